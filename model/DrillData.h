@@ -1,0 +1,104 @@
+// The in-memory model of one drilling job: points, tools and the job.
+// Lengths are millimetres. Indices are 32-bit and -1 means "none"; no
+// operation checks an index, callers keep to the stated preconditions.
+#pragma once
+
+#include <cstdint>
+
+class CDrillPoint
+{
+public:
+    double x;
+    double y;
+
+    CDrillPoint() : x(0.0), y(0.0) {}
+    CDrillPoint(double x, double y) : x(x), y(y) {}
+    CDrillPoint(const CDrillPoint&) = default;
+    CDrillPoint& operator=(const CDrillPoint&) = default;
+    virtual ~CDrillPoint() {}
+
+    // Travel to another point: the larger of the two absolute axis differences.
+    double Distance(const CDrillPoint& other) const;
+};
+
+// A growable array of points in one contiguous, zero-filled heap buffer whose
+// capacity steps by exactly 256 elements. Every slot of the buffer, in use or
+// spare, holds a constructed point.
+class CPointArray
+{
+public:
+    int32_t m_nSize;
+    CDrillPoint* m_pData;
+    int32_t m_nMaxSize;
+
+    CPointArray();
+    CPointArray(const CPointArray& other);
+    CPointArray& operator=(const CPointArray& other);
+    virtual ~CPointArray();
+
+    int GetSize() const { return m_nSize; }
+    CDrillPoint GetAt(int index) const { return m_pData[index]; }
+    void SetAt(int index, const CDrillPoint& point) { m_pData[index] = point; }
+    int Add(const CDrillPoint& point);
+
+    // Exchanges the whole content (size, buffer, capacity) with another array.
+    void SwapContent(CPointArray& other);
+
+private:
+    void Grow();
+};
+
+class CDrillTool : public CPointArray
+{
+public:
+    int32_t m_nNumber;
+    double m_dDiameter;
+
+    CDrillTool() : m_nNumber(0), m_dDiameter(0.0) {}
+    CDrillTool(int number, double diameter) : m_nNumber(number), m_dDiameter(diameter) {}
+    CDrillTool(const CDrillTool&) = default;
+    CDrillTool& operator=(const CDrillTool& other);
+    ~CDrillTool() override {}
+
+    void Reset();
+};
+
+class CDrillData
+{
+public:
+    int32_t m_nSize;
+    CDrillTool* m_pData;
+    int32_t m_nMaxSize;
+    int32_t m_nSelTool;
+    int32_t m_nSelPoint;
+    CDrillPoint m_ptMin;
+    CDrillPoint m_ptMax;
+
+    CDrillData();
+    CDrillData(const CDrillData&) = delete;
+    CDrillData& operator=(const CDrillData&) = delete;
+    virtual ~CDrillData();
+
+    int GetSize() const { return m_nSize; }
+    CDrillTool* GetTool(int index) { return &m_pData[index]; }
+    const CDrillTool* GetTool(int index) const { return &m_pData[index]; }
+    int FindTool(int number) const;
+    int AddTool(const CDrillTool& tool);
+    void RemoveTool(int index);
+    void Clear();
+    void ComputeBounds();
+
+    // Removes every tool without points, keeping the order of the others:
+    // the same result as RemoveTool on each empty tool from the last index
+    // down, in one linear pass.
+    void RemoveEmptyTools();
+
+    // Exchanges tools and box with another job; the selection stays.
+    void SwapContent(CDrillData& other);
+
+    // Greedy nearest-neighbour reordering of every tool's points (optimiser).
+    void OptimizeOrder();
+
+private:
+    void Grow();
+};

@@ -1,0 +1,123 @@
+#include "platform/TextFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const size_t kChunk = 1 << 20;
+const char kCtrlZ = 0x1A;
+}
+
+CTextFileReader::CTextFileReader()
+    : m_nFd(-1), m_nBegin(0), m_nEnd(0), m_bEof(false), m_bError(false)
+{
+}
+
+CTextFileReader::~CTextFileReader()
+{
+    Close();
+}
+
+bool CTextFileReader::Open(const std::string& path)
+{
+    Close();
+    // O_NONBLOCK keeps a FIFO from blocking the open; anything that is not
+    // a regular file is refused right after.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_nFd = fd;
+    m_buffer.resize(kChunk);
+    m_nBegin = m_nEnd = 0;
+    m_bEof = m_bError = false;
+    m_strLong.clear();
+    return true;
+}
+
+void CTextFileReader::Close()
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+    m_nFd = -1;
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+    m_strLong.clear();
+    m_strLong.shrink_to_fit();
+}
+
+// Replaces the buffer's content with the next chunk of the file. A Ctrl-Z
+// in the chunk cuts it there and ends the file.
+bool CTextFileReader::Fill()
+{
+    m_nBegin = m_nEnd = 0;
+    if (m_bEof || m_nFd < 0)
+        return false;
+    ssize_t got;
+    do
+        got = ::read(m_nFd, m_buffer.data(), m_buffer.size());
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        m_bError = true;
+        m_bEof = true;
+        return false;
+    }
+    if (got == 0) {
+        m_bEof = true;
+        return false;
+    }
+    m_nEnd = size_t(got);
+    if (const void* z = std::memchr(m_buffer.data(), kCtrlZ, m_nEnd)) {
+        m_nEnd = size_t(static_cast<const char*>(z) - m_buffer.data());
+        m_bEof = true;
+    }
+    return true;
+}
+
+CTextFileReader::Status CTextFileReader::ReadLine(std::string_view& line)
+{
+    if (m_nFd < 0)
+        return Status::Error;
+    m_strLong.clear();
+    bool partial = false; // m_strLong holds the start of the line
+    for (;;) {
+        if (m_nBegin == m_nEnd && !Fill()) {
+            if (m_bError)
+                return Status::Error;
+            if (!partial)
+                return Status::End;
+            line = m_strLong; // last line without an ending
+            return Status::Line;
+        }
+        const char* begin = m_buffer.data() + m_nBegin;
+        const size_t avail = m_nEnd - m_nBegin;
+        const char* lf = static_cast<const char*>(std::memchr(begin, '\n', avail));
+        if (!lf) {
+            m_strLong.append(begin, avail);
+            partial = true;
+            m_nBegin = m_nEnd;
+            continue;
+        }
+        const size_t len = size_t(lf - begin);
+        m_nBegin += len + 1;
+        if (partial) {
+            m_strLong.append(begin, len);
+            line = m_strLong;
+        } else {
+            line = std::string_view(begin, len);
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return Status::Line;
+    }
+}
