@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,7 +9,18 @@
 
 namespace {
 const size_t kChunk = 1 << 20;
+const size_t kSmallChunk = 4096;
 const char kCtrlZ = 0x1A;
+
+// Bytes read at a time: a small file gets a buffer just larger than itself
+// (one read sees its end), a large one reads in chunks of 1 MiB. Only the
+// number of reads depends on it, never the lines.
+size_t ChunkFor(off_t fileSize)
+{
+    if (fileSize < 0 || size_t(fileSize) >= kChunk)
+        return kChunk;
+    return std::max(kSmallChunk, size_t(fileSize) + 1);
+}
 }
 
 CTextFileReader::CTextFileReader()
@@ -38,7 +50,7 @@ bool CTextFileReader::Open(const std::string& path)
     if (flags != -1)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_nFd = fd;
-    m_buffer.resize(kChunk);
+    m_buffer.resize(ChunkFor(st.st_size));
     m_nBegin = m_nEnd = 0;
     m_bEof = m_bError = false;
     m_strLong.clear();
