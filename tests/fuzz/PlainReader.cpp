@@ -1,4 +1,4 @@
-#include "fuzz/PlainReader.h"
+#include "tests/fuzz/PlainReader.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Bytes -> reader -> job. The job must keep the reader's guarantees and equal,
 // bit for bit, what the plain in-memory reading of the same bytes gives. A
 // second read into the same job must give the same job again.
-#include "fuzz/FuzzSupport.h"
-#include "fuzz/PlainReader.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/PlainReader.h"
 #include "model/DrillReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,4 +1,4 @@
-#include "fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <cerrno>
 #include <cstring>
