@@ -36,6 +36,9 @@ CTextFileReader::~CTextFileReader()
 bool CTextFileReader::Open(const std::string& path)
 {
     Close();
+    // The system would read the name only up to a NUL and open another file.
+    if (path.find('\0') != std::string::npos)
+        return false;
     // O_NONBLOCK keeps a FIFO from blocking the open; anything that is not
     // a regular file is refused right after.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
