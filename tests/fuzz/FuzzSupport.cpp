@@ -1,9 +1,11 @@
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 CFuzzFile::CFuzzFile() : m_nFd(::memfd_create("pertolan-fuzz-input", MFD_CLOEXEC))
 {
@@ -92,4 +94,55 @@ bool SameJob(const CDrillData& a, const CDrillData& b)
                 return false;
     }
     return true;
+}
+
+void CopyJob(const CDrillData& source, CDrillData& target)
+{
+    for (int t = 0; t < source.GetSize(); ++t)
+        target.AddTool(*source.GetTool(t));
+    target.m_ptMin = source.m_ptMin;
+    target.m_ptMax = source.m_ptMax;
+}
+
+namespace {
+std::vector<std::pair<uint64_t, uint64_t>> SortedBits(const CDrillTool& tool)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> bits;
+    for (int j = 0; j < tool.GetSize(); ++j) {
+        const CDrillPoint p = tool.GetAt(j);
+        uint64_t x, y;
+        std::memcpy(&x, &p.x, sizeof x);
+        std::memcpy(&y, &p.y, sizeof y);
+        bits.emplace_back(x, y);
+    }
+    std::sort(bits.begin(), bits.end());
+    return bits;
+}
+} // namespace
+
+bool SamePointSets(const CDrillData& a, const CDrillData& b)
+{
+    if (a.GetSize() != b.GetSize())
+        return false;
+    for (int t = 0; t < a.GetSize(); ++t) {
+        const CDrillTool& ta = *a.GetTool(t);
+        const CDrillTool& tb = *b.GetTool(t);
+        if (ta.m_nNumber != tb.m_nNumber || !SameBits(ta.m_dDiameter, tb.m_dDiameter) ||
+            SortedBits(ta) != SortedBits(tb))
+            return false;
+    }
+    return true;
+}
+
+long long PointCount(const CDrillData& job)
+{
+    long long count = 0;
+    for (int t = 0; t < job.GetSize(); ++t)
+        count += job.GetTool(t)->GetSize();
+    return count;
+}
+
+bool SameBox(const CDrillData& a, const CDrillData& b)
+{
+    return SamePoint(a.m_ptMin, b.m_ptMin) && SamePoint(a.m_ptMax, b.m_ptMax);
 }

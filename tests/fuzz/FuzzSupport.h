@@ -48,6 +48,19 @@ bool IsFinitePoint(const CDrillPoint& p);
 // points ((0, 0)-(0, 0) without tools).
 void CheckReaderGuarantees(const CDrillData& job);
 
+// Makes `target` (an empty job) hold copies of the source's tools and box.
+void CopyJob(const CDrillData& source, CDrillData& target);
+
+// True when every tool of `b` holds the same points as the same tool of `a`,
+// in any order, with the same number and diameter.
+bool SamePointSets(const CDrillData& a, const CDrillData& b);
+
+// The same bounding box, bit for bit.
+bool SameBox(const CDrillData& a, const CDrillData& b);
+
+// Number of points over all tools.
+long long PointCount(const CDrillData& job);
+
 // Same tools, numbers, diameters and points in the same order, and the same
 // box, compared bit for bit.
 bool SameJob(const CDrillData& a, const CDrillData& b);
