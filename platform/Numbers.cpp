@@ -80,13 +80,11 @@ DecimalSpan ScanDecimal(std::string_view s)
     return span;
 }
 
-} // namespace
-
-double ParseDecimal(std::string_view text)
+// Any number of the grammar, through from_chars. `text` starts after the
+// white space; the sign is still there.
+double ParseDecimalSlow(std::string_view text)
 {
     size_t i = 0;
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
@@ -104,6 +102,60 @@ double ParseDecimal(std::string_view text)
     } else if (result.ec != std::errc()) {
         return 0.0;
     }
+    return negative ? -value : value;
+}
+
+// Powers of ten that a double holds exactly.
+const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+} // namespace
+
+double ParseDecimal(std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && IsSpace(*p))
+        ++p;
+    const char* const signAt = p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    // Fast path for what drill files hold: at most 19 significant digits, an
+    // optional fraction of at most 22 digits and no exponent. The digits
+    // then make an exact integer w, and for w <= 2^53 the value w / 10^k is
+    // one correctly rounded division of two exact doubles, which is what
+    // strtod gives. Everything else takes the general path.
+    uint64_t w = 0;
+    int significant = 0;
+    int fraction = 0;
+    bool anyDigit = false;
+    for (; p < end && IsDigit(*p); ++p) {
+        anyDigit = true;
+        if (w == 0 && *p == '0')
+            continue;
+        w = w * 10 + uint64_t(*p - '0');
+        ++significant;
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && IsDigit(*p); ++p) {
+            anyDigit = true;
+            ++fraction;
+            if (w == 0 && *p == '0')
+                continue;
+            w = w * 10 + uint64_t(*p - '0');
+            ++significant;
+        }
+    }
+    if (!anyDigit)
+        return 0.0;
+    const bool exponent = p < end && (*p == 'e' || *p == 'E');
+    if (exponent || significant > 19 || w > (uint64_t(1) << 53) || (w != 0 && fraction > 22))
+        return ParseDecimalSlow(std::string_view(signAt, size_t(end - signAt)));
+    double value = double(w);
+    if (fraction > 0 && w != 0)
+        value /= kExactPowersOfTen[fraction];
     return negative ? -value : value;
 }
 
