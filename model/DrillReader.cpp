@@ -78,6 +78,9 @@ bool IsHeaderLine(const LineScan& scan)
                          scan.text.find("M48") != std::string_view::npos);
 }
 
+// Numbers are read from lines of CTextFileReader, which are padded.
+static_assert(CTextFileReader::kLinePadding >= kDecimalReadAhead, "lines must be padded for ParseDecimalPadded");
+
 // Reading state of one load. Tool numbers are indexed so that a tool line
 // does not scan the tools: during a load tools are only appended, so the
 // first index of each number never changes.
@@ -91,9 +94,9 @@ public:
         const bool hasX = line.letter[kX] != std::string_view::npos;
         const bool hasY = line.letter[kY] != std::string_view::npos;
         if (hasX)
-            m_dX = ParseDecimal(After(line, kX)) * 0.001;
+            m_dX = ParseDecimalPadded(After(line, kX)) * 0.001;
         if (hasY)
-            m_dY = ParseDecimal(After(line, kY)) * 0.001;
+            m_dY = ParseDecimalPadded(After(line, kY)) * 0.001;
         if (hasX || hasY) {
             if (m_pTool)
                 m_pTool->Add(CDrillPoint(m_dX, m_dY));
@@ -109,7 +112,7 @@ public:
         }
         double diameter = 0.0;
         if (line.letter[kC] != std::string_view::npos)
-            diameter = ParseDecimal(After(line, kC));
+            diameter = ParseDecimalPadded(After(line, kC));
         const int index = m_job.AddTool(CDrillTool(number, diameter));
         m_tools.emplace(number, index);
         m_pTool = m_job.GetTool(index); // AddTool may have moved every tool
