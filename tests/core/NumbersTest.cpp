@@ -71,6 +71,38 @@ TEST(ParseDecimal, AgreesWithStrtodOnRandomDecimals)
     }
 }
 
+// Short numbers as drill files write them, at every length around the
+// eight-byte steps of the digit reader, with and without read-ahead, each
+// followed by text that must not be taken for digits.
+TEST(ParseDecimal, ShortNumbersAgreeWithStrtod)
+{
+    std::mt19937_64 random(777);
+    const std::string followers[] = {"", "Y", "X1", ".5", "e", "E-", "\n", "0"};
+    for (int n = 0; n < 300000; ++n) {
+        const int intLen = int(random() % 21);
+        const int fracLen = random() % 2 ? int(random() % 21) : -1;
+        std::string number = random() % 4 == 0 ? "-" : "";
+        for (int i = 0; i < intLen; ++i)
+            number += char('0' + random() % 10);
+        if (fracLen >= 0) {
+            number += '.';
+            for (int i = 0; i < fracLen; ++i)
+                number += char('0' + random() % 10);
+        }
+        const double reference = CStrtod(number);
+        if (std::isinf(reference))
+            continue;
+        // The view ends at the number; what follows is readable padding.
+        const std::string padded = number + followers[random() % 8] + std::string(kDecimalReadAhead, '7');
+        const std::string_view view(padded.data(), number.size());
+        ASSERT_TRUE(SameBits(ParseDecimal(view), reference)) << "'" << number << "'";
+        ASSERT_TRUE(SameBits(ParseDecimalPadded(view), reference)) << "'" << number << "' padded";
+        // Digits after the view's end are not part of the number.
+        const std::string tail = number + "123456789";
+        ASSERT_TRUE(SameBits(ParseDecimal(std::string_view(tail.data(), number.size())), reference)) << number;
+    }
+}
+
 // Outside the grammar: no number means 0, and reading stops where the
 // grammar does, unlike strtod's hex, INF and NAN.
 TEST(ParseDecimal, NonNumbersAndOverflowReadZero)
