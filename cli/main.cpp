@@ -9,7 +9,8 @@
 namespace {
 
 const CliCommand kCommands[] = {
-    {"dump", "FILE", "print the tools, points, box and travel of a drill file", RunDump},
+    {"dump", "FILE [--optimize]", "print the tools, points, box and travel of a drill file", RunDump},
+    {"info", "FILE [--optimize]", "per-tool holes and travel, and the travel saved by optimising", RunInfo},
 };
 
 void PrintHelp(FILE* to)
