@@ -10,6 +10,8 @@ namespace {
 
 const CliCommand kCommands[] = {
     {"dump", "FILE", "print the tools, points, box and travel of a drill file", RunDump},
+    {"render", "FILE -o OUT.png [--size WxH] [--tool I] [--point J] [--optimize]",
+     "draw the layout preview of a drill file as a PNG picture", RunRender},
 };
 
 void PrintHelp(FILE* to)
