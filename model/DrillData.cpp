@@ -38,7 +38,7 @@ template <class T>
 void DestroyBuffer(T* data, int32_t capacity)
 {
     for (int32_t i = 0; i < capacity; ++i)
-        data[i].~T();
+        data[i].T::~T(); // every slot holds exactly a T: no virtual dispatch needed
     std::free(static_cast<void*>(data));
 }
 
