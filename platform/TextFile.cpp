@@ -9,7 +9,7 @@
 namespace {
 // Small enough that a chunk stays in the core's cache between the copy out of
 // the kernel and the scan of its lines.
-const size_t kChunk = 128 << 10;
+const size_t kChunk = 32 << 10;
 const char kCtrlZ = 0x1A;
 }
 
