@@ -91,15 +91,11 @@ CPointArray::~CPointArray()
     DestroyBuffer(m_pData, m_nMaxSize);
 }
 
-int CPointArray::Add(const CDrillPoint& point)
+int CPointArray::AddGrowing(const CDrillPoint& point)
 {
-    if (m_nSize >= m_nMaxSize) {
-        const CDrillPoint copy = point; // the point may lie in the buffer that moves
-        Grow();
-        m_pData[m_nSize] = copy;
-    } else {
-        m_pData[m_nSize] = point;
-    }
+    const CDrillPoint copy = point; // the point may lie in the buffer that moves
+    Grow();
+    m_pData[m_nSize] = copy;
     return m_nSize++;
 }
 
