@@ -83,7 +83,7 @@ bool CTextFileReader::Fill()
         m_nEnd = size_t(static_cast<const char*>(z) - m_buffer.data());
         m_bEof = true;
     }
-    return true;
+    return m_nEnd > 0; // a Ctrl-Z first in the chunk leaves nothing to read
 }
 
 // The long line, followed by padding that is not part of it.
