@@ -159,6 +159,11 @@ void CPointGrid::Remove(int key)
     const int32_t leafIndex = m_entries[size_t(e)].leaf;
     Node& leaf = m_nodes[size_t(leafIndex)];
     const int32_t last = leaf.begin + leaf.live - 1;
+    // A point strictly inside its leaf's box and without the smallest key
+    // leaves box and bound as they are: nothing above needs refreshing.
+    const Entry& removed = m_entries[size_t(e)];
+    const bool interior = leaf.box.minX < removed.x && removed.x < leaf.box.maxX &&
+                          leaf.box.minY < removed.y && removed.y < leaf.box.maxY && leaf.minKey < key;
     if (e != last) {
         std::swap(m_entries[size_t(e)], m_entries[size_t(last)]);
         m_entryOf[size_t(m_entries[size_t(e)].key)] = e;
@@ -167,7 +172,8 @@ void CPointGrid::Remove(int key)
     --leaf.live;
     --m_nLive;
     m_nLastLeaf = leafIndex;
-    Propagate(leafIndex);
+    if (!interior)
+        Propagate(leafIndex);
 }
 
 void CPointGrid::Renumber(int oldKey, int newKey)
