@@ -126,8 +126,13 @@ void CDialog::keyPressEvent(QKeyEvent* pEvent)
     const bool bPlain = pEvent->modifiers() == Qt::NoModifier
         || (pEvent->modifiers() == Qt::KeypadModifier && pEvent->key() == Qt::Key_Enter);
     if (bPlain && (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter)) {
-        // A focused push button has taken Enter itself. Otherwise Enter is the
-        // default push button's command, or IDOK when there is none.
+        // Enter presses the focused push button; otherwise it is the default
+        // push button's command, or IDOK when there is none.
+        if (auto* pFocused = qobject_cast<QPushButton*>(focusWidget())) {
+            if (pFocused->isEnabled())
+                pFocused->click();
+            return;
+        }
         for (QPushButton* pButton : findChildren<QPushButton*>()) {
             if (pButton->isDefault() && pButton->isVisible() && pButton->window() == this) {
                 if (pButton->isEnabled())

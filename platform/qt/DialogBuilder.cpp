@@ -28,8 +28,10 @@ QWidget* CreateControl(const DialogControl& ctl)
 void StyleButton(QPushButton& button, const DialogControl& ctl)
 {
     button.setText(QString::fromUtf8(ctl.szText)); // '&' marks the mnemonic
-    // A focused push button takes Enter; only a default one takes it otherwise.
-    button.setAutoDefault(true);
+    // Enter is dispatched by CDialog. Qt's auto-default would make the first
+    // push button after the focus the default one, which Enter then presses
+    // from anywhere in the window.
+    button.setAutoDefault(false);
     button.setDefault((ctl.dwStyle & 0xF) == BS_DEFPUSHBUTTON);
 }
 
