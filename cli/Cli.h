@@ -39,3 +39,4 @@ bool ParseArgs(const char* command, const std::vector<std::string>& args,
                CliArgs& out);
 
 int RunDump(const std::vector<std::string>& args);
+int RunOptimize(const std::vector<std::string>& args);

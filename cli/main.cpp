@@ -10,6 +10,8 @@ namespace {
 
 const CliCommand kCommands[] = {
     {"dump", "FILE", "print the tools, points, box and travel of a drill file", RunDump},
+    {"optimize", "IN -o OUT [--improve[=SECONDS]] [--force]",
+     "write IN's holes in a shorter drilling order to OUT", RunOptimize},
 };
 
 void PrintHelp(FILE* to)
