@@ -47,16 +47,19 @@ private:
 };
 
 // One tool's path as a cycle in an array: nodes 0 .. n-1 are the points (by
-// their index in the tool), node S = n is the start and node E = n+1 is a
-// free end at distance 0 from every node. The edge S-E is fixed, so reading
+// their index in the tool), node S = n is the start and node E = n+1 is an
+// end at distance 0 from every node. The edge S-E is fixed, so reading
 // the cycle from S away from E always gives a path from the start, and moves
 // that change the node next to E change where the path ends. A 2-opt move
 // reverses the shorter side of the cycle, which is the same cycle.
 class CPathSearch
 {
 public:
-    CPathSearch(const CDrillTool& tool, const CDrillPoint& start)
-        : m_n(tool.GetSize()), m_nStart(m_n), m_nEnd(m_n + 1), m_nNodes(m_n + 2)
+    // With `keepLast` the path keeps ending at the tool's last point: its
+    // edge to E is fixed too. Otherwise it may end anywhere.
+    CPathSearch(const CDrillTool& tool, const CDrillPoint& start, bool keepLast)
+        : m_n(tool.GetSize()), m_nStart(m_n), m_nEnd(m_n + 1), m_nNodes(m_n + 2),
+          m_nFixedLast(keepLast ? m_n - 1 : -1)
     {
         m_x.resize(size_t(m_n) + 1);
         m_y.resize(size_t(m_n) + 1);
@@ -155,7 +158,9 @@ private:
 
     bool IsFixed(int a, int b) const
     {
-        return (a == m_nStart && b == m_nEnd) || (a == m_nEnd && b == m_nStart);
+        if (a == m_nEnd)
+            std::swap(a, b);
+        return b == m_nEnd && (a == m_nStart || a == m_nFixedLast);
     }
 
     // The point next to the free end: where the path ends now.
@@ -270,6 +275,8 @@ private:
                 const int next = Step(s2, forward);
                 if (p == next)
                     break;
+                if (IsFixed(p, t1) || IsFixed(s2, next))
+                    continue;
                 const double removed = Dist(p, t1) + Dist(s2, next) - Dist(p, next);
                 if (removed <= m_dEpsilon)
                     continue;
@@ -431,6 +438,7 @@ private:
     int m_nStart;  // node S
     int m_nEnd;    // node E
     int m_nNodes;  // points, S and E
+    int m_nFixedLast; // the point whose edge to E is fixed, or -1
     int m_nK = 1;  // neighbours per node in m_neighbours
     double m_dEpsilon = 0.0;
     std::vector<double> m_x, m_y;   // of the points and S
@@ -458,25 +466,58 @@ double PathLength(const CDrillTool& tool, CDrillPoint from)
     return ToolTravel(tool, from);
 }
 
-// Improves one tool from `start`; false when time ran out. The tool takes the
-// new order only when its path is no longer than before.
-bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, CDeadline& deadline)
+// The move from a tool's last point to where the next tool starts (nothing
+// when no tool with points follows).
+double MoveToNext(const CDrillTool& tool, const CDrillPoint* next)
+{
+    if (!next || tool.GetSize() == 0)
+        return 0.0;
+    return tool.GetAt(tool.GetSize() - 1).Distance(*next);
+}
+
+// Improves one tool from `start`; false when time ran out. The new order is
+// kept only when its path is no longer than before and, counting the move to
+// the next tool's first point `next`, the job gets no longer either. The
+// search first leaves the end free; when the end it found is too far from
+// the next tool, it runs again with the end kept.
+bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, const CDrillPoint* next, CDeadline& deadline)
 {
     const int n = tool.GetSize();
     if (n < 2 || !IsFinite(start) || !AllFinite(tool))
         return true;
-    CPathSearch search(tool, start);
-    const bool done = search.Run(deadline);
-    const std::vector<int> order = search.Order();
-    if (order.size() != size_t(n))
-        return done;
-    CDrillTool improved(tool.m_nNumber, tool.m_dDiameter);
-    for (const int i : order)
-        improved.Add(tool.m_pData[i]);
-    if (PathLength(improved, start) <= PathLength(tool, start))
-        for (int j = 0; j < n; ++j)
-            tool.SetAt(j, improved.m_pData[j]);
+    const double before = PathLength(tool, start);
+    const double beforeWithMove = before + MoveToNext(tool, next);
+    bool done = true;
+    for (const bool keepLast : {false, true}) {
+        CPathSearch search(tool, start, keepLast);
+        done = search.Run(deadline);
+        const std::vector<int> order = search.Order();
+        if (order.size() != size_t(n))
+            return done;
+        CDrillTool improved(tool.m_nNumber, tool.m_dDiameter);
+        for (const int i : order)
+            improved.Add(tool.m_pData[i]);
+        const double after = PathLength(improved, start);
+        if (after <= before && after + MoveToNext(improved, next) <= beforeWithMove) {
+            for (int j = 0; j < n; ++j)
+                tool.SetAt(j, improved.m_pData[j]);
+            return done;
+        }
+        // The free end cost more at the next tool than the path saved:
+        // search again with the path ending where it did.
+        if (!done || !next)
+            return done;
+    }
     return done;
+}
+
+// The first point of the first tool with points after tool t, or null.
+const CDrillPoint* NextStart(const CDrillData& job, int t)
+{
+    for (int u = t + 1; u < job.GetSize(); ++u)
+        if (job.GetTool(u)->GetSize() > 0)
+            return &job.GetTool(u)->m_pData[0];
+    return nullptr;
 }
 
 } // namespace
@@ -492,7 +533,7 @@ bool ImproveOrder(CDrillData& job, double seconds)
         CDrillTool& tool = *job.GetTool(t);
         if (done && !deadline.Passed()) {
             try {
-                done = ImproveTool(tool, at, deadline);
+                done = ImproveTool(tool, at, NextStart(job, t), deadline);
             } catch (const std::bad_alloc&) {
                 // No memory for the search: this tool keeps its order.
             }
@@ -502,8 +543,8 @@ bool ImproveOrder(CDrillData& job, double seconds)
         if (tool.GetSize() > 0)
             at = tool.GetAt(tool.GetSize() - 1);
     }
-    // A shorter path can end where the next tool starts worse; the job as a
-    // whole is never allowed to get longer.
+    // Each kept tool shortens the job as the tools after it then stand; the
+    // sums are rounded, so the job's own sum has the last word.
     if (JobTravel(job) > before)
         for (int t = 0; t < job.GetSize(); ++t)
             *job.GetTool(t) = original[size_t(t)];
