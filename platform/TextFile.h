@@ -17,7 +17,8 @@ public:
     CTextFileReader& operator=(const CTextFileReader&) = delete;
 
     // Opens an existing regular file read-only. Directories, FIFOs, devices
-    // and files without read permission are refused, without blocking.
+    // and files without read permission are refused, without blocking, and
+    // so is a path holding a NUL byte, which names no file.
     bool Open(const std::string& path);
     void Close();
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,12 @@
 namespace {
 
 // strtod of the C library in the C locale, the reference for numbers that
-// lie inside the accepted grammar.
+// lie inside the accepted grammar. The C locale is named explicitly, so that
+// the reference holds whatever locale the process runs under.
 double CStrtod(const std::string& text)
 {
-    return std::strtod(text.c_str(), nullptr);
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return strtod_l(text.c_str(), nullptr, c);
 }
 
 bool SameBits(double a, double b)
@@ -29,7 +32,6 @@ bool SameBits(double a, double b)
 
 TEST(ParseDecimal, AgreesWithStrtodInsideTheGrammar)
 {
-    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     const std::vector<std::string> inputs = {
         "0", "-0", "+0", "1", "1.5", "012345", "-1000", "+500", ".5", "5.", "-.25", "  \t7",
         "1e3", "1E3", "1e+3", "1e-3", "2.5E-2", "1e", "1e+", "1e-x", "3.x", "12abc", "0.1",
