@@ -1,0 +1,20 @@
+#pragma once
+// Decisions of the main window's chrome, kept apart from the widgets so that
+// they can be tested on their own.
+#include <QPoint>
+#include <QSize>
+
+enum class SysCommandRoute {
+  AboutBox,  // open the About box
+  Default,   // let the window's own handling carry the command out
+};
+
+// Where a system command goes. The low four bits of a system command are the
+// window system's own, so 0x0010 to 0x001F all mean IDM_ABOUTBOX.
+SysCommandRoute RouteSysCommand(unsigned nID);
+
+// Top-left corner of an icon of iconSize centred in a client area of
+// clientSize, as the minimised window draws it: (client - icon + 1) / 2 on each
+// axis, in signed arithmetic that truncates toward zero, so a 0x0 area puts a
+// 32x32 icon at (-15, -15).
+QPoint IconicIconPos(QSize clientSize, QSize iconSize);
