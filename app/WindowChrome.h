@@ -3,6 +3,14 @@
 // they can be tested on their own.
 #include <QPoint>
 #include <QSize>
+#include <QString>
+
+class QAction;
+class QMenu;
+
+// System commands of the window system's own (the low four bits are its own too).
+constexpr unsigned SC_MOVE = 0xF010;
+constexpr unsigned SC_CLOSE = 0xF060;
 
 enum class SysCommandRoute {
   AboutBox,  // open the About box
@@ -18,3 +26,17 @@ SysCommandRoute RouteSysCommand(unsigned nID);
 // axis, in signed arithmetic that truncates toward zero, so a 0x0 area puts a
 // 32x32 icon at (-15, -15).
 QPoint IconicIconPos(QSize clientSize, QSize iconSize);
+
+// The window's system menu is a QMenu whose entries carry their system-command
+// identifier as data; choosing one sends that command to OnSysCommand.
+
+// Appends the commands the program carries out itself: Close. (Moving the
+// window is the window manager's.)
+void AppendWindowCommands(QMenu& menu);
+
+// Appends a separator and the About entry (IDM_ABOUTBOX) with the given text,
+// or nothing at all when the text is empty. Returns the entry, or nullptr.
+QAction* AppendAboutEntry(QMenu& menu, const QString& strAbout);
+
+// The system command an entry of such a menu sends; 0 for none.
+unsigned SysCommandOf(const QAction* pAction);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
+#include <QMenu>
 #include <QSet>
 
 #include "app/WindowChrome.h"
@@ -74,6 +75,39 @@ TEST_P(IconicIconPosTest, CentresWithTruncatingDivision)
 
 INSTANTIATE_TEST_SUITE_P(Table, IconicIconPosTest, ::testing::ValuesIn(kIconPosCases),
                                                   [](const auto& info) { return std::string(info.param.name); });
+
+// Texts and commands of a menu's entries, a separator as "-".
+QStringList Entries(const QMenu& menu)
+{
+    QStringList entries;
+    for (const QAction* pAction : menu.actions())
+        entries << (pAction->isSeparator() ? QStringLiteral("-")
+                                           : pAction->text() + QStringLiteral(" #%1").arg(SysCommandOf(pAction), 0, 16));
+    return entries;
+}
+
+TEST(SystemMenu, AboutEntryComesLastAfterASeparator)
+{
+    QMenu menu;
+    AppendWindowCommands(menu);
+    QAction* pAbout = AppendAboutEntry(menu, QStringLiteral("&About Pertolan..."));
+    ASSERT_NE(pAbout, nullptr);
+    EXPECT_EQ(menu.actions().last(), pAbout);
+    EXPECT_EQ(Entries(menu),
+              (QStringList{QStringLiteral("&Close\tAlt+F4 #f060"), QStringLiteral("-"),
+                           QStringLiteral("&About Pertolan... #10")}));
+    EXPECT_EQ(RouteSysCommand(SysCommandOf(pAbout)), SysCommandRoute::AboutBox);
+}
+
+TEST(SystemMenu, EmptyTextAppendsNeitherSeparatorNorEntry)
+{
+    QMenu menu;
+    AppendWindowCommands(menu);
+    const QStringList before = Entries(menu);
+    EXPECT_EQ(AppendAboutEntry(menu, QString()), nullptr);
+    EXPECT_EQ(Entries(menu), before);
+    EXPECT_EQ(before.size(), 1);
+}
 
 TEST(StringTable, HoldsTheAboutEntryOnly)
 {
