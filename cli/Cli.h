@@ -39,3 +39,5 @@ bool ParseArgs(const char* command, const std::vector<std::string>& args,
                CliArgs& out);
 
 int RunDump(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+int RunRender(const std::vector<std::string>& args);

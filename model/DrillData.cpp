@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -37,7 +38,7 @@ template <class T>
 void DestroyBuffer(T* data, int32_t capacity)
 {
     for (int32_t i = 0; i < capacity; ++i)
-        data[i].~T();
+        data[i].T::~T(); // every slot holds exactly a T: no virtual dispatch needed
     std::free(static_cast<void*>(data));
 }
 
@@ -74,9 +75,13 @@ CPointArray::~CPointArray()
 
 int CPointArray::Add(const CDrillPoint& point)
 {
-    if (m_nSize >= m_nMaxSize)
+    if (m_nSize >= m_nMaxSize) {
+        const CDrillPoint copy = point; // the point may lie in the buffer that moves
         Grow();
-    m_pData[m_nSize] = point;
+        m_pData[m_nSize] = copy;
+    } else {
+        m_pData[m_nSize] = point;
+    }
     return m_nSize++;
 }
 
@@ -127,8 +132,15 @@ int CDrillData::FindTool(int number) const
 
 int CDrillData::AddTool(const CDrillTool& tool)
 {
-    if (m_nSize >= m_nMaxSize)
+    if (m_nSize >= m_nMaxSize) {
+        const std::less<const CDrillTool*> before;
+        if (!before(&tool, m_pData) && before(&tool, m_pData + m_nMaxSize)) {
+            // The tool is one of ours and growth moves it: add a copy instead.
+            const CDrillTool copy = tool;
+            return AddTool(copy);
+        }
         Grow();
+    }
     m_pData[m_nSize] = tool;
     return m_nSize++;
 }

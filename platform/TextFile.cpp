@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 namespace {
-const size_t kChunk = 1 << 20;
+// Small enough that a chunk stays in the core's cache between the copy out of
+// the kernel and the scan of its lines.
+const size_t kChunk = 128 << 10;
 const char kCtrlZ = 0x1A;
 }
 
@@ -38,7 +40,7 @@ bool CTextFileReader::Open(const std::string& path)
     if (flags != -1)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_nFd = fd;
-    m_buffer.resize(kChunk);
+    m_buffer.resize(kChunk + kLinePadding);
     m_nBegin = m_nEnd = 0;
     m_bEof = m_bError = false;
     m_strLong.clear();
@@ -65,7 +67,7 @@ bool CTextFileReader::Fill()
         return false;
     ssize_t got;
     do
-        got = ::read(m_nFd, m_buffer.data(), m_buffer.size());
+        got = ::read(m_nFd, m_buffer.data(), kChunk);
     while (got < 0 && errno == EINTR);
     if (got < 0) {
         m_bError = true;
@@ -84,6 +86,14 @@ bool CTextFileReader::Fill()
     return true;
 }
 
+// The long line, followed by padding that is not part of it.
+std::string_view CTextFileReader::PadLong()
+{
+    const size_t length = m_strLong.size();
+    m_strLong.append(kLinePadding, '\0');
+    return std::string_view(m_strLong.data(), length);
+}
+
 CTextFileReader::Status CTextFileReader::ReadLine(std::string_view& line)
 {
     if (m_nFd < 0)
@@ -96,7 +106,7 @@ CTextFileReader::Status CTextFileReader::ReadLine(std::string_view& line)
                 return Status::Error;
             if (!partial)
                 return Status::End;
-            line = m_strLong; // last line without an ending
+            line = PadLong(); // last line without an ending
             return Status::Line;
         }
         const char* begin = m_buffer.data() + m_nBegin;
@@ -112,7 +122,7 @@ CTextFileReader::Status CTextFileReader::ReadLine(std::string_view& line)
         m_nBegin += len + 1;
         if (partial) {
             m_strLong.append(begin, len);
-            line = m_strLong;
+            line = PadLong();
         } else {
             line = std::string_view(begin, len);
         }

@@ -1,0 +1,97 @@
+// The greedy nearest-neighbour drilling order. Its result is defined by the
+// plain pass below, to the last tie; large tools get the same order from a
+// spatial index in about n log n instead of n(n+1)/2 distances.
+#include <cmath>
+#include <new>
+
+#include "model/DrillData.h"
+#include "model/PointGrid.h"
+
+namespace {
+
+// Up to this many points the plain pass is as fast as building an index.
+const int kPlainPassMaxPoints = 48;
+
+// Fills positions 0 .. n-1 in turn with the nearest remaining point to the
+// reference, the lowest position winning ties, by exchanging it with the
+// point at the position; the reference follows the points placed.
+void PlainPass(CDrillTool& tool, CDrillPoint& reference)
+{
+    const int n = tool.GetSize();
+    for (int a = 0; a < n; ++a) {
+        int bestIndex = -1;
+        double bestDistance = -1.0;
+        for (int j = a; j < n; ++j) {
+            const double d = reference.Distance(tool.m_pData[j]);
+            if (bestDistance < 0.0 || d < bestDistance) {
+                bestIndex = j;
+                bestDistance = d;
+            }
+        }
+        if (bestIndex != a) {
+            const CDrillPoint chosen = tool.GetAt(bestIndex);
+            tool.SetAt(bestIndex, tool.GetAt(a));
+            tool.SetAt(a, chosen);
+        }
+        reference = tool.GetAt(a);
+    }
+}
+
+// The plain pass's order through the index: every point is keyed by its
+// current position, so "nearest, then smallest key" is exactly the plain
+// pass's choice, and the point displaced by an exchange is re-keyed.
+void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
+{
+    const int n = tool.GetSize();
+    for (int a = 0; a < n; ++a) {
+        const int best = grid.FindNearest(reference);
+        grid.Remove(best);
+        if (best != a) {
+            const CDrillPoint chosen = tool.GetAt(best);
+            tool.SetAt(best, tool.GetAt(a));
+            tool.SetAt(a, chosen);
+            grid.Renumber(a, best);
+        }
+        reference = tool.GetAt(a);
+    }
+}
+
+bool IsFinite(const CDrillPoint& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The index needs finite coordinates: NaN and infinities make distances
+// that order inconsistently, which only the plain pass reproduces.
+bool IndexApplies(const CDrillTool& tool, const CDrillPoint& reference)
+{
+    if (tool.GetSize() <= kPlainPassMaxPoints || !IsFinite(reference))
+        return false;
+    for (int j = 0; j < tool.GetSize(); ++j)
+        if (!IsFinite(tool.m_pData[j]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void CDrillData::OptimizeOrder()
+{
+    CDrillPoint reference(0.0, 0.0);
+    for (int t = 0; t < GetSize(); ++t) {
+        CDrillTool& tool = *GetTool(t);
+        if (tool.GetSize() <= 0)
+            continue;
+        if (IndexApplies(tool, reference)) {
+            try {
+                CPointGrid grid(tool.m_pData, tool.GetSize());
+                IndexedPass(tool, reference, grid);
+                continue;
+            } catch (const std::bad_alloc&) {
+                // No memory for the index (it is built before any point
+                // moves): the plain pass gives the same order without one.
+            }
+        }
+        PlainPass(tool, reference);
+    }
+}

@@ -1,0 +1,102 @@
+// A spatial index over a fixed set of points for nearest-point queries under
+// the optimiser's measure (CDrillPoint::Distance: the larger of the two axis
+// differences). The plane is cut recursively, at the median of the wider axis,
+// into cells of at most kLeafSize points; every cell keeps the bounding box of
+// its points that are still in the index and the smallest key among them, so
+// empty cells cost nothing and ties are settled without visiting every tied
+// point.
+//
+// Each point carries an integer key, initially its index in the array the
+// index was built from. Keys identify points in queries and results; they are
+// unique among the points in the index and may be changed (Renumber), which
+// lets the greedy pass key each point by its current position in the tool.
+//
+// Results are exact: distances are the very doubles Distance computes, and
+// "nearest" means the smallest distance, then the smallest key. The index
+// holds copies of the coordinates; it never touches the source array again.
+// Coordinates must be finite (no NaN, no infinity).
+//
+// Costs: building O(n log n) time and O(n) memory (about 40 bytes a point);
+// Remove and Renumber O(log n); a nearest query about O(log n) on drill
+// layouts, never more than O(n).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/DrillData.h"
+
+class CPointGrid
+{
+public:
+    static const int kLeafSize = 32;
+
+    // An axis-parallel rectangle, closed; sides may be infinite.
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
+
+    // Indexes points[0 .. count-1]; point i gets the key i.
+    CPointGrid(const CDrillPoint* points, int count);
+
+    // Number of points in the index.
+    int GetSize() const { return m_nLive; }
+
+    // True when a point with this key is in the index.
+    bool Contains(int key) const;
+
+    // The coordinates of the point with this key (which must be in the index).
+    CDrillPoint GetPoint(int key) const;
+
+    // Takes the point with this key (which must be in the index) out.
+    void Remove(int key);
+
+    // Gives the point keyed `oldKey` the key `newKey`; `newKey` must not be in
+    // use and must lie in 0 .. count-1 of the build.
+    void Renumber(int oldKey, int newKey);
+
+    // Key of the point nearest to `from`: the smallest from.Distance(p), and
+    // of equally near points the smallest key. -1 when the index is empty.
+    int FindNearest(const CDrillPoint& from) const;
+
+    // Keys of the k points nearest to `from`, nearest first, ordered as
+    // FindNearest orders them; fewer when the index holds fewer. `from` itself
+    // counts if it is in the index.
+    void FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys) const;
+
+    // Keys of the k points nearest to the point keyed `key`, without that
+    // point itself (points at the same place are included): the candidate
+    // neighbours of a point for local improvements of a route.
+    void FindNeighbours(int key, int k, std::vector<int>& keys) const;
+
+private:
+    struct Entry {
+        double x, y;
+        int32_t key;
+        int32_t leaf; // node index of the leaf holding the entry
+    };
+    struct Node {
+        Box box;        // tight box of the live points below
+        Box region;     // the closed part of the plane the node covers, fixed at build
+        int32_t minKey; // smallest live key below; kNoKey when empty
+        int32_t begin;  // leaves: first entry
+        int32_t live;   // leaves: live entries at begin .. begin+live-1
+    };
+    static const int32_t kNoKey = INT32_MAX;
+
+    void Build(int32_t node, int32_t begin, int32_t end, int depth, const Box& region, const Box& extent);
+    bool RefreshLeaf(int32_t leaf); // true when box or smallest key changed
+    bool RefreshInner(int32_t node);
+    void Propagate(int32_t leaf);
+    int32_t LeafContaining(double x, double y) const;
+    void SearchSubtree(int32_t node, double x, double y, double& bestDistance, int32_t& bestKey) const;
+    bool IsLeaf(int32_t node) const { return node >= m_nFirstLeaf; }
+
+    std::vector<Entry> m_entries;
+    std::vector<Node> m_nodes;      // complete binary tree, children of i at 2i+1, 2i+2
+    std::vector<int32_t> m_entryOf; // key -> entry index, -1 when the key is not in use
+    int32_t m_nFirstLeaf = 0;
+    int32_t m_nLastLeaf = 0; // leaf of the point removed last: where the next query likely starts
+    int m_nDepth = 0;
+    int m_nLive = 0;
+};

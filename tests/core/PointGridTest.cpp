@@ -1,0 +1,135 @@
+// CPointGrid's queries against a scan of every point, while points leave the
+// index and change keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "model/PointGrid.h"
+
+namespace {
+
+struct Keyed {
+    CDrillPoint point;
+    int key;
+};
+
+// All live points ordered as the index orders them: distance, then key.
+std::vector<int> ScanOrder(const std::vector<Keyed>& live, const CDrillPoint& from)
+{
+    std::vector<Keyed> sorted = live;
+    std::sort(sorted.begin(), sorted.end(), [&](const Keyed& a, const Keyed& b) {
+        const double da = from.Distance(a.point), db = from.Distance(b.point);
+        return da < db || (da == db && a.key < b.key);
+    });
+    std::vector<int> keys;
+    for (const Keyed& k : sorted)
+        keys.push_back(k.key);
+    return keys;
+}
+
+struct Layout {
+    const char* name;
+    std::vector<CDrillPoint> (*make)(std::mt19937_64& rng, int n);
+};
+
+std::vector<CDrillPoint> RandomPoints(std::mt19937_64& rng, int n)
+{
+    std::vector<CDrillPoint> p;
+    for (int i = 0; i < n; ++i)
+        p.emplace_back(double(rng() % 100000) * 0.001 - 50.0, double(rng() % 100000) * 0.001);
+    return p;
+}
+
+std::vector<CDrillPoint> CoarseLattice(std::mt19937_64& rng, int n)
+{
+    std::vector<CDrillPoint> p;
+    for (int i = 0; i < n; ++i) // few distinct values: duplicates and ties everywhere
+        p.emplace_back(double(rng() % 6) * 2.54, double(rng() % 5) * 2.54);
+    return p;
+}
+
+std::vector<CDrillPoint> SamePoint(std::mt19937_64&, int n)
+{
+    return std::vector<CDrillPoint>(size_t(n), CDrillPoint(1.5, -2.5));
+}
+
+const Layout kLayouts[] = {
+    {"Random", RandomPoints},
+    {"CoarseLattice", CoarseLattice},
+    {"SamePoint", SamePoint},
+};
+
+class PointGridTest : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(PointGridTest, QueriesMatchAScanWhilePointsLeaveAndChangeKeys)
+{
+    std::mt19937_64 rng(7);
+    for (int n : {0, 1, 5, 8, 9, 100, 700}) {
+        const std::vector<CDrillPoint> points = GetParam().make(rng, n);
+        CPointGrid grid(points.data(), n);
+        std::vector<Keyed> live;
+        for (int i = 0; i < n; ++i)
+            live.push_back({points[size_t(i)], i});
+        std::vector<int> freeKeys;
+        std::vector<int> keys;
+        while (true) {
+            ASSERT_EQ(int(live.size()), grid.GetSize());
+            const CDrillPoint from = RandomPoints(rng, 1)[0];
+            const std::vector<int> expected = ScanOrder(live, from);
+            ASSERT_EQ(expected.empty() ? -1 : expected[0], grid.FindNearest(from)) << "n " << n;
+            const int k = int(rng() % 12);
+            grid.FindNearest(from, k, keys);
+            const size_t kept = std::min(size_t(k), expected.size());
+            ASSERT_EQ(std::vector<int>(expected.begin(), expected.begin() + long(kept)), keys);
+            if (live.empty())
+                break;
+            // Take one point out; now and then give another one a free key.
+            const size_t victim = size_t(rng() % live.size());
+            ASSERT_TRUE(grid.Contains(live[victim].key));
+            grid.Remove(live[victim].key);
+            ASSERT_FALSE(grid.Contains(live[victim].key));
+            freeKeys.push_back(live[victim].key);
+            live.erase(live.begin() + long(victim));
+            if (!live.empty() && rng() % 2) {
+                Keyed& moved = live[size_t(rng() % live.size())];
+                const int newKey = freeKeys.back();
+                freeKeys.back() = moved.key;
+                grid.Renumber(moved.key, newKey);
+                moved.key = newKey;
+                const CDrillPoint at = grid.GetPoint(newKey);
+                ASSERT_EQ(moved.point.x, at.x);
+                ASSERT_EQ(moved.point.y, at.y);
+            }
+        }
+    }
+}
+
+TEST_P(PointGridTest, NeighboursLeaveOutThePointItself)
+{
+    std::mt19937_64 rng(11);
+    const int n = 300;
+    const std::vector<CDrillPoint> points = GetParam().make(rng, n);
+    CPointGrid grid(points.data(), n);
+    std::vector<Keyed> all;
+    for (int i = 0; i < n; ++i)
+        all.push_back({points[size_t(i)], i});
+    std::vector<int> keys;
+    for (int key = 0; key < n; key += 7) {
+        std::vector<int> expected = ScanOrder(all, points[size_t(key)]);
+        expected.erase(std::find(expected.begin(), expected.end(), key));
+        for (int k : {1, 6, n}) {
+            grid.FindNeighbours(key, k, keys);
+            const size_t kept = std::min(size_t(k), expected.size());
+            ASSERT_EQ(std::vector<int>(expected.begin(), expected.begin() + long(kept)), keys)
+                << "key " << key << " k " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PointGrid, PointGridTest, ::testing::ValuesIn(kLayouts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,53 @@
+// Helpers shared by the core tests: scratch files, job summaries, child
+// processes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/DrillData.h"
+
+// A file in a fresh scratch folder, removed with the folder at the end of
+// the test.
+class CScratchDir
+{
+public:
+    CScratchDir();
+    ~CScratchDir();
+    CScratchDir(const CScratchDir&) = delete;
+    CScratchDir& operator=(const CScratchDir&) = delete;
+
+    const std::string& Path() const { return m_strPath; }
+    // Writes the bytes as they are (NUL, CR and 0x1A included) and returns the path.
+    std::string Write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string m_strPath;
+};
+
+struct ToolSummary {
+    int number;
+    double diameter;
+    std::vector<CDrillPoint> points;
+};
+
+// The tools of a job, in order, with their points.
+std::vector<ToolSummary> SummarizeTools(const CDrillData& job);
+
+// Equal numbers, diameters and points (exact comparison of doubles).
+bool SameTools(const std::vector<ToolSummary>& a, const std::vector<ToolSummary>& b);
+std::string DescribeTools(const std::vector<ToolSummary>& tools);
+
+// A job with two tools, a selection and a box, all distinct from what any
+// load gives, to show that a failed load leaves everything as it was.
+void FillKnownJob(CDrillData& job);
+
+std::string ReadWholeFile(const std::string& path);
+
+struct ProcessResult {
+    int status = -1; // exit status, or -1 when the process did not exit normally
+    std::string out;
+    std::string err;
+};
+// Runs a program with arguments (no shell) and collects its output.
+ProcessResult RunProgram(const std::vector<std::string>& argv);
