@@ -5,6 +5,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 
@@ -38,6 +42,22 @@ struct ByteClasses {
 };
 constexpr ByteClasses kByteClasses;
 
+// Notes a byte that is not ordinary; returns false at a comment mark.
+bool NoteByte(LineScan& scan, const std::string_view line, size_t i)
+{
+    const uint8_t c = kByteClasses.of[uint8_t(line[i])];
+    if (c == kComment)
+        return false;
+    if (c == kLetterM) {
+        scan.hasM = true;
+    } else if (c != kOrdinary) {
+        size_t& at = scan.letter[c - kLetterBase];
+        if (at == std::string_view::npos)
+            at = i;
+    }
+    return true;
+}
+
 // Prepares and scans a line in one pass. Comment removal is the cut at the
 // first mark. Looking for both cases of each letter is the same as
 // upper-casing first, since only ASCII letters change case; and a number's
@@ -51,24 +71,42 @@ LineScan ScanLine(std::string_view line)
     for (size_t& at : scan.letter)
         at = std::string_view::npos;
     scan.hasM = false;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
     size_t i = 0;
-    for (; i < line.size(); ++i) {
-        const uint8_t c = kByteClasses.of[bytes[i]];
-        if (c == kOrdinary)
-            continue;
-        if (c == kComment)
-            break;
-        if (c == kLetterM) {
-            scan.hasM = true;
-            continue;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: a mask of the bytes that are a letter of
+    // interest (either case: only bit 5 tells 'X' from 'x'), an 'M' or a
+    // comment mark. Lines are padded, so the last block may reach past the end.
+    static_assert(CTextFileReader::kLinePadding >= 16, "lines must be padded for whole-block scans");
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (size_t block = 0; block < line.size(); block += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + block));
+        const __m128i folded = _mm_or_si128(bytes, caseBit);
+        const __m128i letters = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('x')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('y'))),
+            _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('t')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('c'))));
+        const __m128i others = _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('M')),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
+        uint32_t found = uint32_t(_mm_movemask_epi8(_mm_or_si128(letters, others)));
+        if (line.size() - block < 16)
+            found &= (1u << (line.size() - block)) - 1;
+        for (; found; found &= found - 1) {
+            i = block + size_t(__builtin_ctz(found));
+            if (!NoteByte(scan, line, i)) {
+                scan.text = line.substr(0, i);
+                return scan;
+            }
         }
-        size_t& at = scan.letter[c - kLetterBase];
-        if (at == std::string_view::npos)
-            at = i;
     }
+    scan.text = line;
+    return scan;
+#else
+    for (; i < line.size(); ++i)
+        if (!NoteByte(scan, line, i))
+            break;
     scan.text = line.substr(0, i);
     return scan;
+#endif
 }
 
 // Header blanking: both words are matched exactly, before any upper-casing.

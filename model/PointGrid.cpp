@@ -159,6 +159,11 @@ void CPointGrid::Remove(int key)
     const int32_t leafIndex = m_entries[size_t(e)].leaf;
     Node& leaf = m_nodes[size_t(leafIndex)];
     const int32_t last = leaf.begin + leaf.live - 1;
+    // A point strictly inside its leaf's box and without the smallest key
+    // leaves box and bound as they are: nothing above needs refreshing.
+    const Entry& removed = m_entries[size_t(e)];
+    const bool interior = leaf.box.minX < removed.x && removed.x < leaf.box.maxX &&
+                          leaf.box.minY < removed.y && removed.y < leaf.box.maxY && leaf.minKey < key;
     if (e != last) {
         std::swap(m_entries[size_t(e)], m_entries[size_t(last)]);
         m_entryOf[size_t(m_entries[size_t(e)].key)] = e;
@@ -167,7 +172,8 @@ void CPointGrid::Remove(int key)
     --leaf.live;
     --m_nLive;
     m_nLastLeaf = leafIndex;
-    Propagate(leafIndex);
+    if (!interior)
+        Propagate(leafIndex);
 }
 
 void CPointGrid::Renumber(int oldKey, int newKey)
@@ -176,22 +182,16 @@ void CPointGrid::Renumber(int oldKey, int newKey)
     m_entries[size_t(e)].key = newKey;
     m_entryOf[size_t(oldKey)] = -1;
     m_entryOf[size_t(newKey)] = e;
-    // Only smallest keys can change; they are refreshed upwards while they do.
-    int32_t node = m_entries[size_t(e)].leaf;
-    Node& leaf = m_nodes[size_t(node)];
-    int32_t minKey = kNoKey;
-    for (int32_t i = leaf.begin; i < leaf.begin + leaf.live; ++i)
-        minKey = std::min(minKey, m_entries[size_t(i)].key);
-    if (minKey == leaf.minKey)
-        return;
-    leaf.minKey = minKey;
-    while (node > 0) {
-        node = (node - 1) / 2;
-        Node& parent = m_nodes[size_t(node)];
-        minKey = std::min(m_nodes[size_t(2 * node + 1)].minKey, m_nodes[size_t(2 * node + 2)].minKey);
-        if (minKey == parent.minKey)
-            return;
-        parent.minKey = minKey;
+    // A node's smallest key only has to be a lower bound of its live keys.
+    // A larger key keeps it one (Remove refreshes it later); a smaller key
+    // lowers it on the way up.
+    for (int32_t node = m_entries[size_t(e)].leaf;; node = (node - 1) / 2) {
+        Node& nd = m_nodes[size_t(node)];
+        if (nd.minKey <= newKey)
+            break;
+        nd.minKey = newKey;
+        if (node == 0)
+            break;
     }
 }
 
@@ -254,32 +254,40 @@ int32_t CPointGrid::LeafContaining(double x, double y) const
     return node;
 }
 
-void CPointGrid::SearchSubtree(int32_t root, double x, double y, double& bestDistance,
-                               int32_t& bestKey) const
+// Depth-first, the more promising child first. A node's smallest key is a
+// lower bound that Renumber may leave below the truth; a visit raises it to
+// what the node's children or entries show, so a stale bound misleads once.
+void CPointGrid::SearchSubtree(int32_t root, double x, double y, double& bestDistance, int32_t& bestKey)
 {
-    int32_t stack[64]; // depth-first: at most one pending sibling per level
+    int32_t stack[64]; // at most one pending sibling per level
     int top = 0;
     stack[top++] = root;
     while (top > 0) {
         const int32_t node = stack[--top];
-        const Node& nd = m_nodes[size_t(node)];
-        if (nd.minKey == kNoKey || !Precedes(BoxGap(nd.box, x, y), nd.minKey, bestDistance, bestKey))
+        Node& nd = m_nodes[size_t(node)];
+        const double gap = BoxGap(nd.box, x, y);
+        if (nd.minKey == kNoKey || !Precedes(gap, nd.minKey, bestDistance, bestKey))
             continue;
         if (IsLeaf(node)) {
+            int32_t minKey = kNoKey;
             for (int32_t e = nd.begin; e < nd.begin + nd.live; ++e) {
                 const Entry& p = m_entries[size_t(e)];
+                minKey = std::min(minKey, p.key);
                 const double d = ChebyshevDistance(x, y, p.x, p.y);
                 if (Precedes(d, p.key, bestDistance, bestKey)) {
                     bestDistance = d;
                     bestKey = p.key;
                 }
             }
+            nd.minKey = minKey;
             continue;
         }
-        // The more promising child is searched first, so it goes on top.
         int32_t near = 2 * node + 1, far = 2 * node + 2;
         const Node& nn = m_nodes[size_t(near)];
         const Node& nf = m_nodes[size_t(far)];
+        nd.minKey = std::max(nd.minKey, std::min(nn.minKey, nf.minKey));
+        if (!Precedes(gap, nd.minKey, bestDistance, bestKey))
+            continue;
         if (Precedes(BoxGap(nf.box, x, y), nf.minKey, BoxGap(nn.box, x, y), nn.minKey))
             std::swap(near, far);
         stack[top++] = far;
@@ -289,7 +297,7 @@ void CPointGrid::SearchSubtree(int32_t root, double x, double y, double& bestDis
 
 // Starts in the leaf whose region holds `from` and widens to the siblings of
 // its ancestors until every point left outside is farther than the best.
-int CPointGrid::FindNearest(const CDrillPoint& from) const
+int CPointGrid::FindNearest(const CDrillPoint& from)
 {
     if (m_nLive == 0)
         return -1;

@@ -17,8 +17,8 @@
 // Coordinates must be finite (no NaN, no infinity).
 //
 // Costs: building O(n log n) time and O(n) memory (about 40 bytes a point);
-// Remove and Renumber O(log n); a nearest query about O(log n) on drill
-// layouts, never more than O(n).
+// Remove O(log n); Renumber to a larger key O(1), to a smaller one O(log n);
+// a nearest query about O(log n) on drill layouts, never more than O(n).
 #pragma once
 
 #include <cstdint>
@@ -57,7 +57,8 @@ public:
 
     // Key of the point nearest to `from`: the smallest from.Distance(p), and
     // of equally near points the smallest key. -1 when the index is empty.
-    int FindNearest(const CDrillPoint& from) const;
+    // Not const: it tightens the bounds that Renumber leaves loose.
+    int FindNearest(const CDrillPoint& from);
 
     // Keys of the k points nearest to `from`, nearest first, ordered as
     // FindNearest orders them; fewer when the index holds fewer. `from` itself
@@ -78,7 +79,7 @@ private:
     struct Node {
         Box box;        // tight box of the live points below
         Box region;     // the closed part of the plane the node covers, fixed at build
-        int32_t minKey; // smallest live key below; kNoKey when empty
+        int32_t minKey; // at most the smallest live key below; kNoKey when empty
         int32_t begin;  // leaves: first entry
         int32_t live;   // leaves: live entries at begin .. begin+live-1
     };
@@ -89,7 +90,7 @@ private:
     bool RefreshInner(int32_t node);
     void Propagate(int32_t leaf);
     int32_t LeafContaining(double x, double y) const;
-    void SearchSubtree(int32_t node, double x, double y, double& bestDistance, int32_t& bestKey) const;
+    void SearchSubtree(int32_t node, double x, double y, double& bestDistance, int32_t& bestKey);
     bool IsLeaf(int32_t node) const { return node >= m_nFirstLeaf; }
 
     std::vector<Entry> m_entries;

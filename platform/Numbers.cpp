@@ -131,7 +131,7 @@ uint64_t EightDigits(uint64_t digits)
 // time: when `padded`, even past `end` (those bytes must be readable),
 // otherwise only while eight remain.
 template <bool padded>
-const char* ReadDigits(const char* p, const char* end, uint64_t& w, int& count)
+inline __attribute__((always_inline)) const char* ReadDigits(const char* p, const char* end, uint64_t& w, int& count)
 {
     for (;;) {
         if (!padded && end - p < 8) {

@@ -10,7 +10,7 @@
 namespace {
 // Small enough that a chunk stays in the core's cache between the copy out of
 // the kernel and the scan of its lines.
-const size_t kChunk = 128 << 10;
+const size_t kChunk = 32 << 10;
 const size_t kSmallChunk = 4096;
 const char kCtrlZ = 0x1A;
 
@@ -98,7 +98,7 @@ bool CTextFileReader::Fill()
         m_nEnd = size_t(static_cast<const char*>(z) - m_buffer.data());
         m_bEof = true;
     }
-    return true;
+    return m_nEnd > 0; // a Ctrl-Z first in the chunk leaves nothing to read
 }
 
 // The long line, followed by padding that is not part of it.
