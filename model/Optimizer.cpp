@@ -10,7 +10,7 @@
 namespace {
 
 // Up to this many points the plain pass is as fast as building an index.
-const int kPlainPassMaxPoints = 48;
+const int kPlainPassMaxPoints = 32;
 
 // Fills positions 0 .. n-1 in turn with the nearest remaining point to the
 // reference, the lowest position winning ties, by exchanging it with the
