@@ -3,6 +3,7 @@
 // spatial index in about n log n instead of n(n+1)/2 distances.
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "model/DrillData.h"
 #include "model/PointGrid.h"
@@ -83,13 +84,16 @@ void CDrillData::OptimizeOrder()
         if (tool.GetSize() <= 0)
             continue;
         if (IndexApplies(tool, reference)) {
+            std::optional<CPointGrid> grid;
             try {
-                CPointGrid grid(tool.m_pData, tool.GetSize());
-                IndexedPass(tool, reference, grid);
-                continue;
+                grid.emplace(tool.m_pData, tool.GetSize());
             } catch (const std::bad_alloc&) {
-                // No memory for the index (it is built before any point
-                // moves): the plain pass gives the same order without one.
+                // No memory for the index: the plain pass gives the same
+                // order without one, only slower.
+            }
+            if (grid) {
+                IndexedPass(tool, reference, *grid);
+                continue;
             }
         }
         PlainPass(tool, reference);
