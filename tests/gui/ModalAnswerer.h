@@ -12,6 +12,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <ostream>
+
+// Failures print texts, not their bytes.
+inline void PrintTo(const QString& str, std::ostream* os)
+{
+    *os << '"' << str.toStdString() << '"';
+}
+
 struct ModalRecord {
     QString strTitle;
     QString strText;
