@@ -51,11 +51,11 @@ CWindowTest::CWindowTest() : m_pDlg(std::make_unique<CMainDlg>())
             ADD_FAILURE() << "the chooser ran without an answer";
             return std::nullopt;
         }
-        std::optional<QString> choice = m_choices.front();
+        const QString path = m_choices.front().value_or(QString());
         m_choices.pop_front();
-        if (!choice)
-            return std::nullopt;
-        return CFileDialog::Choice{*choice, 2};
+        if (path.isEmpty())
+            return std::nullopt; // cancelled
+        return CFileDialog::Choice{path, 2};
     });
     m_pDlg->Create();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));
