@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "WindowSupport.h"
-#include "ui/LayoutDrawing.h"
 
 namespace {
 
@@ -43,16 +42,6 @@ struct Case {
     QStringList boxes;               // texts of the message boxes shown
     const char* szPreview;           // colours the preview must show: 'g' holes, 'y' the tool's, 'r' the point
 };
-
-int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
-{
-    const CBitmap& bitmap = preview.Buffer();
-    int nCount = 0;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        for (int x = 0; x < bitmap.Width(); ++x)
-            nCount += bitmap.GetPixel(x, y) == colour;
-    return nCount;
-}
 
 void PrintTo(const Case& c, std::ostream* os)
 {

@@ -36,6 +36,16 @@ std::vector<int> SelectedRows(const CListCtrl& list)
     return rows;
 }
 
+int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
+{
+    const CBitmap& bitmap = preview.Buffer();
+    int nCount = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            nCount += bitmap.GetPixel(x, y) == colour;
+    return nCount;
+}
+
 void ClickRow(CListCtrl& list, int nRow, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex index = list.model()->index(nRow, 0);
