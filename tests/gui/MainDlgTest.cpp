@@ -145,7 +145,9 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
         EXPECT_EQ(record.strTitle, "ERROR:");
         EXPECT_EQ(record.icon, QMessageBox::Critical);
         EXPECT_EQ(record.buttons, QMessageBox::Ok);
+        EXPECT_FALSE(record.bBusyCursor);
     }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the busy cursor ended with the work
     EXPECT_EQ(boxes, c.boxes);
 
     const std::string preview = c.szPreview;

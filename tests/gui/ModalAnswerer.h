@@ -26,6 +26,7 @@ struct ModalRecord {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    bool bBusyCursor = false; // the busy cursor was still on while the box showed
 };
 
 class CModalAnswerer : public QObject
