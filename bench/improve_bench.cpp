@@ -1,6 +1,6 @@
 // Travel after the greedy pass and after the local search, against the
 // Chebyshev minimum spanning tree of the holes and the origin, which no
-// drilling path can undercut. Usage: ImproveBench FILE... (see bench/README.md).
+// drilling path can undercut. Usage: improve_bench FILE... (see bench/README.md).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -142,7 +142,7 @@ const int kRepeats = 3;
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ImproveBench FILE...\n");
+        std::fprintf(stderr, "usage: improve_bench FILE...\n");
         return 2;
     }
     std::printf("times: median of %d runs, seconds\n", kRepeats);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Greedy pass against the local search on generated board and panel layouts
-# of 10k and 100k holes, in one run. Usage: bench/improve.sh [BUILD_DIR]
+# of 10k and 100k holes, in one run. Usage: bench/improve_bench.sh [BUILD_DIR]
 # (default build). The files are made by ../shared/tools/gendrill.py with
 # fixed seeds, so every run measures the same jobs.
 set -euo pipefail
@@ -17,4 +17,4 @@ for layout in board panel; do
     files+=("$file")
   done
 done
-"$build/bench/ImproveBench" "${files[@]}"
+"$build/bench/improve_bench" "${files[@]}"

@@ -1,0 +1,69 @@
+#include "platform/PngWriter.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <zlib.h>
+
+namespace {
+
+void PutU32(std::vector<unsigned char>& out, uint32_t v)
+{
+    out.push_back(static_cast<unsigned char>(v >> 24));
+    out.push_back(static_cast<unsigned char>(v >> 16));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+    out.push_back(static_cast<unsigned char>(v));
+}
+
+// A chunk: length, type, data, CRC-32 of type and data.
+void PutChunk(std::vector<unsigned char>& out, const char type[4], const unsigned char* data,
+              size_t size)
+{
+    PutU32(out, static_cast<uint32_t>(size));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + size);
+    const uLong crc = crc32(0L, out.data() + typeAt, static_cast<uInt>(size + 4));
+    PutU32(out, static_cast<uint32_t>(crc));
+}
+
+} // namespace
+
+bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    // Each row: filter type 0 (none), then R, G, B per pixel.
+    const size_t rowBytes = 1 + size_t(width) * 3;
+    std::vector<unsigned char> raw(rowBytes * height);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = raw.data() + rowBytes * y;
+        row[0] = 0;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[size_t(y) * width + x];
+            row[1 + 3 * x] = static_cast<unsigned char>(p >> 16);
+            row[2 + 3 * x] = static_cast<unsigned char>(p >> 8);
+            row[3 + 3 * x] = static_cast<unsigned char>(p);
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+        return false;
+
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> header;
+    PutU32(header, static_cast<uint32_t>(width));
+    PutU32(header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter set, no interlace
+    PutChunk(png, "IHDR", header.data(), header.size());
+    PutChunk(png, "IDAT", packed.data(), packedSize);
+    PutChunk(png, "IEND", nullptr, 0);
+
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!file)
+        return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
+    return std::fclose(file.release()) == 0 && written;
+}
