@@ -1,11 +1,11 @@
 #include "model/Improve.h"
 
 #include <chrono>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <deque>
-#include <utility>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "model/JobText.h"
