@@ -377,11 +377,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutExtreme, testing::Values(
     // so oy = 50 and the area is empty; the point lands on (5, 55).
     ExtremeCase{"InfiniteSpan", {-1e308, -1e308}, {1e308, 1e308}, {{0, 0}},
                 {{CRect(4, 54, 7, 57), kPointColor}}},
-    // Spans of 1e-310: both scales infinite, the wide branch; trunc(inf) is
-    // INT_MAX, so oy is about -2^30 and the area covers every row of the inner
-    // columns; the point at the box corner (0 * inf -> 0) sits far above.
-    ExtremeCase{"DenormalSpan", {0, 0}, {1e-310, 1e-310}, {{0, 0}},
-                {{CRect(5, 0, 105, 110), kAreaColor}}},
+    // Spans of 1e-310: both scales infinite. There is no finite picture (the
+    // area would spread over the margin), so the control keeps the margin
+    // colour, as for a box without width or height.
+    ExtremeCase{"DenormalSpan", {0, 0}, {1e-310, 1e-310}, {{0, 0}}, {}},
     // A point far beyond the box: its x saturates to INT_MAX; the line from the
     // corner (5, 5) runs to (INT_MAX, 55), along row 5 over the whole picture.
     ExtremeCase{"FarPoint", {0, 0}, {10, 10}, {{1e12, 5}},
