@@ -18,8 +18,9 @@ CDialog::~CDialog() = default;
 
 int CDialog::DoModal()
 {
-    Create();
-    return exec();
+    if (!m_bBuilt)
+        Build();
+    return exec(); // shows the window itself: shown before, it would not be modal
 }
 
 void CDialog::Create()
