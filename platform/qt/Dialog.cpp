@@ -18,6 +18,8 @@ CDialog::~CDialog() = default;
 
 int CDialog::DoModal()
 {
+    // Qt makes a window modal only as it is shown, so before Create shows it.
+    setAttribute(Qt::WA_ShowModal, true);
     Create();
     return exec();
 }
