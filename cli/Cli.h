@@ -39,4 +39,6 @@ bool ParseArgs(const char* command, const std::vector<std::string>& args,
                CliArgs& out);
 
 int RunDump(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
 int RunRender(const std::vector<std::string>& args);
+int RunOptimize(const std::vector<std::string>& args);

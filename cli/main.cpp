@@ -9,9 +9,12 @@
 namespace {
 
 const CliCommand kCommands[] = {
-    {"dump", "FILE", "print the tools, points, box and travel of a drill file", RunDump},
+    {"dump", "FILE [--optimize]", "print the tools, points, box and travel of a drill file", RunDump},
+    {"info", "FILE [--optimize]", "per-tool holes and travel, and the travel saved by optimising", RunInfo},
     {"render", "FILE -o OUT.png [--size WxH] [--tool I] [--point J] [--optimize]",
      "draw the layout preview of a drill file as a PNG picture", RunRender},
+    {"optimize", "IN -o OUT [--improve[=SECONDS]] [--force]",
+     "write IN's holes in a shorter drilling order to OUT", RunOptimize},
 };
 
 void PrintHelp(FILE* to)

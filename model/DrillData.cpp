@@ -12,24 +12,42 @@ namespace {
 
 const int32_t kGrowBy = 256;
 
+// The slots a buffer really holds for a capacity (a multiple of 256): the
+// capacity rounded up to a power of two. The capacity still steps by 256,
+// but the buffer is reallocated only when it passes a power of two, so an
+// array of n elements is reallocated about log2(n / 256) times. Slots above
+// the capacity are never touched, so their pages take no memory.
+size_t ReservedSlots(int32_t capacity)
+{
+    size_t slots = 0;
+    if (capacity > 0)
+        for (slots = kGrowBy; slots < size_t(capacity); slots *= 2) {
+        }
+    return slots;
+}
+
 // Grows a buffer of constructed elements from `capacity` to `capacity` + 256
 // slots. The buffer is resized with realloc, so that growing an array to n
 // elements costs linear time (large blocks move by remapping pages instead of
-// a copy per growth). Points and tools hold no pointer into themselves, so
-// moving their bytes keeps them intact. The new slots are zero-filled and
-// then constructed as empty elements.
+// a copy). Points and tools hold no pointer into themselves, so moving their
+// bytes keeps them intact. The new slots are zero-filled and then
+// constructed as empty elements.
 template <class T>
 T* GrowBuffer(T* data, int32_t capacity)
 {
     if (capacity > INT32_MAX - kGrowBy)
         throw std::bad_alloc();
-    const size_t newCapacity = size_t(capacity) + kGrowBy;
-    void* grown = std::realloc(static_cast<void*>(data), newCapacity * sizeof(T));
-    if (!grown)
-        throw std::bad_alloc();
-    T* buffer = static_cast<T*>(grown);
+    const int32_t newCapacity = capacity + kGrowBy;
+    T* buffer = data;
+    const size_t reserved = ReservedSlots(newCapacity);
+    if (reserved != ReservedSlots(capacity)) {
+        void* grown = std::realloc(static_cast<void*>(data), reserved * sizeof(T));
+        if (!grown)
+            throw std::bad_alloc();
+        buffer = static_cast<T*>(grown);
+    }
     std::memset(static_cast<void*>(buffer + capacity), 0, kGrowBy * sizeof(T));
-    for (size_t i = size_t(capacity); i < newCapacity; ++i)
+    for (int32_t i = capacity; i < newCapacity; ++i)
         new (buffer + i) T();
     return buffer;
 }
@@ -38,7 +56,7 @@ template <class T>
 void DestroyBuffer(T* data, int32_t capacity)
 {
     for (int32_t i = 0; i < capacity; ++i)
-        data[i].~T();
+        data[i].T::~T(); // every slot holds exactly a T: no virtual dispatch needed
     std::free(static_cast<void*>(data));
 }
 
@@ -73,15 +91,11 @@ CPointArray::~CPointArray()
     DestroyBuffer(m_pData, m_nMaxSize);
 }
 
-int CPointArray::Add(const CDrillPoint& point)
+int CPointArray::AddGrowing(const CDrillPoint& point)
 {
-    if (m_nSize >= m_nMaxSize) {
-        const CDrillPoint copy = point; // the point may lie in the buffer that moves
-        Grow();
-        m_pData[m_nSize] = copy;
-    } else {
-        m_pData[m_nSize] = point;
-    }
+    const CDrillPoint copy = point; // the point may lie in the buffer that moves
+    Grow();
+    m_pData[m_nSize] = copy;
     return m_nSize++;
 }
 

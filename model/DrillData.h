@@ -39,12 +39,20 @@ public:
     int GetSize() const { return m_nSize; }
     CDrillPoint GetAt(int index) const { return m_pData[index]; }
     void SetAt(int index, const CDrillPoint& point) { m_pData[index] = point; }
-    int Add(const CDrillPoint& point);
+    // Appends a copy of the point and returns its index; grows when full.
+    int Add(const CDrillPoint& point)
+    {
+        if (m_nSize >= m_nMaxSize)
+            return AddGrowing(point);
+        m_pData[m_nSize] = point;
+        return m_nSize++;
+    }
 
     // Exchanges the whole content (size, buffer, capacity) with another array.
     void SwapContent(CPointArray& other);
 
 private:
+    int AddGrowing(const CDrillPoint& point);
     void Grow();
 };
 

@@ -1,54 +1,123 @@
 #include "model/DrillReader.h"
 
+#include <cstdint>
 #include <new>
 #include <string_view>
 #include <unordered_map>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 
 namespace {
 
-const char kWhiteSpace[] = " \t\n\v\f\r";
+// What one scan of a line finds, up to its first comment mark: where the
+// letters that carry meaning first occur, in either case, and whether an 'M'
+// occurs (the only letter the two header words start with).
+enum LetterIndex { kX, kY, kT, kC, kLetterCount };
 
-std::string_view Trim(std::string_view s)
-{
-    const size_t first = s.find_first_not_of(kWhiteSpace);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = s.find_last_not_of(kWhiteSpace);
-    return s.substr(first, last - first + 1);
-}
+struct LineScan {
+    std::string_view text; // the line cut at its first '%' or ';'
+    size_t letter[kLetterCount];
+    bool hasM;
+};
 
-// Comment cut, trimming and header blanking. The result is empty for a line
-// that carries nothing.
-std::string_view PrepareLine(std::string_view line)
-{
-    const size_t comment = line.find_first_of("%;");
-    if (comment != std::string_view::npos)
-        line = line.substr(0, comment);
-    line = Trim(line);
-    // Both header words are matched exactly, before any upper-casing.
-    if (line.find("METRIC") != std::string_view::npos || line.find("M48") != std::string_view::npos)
-        return {};
-    return line;
-}
+enum ByteClass : uint8_t { kOrdinary, kComment, kLetterM, kLetterBase };
 
-// The text after the first occurrence of a letter, in either case: the line
-// counts as upper-cased, and only ASCII letters change case, so looking for
-// both cases of the letter is the same as upper-casing first. Numbers are
-// not affected either: their one letter, the exponent's E, reads in both.
-bool FindLetter(std::string_view line, char upper, std::string_view& after)
-{
-    const char lower = char(upper - 'A' + 'a');
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == upper || line[i] == lower) {
-            after = line.substr(i + 1);
-            return true;
+struct ByteClasses {
+    uint8_t of[256];
+    constexpr ByteClasses() : of()
+    {
+        of[uint8_t('%')] = of[uint8_t(';')] = kComment;
+        of[uint8_t('M')] = kLetterM;
+        const char letters[] = {'X', 'Y', 'T', 'C'};
+        for (int k = 0; k < kLetterCount; ++k) {
+            of[uint8_t(letters[k])] = uint8_t(kLetterBase + k);
+            of[uint8_t(letters[k] - 'A' + 'a')] = uint8_t(kLetterBase + k);
         }
     }
-    return false;
+};
+constexpr ByteClasses kByteClasses;
+
+// Notes a byte that is not ordinary; returns false at a comment mark.
+bool NoteByte(LineScan& scan, const std::string_view line, size_t i)
+{
+    const uint8_t c = kByteClasses.of[uint8_t(line[i])];
+    if (c == kComment)
+        return false;
+    if (c == kLetterM) {
+        scan.hasM = true;
+    } else if (c != kOrdinary) {
+        size_t& at = scan.letter[c - kLetterBase];
+        if (at == std::string_view::npos)
+            at = i;
+    }
+    return true;
 }
+
+// Prepares and scans a line in one pass. Comment removal is the cut at the
+// first mark. Looking for both cases of each letter is the same as
+// upper-casing first, since only ASCII letters change case; and a number's
+// only letter, the exponent's E, reads in both cases. The line is not
+// trimmed: white space is neither a letter nor part of a header word, a
+// number stops at it, and a line of white space has no letter, so trimming
+// changes nothing that is interpreted.
+LineScan ScanLine(std::string_view line)
+{
+    LineScan scan;
+    for (size_t& at : scan.letter)
+        at = std::string_view::npos;
+    scan.hasM = false;
+    size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: a mask of the bytes that are a letter of
+    // interest (either case: only bit 5 tells 'X' from 'x'), an 'M' or a
+    // comment mark. Lines are padded, so the last block may reach past the end.
+    static_assert(CTextFileReader::kLinePadding >= 16, "lines must be padded for whole-block scans");
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (size_t block = 0; block < line.size(); block += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + block));
+        const __m128i folded = _mm_or_si128(bytes, caseBit);
+        const __m128i letters = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('x')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('y'))),
+            _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('t')), _mm_cmpeq_epi8(folded, _mm_set1_epi8('c'))));
+        const __m128i others = _mm_or_si128(
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('M')),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('%')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
+        uint32_t found = uint32_t(_mm_movemask_epi8(_mm_or_si128(letters, others)));
+        if (line.size() - block < 16)
+            found &= (1u << (line.size() - block)) - 1;
+        for (; found; found &= found - 1) {
+            i = block + size_t(__builtin_ctz(found));
+            if (!NoteByte(scan, line, i)) {
+                scan.text = line.substr(0, i);
+                return scan;
+            }
+        }
+    }
+    scan.text = line;
+    return scan;
+#else
+    for (; i < line.size(); ++i)
+        if (!NoteByte(scan, line, i))
+            break;
+    scan.text = line.substr(0, i);
+    return scan;
+#endif
+}
+
+// Header blanking: both words are matched exactly, before any upper-casing.
+bool IsHeaderLine(const LineScan& scan)
+{
+    return scan.hasM && (scan.text.find("METRIC") != std::string_view::npos ||
+                         scan.text.find("M48") != std::string_view::npos);
+}
+
+// Numbers are read from lines of CTextFileReader, which are padded.
+static_assert(CTextFileReader::kLinePadding >= kDecimalReadAhead, "lines must be padded for ParseDecimalPadded");
 
 // Reading state of one load. Tool numbers are indexed so that a tool line
 // does not scan the tools: during a load tools are only appended, so the
@@ -58,38 +127,43 @@ class CLoad
 public:
     explicit CLoad(CDrillData& job) : m_job(job) {}
 
-    void Interpret(std::string_view line)
+    void Interpret(const LineScan& line)
     {
-        std::string_view after;
-        const bool hasX = FindLetter(line, 'X', after);
+        const bool hasX = line.letter[kX] != std::string_view::npos;
+        const bool hasY = line.letter[kY] != std::string_view::npos;
         if (hasX)
-            m_dX = ParseDecimal(after) * 0.001;
-        const bool hasY = FindLetter(line, 'Y', after);
+            m_dX = ParseDecimalPadded(After(line, kX)) * 0.001;
         if (hasY)
-            m_dY = ParseDecimal(after) * 0.001;
+            m_dY = ParseDecimalPadded(After(line, kY)) * 0.001;
         if (hasX || hasY) {
-            if (m_nTool != -1)
-                m_job.GetTool(m_nTool)->Add(CDrillPoint(m_dX, m_dY));
+            if (m_pTool)
+                m_pTool->Add(CDrillPoint(m_dX, m_dY));
             return;
         }
-        if (!FindLetter(line, 'T', after))
+        if (line.letter[kT] == std::string_view::npos)
             return;
-        const int32_t number = int32_t(ParseUnsigned32(after));
+        const int32_t number = int32_t(ParseUnsigned32(After(line, kT)));
         const auto found = m_tools.find(number);
         if (found != m_tools.end()) {
-            m_nTool = found->second;
+            m_pTool = m_job.GetTool(found->second);
             return;
         }
         double diameter = 0.0;
-        if (FindLetter(line, 'C', after))
-            diameter = ParseDecimal(after);
-        m_nTool = m_job.AddTool(CDrillTool(number, diameter));
-        m_tools.emplace(number, m_nTool);
+        if (line.letter[kC] != std::string_view::npos)
+            diameter = ParseDecimalPadded(After(line, kC));
+        const int index = m_job.AddTool(CDrillTool(number, diameter));
+        m_tools.emplace(number, index);
+        m_pTool = m_job.GetTool(index); // AddTool may have moved every tool
     }
 
 private:
+    static std::string_view After(const LineScan& line, LetterIndex letter)
+    {
+        return line.text.substr(line.letter[letter] + 1);
+    }
+
     CDrillData& m_job;
-    int32_t m_nTool = -1;
+    CDrillTool* m_pTool = nullptr; // the current tool; null for none
     double m_dX = 0.0;
     double m_dY = 0.0;
     std::unordered_map<int32_t, int32_t> m_tools;
@@ -117,9 +191,9 @@ ReadResult ReadDrillFile(CDrillData& job, const std::string& path)
         std::string_view line;
         CTextFileReader::Status status;
         while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line) {
-            const std::string_view prepared = PrepareLine(line);
-            if (!prepared.empty())
-                load.Interpret(prepared);
+            const LineScan scan = ScanLine(line);
+            if (!IsHeaderLine(scan))
+                load.Interpret(scan);
         }
         if (status == CTextFileReader::Status::Error)
             return ReadResult::ReadFailed;

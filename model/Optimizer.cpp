@@ -39,20 +39,20 @@ void PlainPass(CDrillTool& tool, CDrillPoint& reference)
 
 // The plain pass's order through the index: every point is keyed by its
 // current position, so "nearest, then smallest key" is exactly the plain
-// pass's choice, and the point displaced by an exchange is re-keyed.
+// pass's choice, and the point that an exchange moves to the chosen point's
+// position takes that key. The index holds the points still to be placed, so
+// each position is written once, when it is filled: the exchange's other
+// write would be overwritten before anything reads it.
 void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
 {
     const int n = tool.GetSize();
     for (int a = 0; a < n; ++a) {
         const int best = grid.FindNearest(reference);
+        reference = grid.GetPoint(best);
         grid.Remove(best);
-        if (best != a) {
-            const CDrillPoint chosen = tool.GetAt(best);
-            tool.SetAt(best, tool.GetAt(a));
-            tool.SetAt(a, chosen);
+        if (best != a)
             grid.Renumber(a, best);
-        }
-        reference = tool.GetAt(a);
+        tool.SetAt(a, reference);
     }
 }
 

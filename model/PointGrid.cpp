@@ -47,14 +47,47 @@ struct Candidate {
 
 } // namespace
 
+namespace {
+
+const CPointGrid::Box kEverywhere{-kInfinity, -kInfinity, kInfinity, kInfinity};
+const CPointGrid::Box kNowhere{kInfinity, kInfinity, -kInfinity, -kInfinity};
+
+// A lower bound of the distance from (x, y) to any point in the box.
+inline double BoxGap(const CPointGrid::Box& b, double x, double y)
+{
+    return std::max(AxisGap(x, b.minX, b.maxX), AxisGap(y, b.minY, b.maxY));
+}
+
+// For (x, y) inside the region: a lower bound of the distance to any point
+// outside it (on its border or beyond), by the same monotonic rounding.
+inline double RegionGap(const CPointGrid::Box& r, double x, double y)
+{
+    return std::min(std::min(x - r.minX, r.maxX - x), std::min(y - r.minY, r.maxY - y));
+}
+
+inline bool Inside(const CPointGrid::Box& r, double x, double y)
+{
+    return r.minX <= x && x <= r.maxX && r.minY <= y && y <= r.maxY;
+}
+
+inline bool SameBox(const CPointGrid::Box& a, const CPointGrid::Box& b)
+{
+    return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+}
+
+} // namespace
+
 CPointGrid::CPointGrid(const CDrillPoint* points, int count)
 {
     const int32_t n = count > 0 ? count : 0;
     m_entries.resize(size_t(n));
     m_entryOf.resize(size_t(n));
+    Box extent = kNowhere;
     for (int32_t i = 0; i < n; ++i) {
-        m_entries[size_t(i)] = Entry{points[i].x, points[i].y, i, 0};
-        m_entryOf[size_t(i)] = i;
+        const double x = points[i].x, y = points[i].y;
+        m_entries[size_t(i)] = Entry{x, y, i, 0};
+        extent = Box{std::min(extent.minX, x), std::min(extent.minY, y), std::max(extent.maxX, x),
+                     std::max(extent.maxY, y)};
     }
     // The shallowest complete tree whose leaves hold at most kLeafSize points;
     // halving by count keeps it balanced whatever the coordinates.
@@ -63,40 +96,49 @@ CPointGrid::CPointGrid(const CDrillPoint* points, int count)
         ++depth;
     m_nDepth = depth;
     m_nFirstLeaf = (int32_t(1) << depth) - 1;
+    m_nLastLeaf = m_nFirstLeaf;
     m_nodes.resize((size_t(1) << (depth + 1)) - 1);
     m_nLive = n;
-    Build(0, 0, n, 0);
+    Build(0, 0, n, 0, kEverywhere, extent);
     for (int32_t e = 0; e < n; ++e) // the median splits moved the entries
         m_entryOf[size_t(m_entries[size_t(e)].key)] = e;
 }
 
-void CPointGrid::Build(int32_t node, int32_t begin, int32_t end, int depth)
+// `region` is the part of the plane the node covers; `extent` a box around
+// its points (the parent's, cut at the split), which picks the split axis.
+void CPointGrid::Build(int32_t node, int32_t begin, int32_t end, int depth, const Box& region,
+                       const Box& extent)
 {
+    m_nodes[size_t(node)].region = region;
     if (depth == m_nDepth) {
         Node& leaf = m_nodes[size_t(node)];
         leaf.begin = begin;
         leaf.live = end - begin;
+        leaf.minKey = kNoKey;
         for (int32_t e = begin; e < end; ++e)
             m_entries[size_t(e)].leaf = node;
         RefreshLeaf(node);
         return;
     }
-    double minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;
-    for (int32_t e = begin; e < end; ++e) {
-        const Entry& p = m_entries[size_t(e)];
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const bool alongX = maxX - minX >= maxY - minY;
+    const bool alongX = extent.maxX - extent.minX >= extent.maxY - extent.minY;
     const int32_t middle = begin + (end - begin) / 2;
-    std::nth_element(m_entries.begin() + begin, m_entries.begin() + middle,
-                     m_entries.begin() + end, [alongX](const Entry& a, const Entry& b) {
-                         return alongX ? a.x < b.x : a.y < b.y;
-                     });
-    Build(2 * node + 1, begin, middle, depth + 1);
-    Build(2 * node + 2, middle, end, depth + 1);
+    const auto first = m_entries.begin() + begin, nth = m_entries.begin() + middle,
+               last = m_entries.begin() + end;
+    // Points before the middle are <= the split, the rest >= it, so the
+    // children's closed regions meet at the split line.
+    Box lowRegion = region, highRegion = region, lowExtent = extent, highExtent = extent;
+    if (middle < end) {
+        if (alongX) {
+            std::nth_element(first, nth, last, [](const Entry& a, const Entry& b) { return a.x < b.x; });
+            lowRegion.maxX = highRegion.minX = lowExtent.maxX = highExtent.minX = nth->x;
+        } else {
+            std::nth_element(first, nth, last, [](const Entry& a, const Entry& b) { return a.y < b.y; });
+            lowRegion.maxY = highRegion.minY = lowExtent.maxY = highExtent.minY = nth->y;
+        }
+    }
+    Build(2 * node + 1, begin, middle, depth + 1, lowRegion, lowExtent);
+    Build(2 * node + 2, middle, end, depth + 1, highRegion, highExtent);
+    m_nodes[size_t(node)].minKey = kNoKey;
     RefreshInner(node);
 }
 
@@ -117,6 +159,11 @@ void CPointGrid::Remove(int key)
     const int32_t leafIndex = m_entries[size_t(e)].leaf;
     Node& leaf = m_nodes[size_t(leafIndex)];
     const int32_t last = leaf.begin + leaf.live - 1;
+    // A point strictly inside its leaf's box and without the smallest key
+    // leaves box and bound as they are: nothing above needs refreshing.
+    const Entry& removed = m_entries[size_t(e)];
+    const bool interior = leaf.box.minX < removed.x && removed.x < leaf.box.maxX &&
+                          leaf.box.minY < removed.y && removed.y < leaf.box.maxY && leaf.minKey < key;
     if (e != last) {
         std::swap(m_entries[size_t(e)], m_entries[size_t(last)]);
         m_entryOf[size_t(m_entries[size_t(e)].key)] = e;
@@ -124,7 +171,9 @@ void CPointGrid::Remove(int key)
     m_entryOf[size_t(key)] = -1;
     --leaf.live;
     --m_nLive;
-    Propagate(leafIndex);
+    m_nLastLeaf = leafIndex;
+    if (!interior)
+        Propagate(leafIndex);
 }
 
 void CPointGrid::Renumber(int oldKey, int newKey)
@@ -133,55 +182,54 @@ void CPointGrid::Renumber(int oldKey, int newKey)
     m_entries[size_t(e)].key = newKey;
     m_entryOf[size_t(oldKey)] = -1;
     m_entryOf[size_t(newKey)] = e;
-    Propagate(m_entries[size_t(e)].leaf);
+    // A node's smallest key only has to be a lower bound of its live keys.
+    // A larger key keeps it one (Remove refreshes it later); a smaller key
+    // lowers it on the way up.
+    for (int32_t node = m_entries[size_t(e)].leaf;; node = (node - 1) / 2) {
+        Node& nd = m_nodes[size_t(node)];
+        if (nd.minKey <= newKey)
+            break;
+        nd.minKey = newKey;
+        if (node == 0)
+            break;
+    }
 }
 
 bool CPointGrid::RefreshLeaf(int32_t leafIndex)
 {
     Node& leaf = m_nodes[size_t(leafIndex)];
-    Node fresh = leaf;
-    fresh.minX = fresh.minY = kInfinity;
-    fresh.maxX = fresh.maxY = -kInfinity;
-    fresh.minKey = kNoKey;
+    Box box = kNowhere;
+    int32_t minKey = kNoKey;
     for (int32_t e = leaf.begin; e < leaf.begin + leaf.live; ++e) {
         const Entry& p = m_entries[size_t(e)];
-        fresh.minX = std::min(fresh.minX, p.x);
-        fresh.maxX = std::max(fresh.maxX, p.x);
-        fresh.minY = std::min(fresh.minY, p.y);
-        fresh.maxY = std::max(fresh.maxY, p.y);
-        fresh.minKey = std::min(fresh.minKey, p.key);
+        box.minX = std::min(box.minX, p.x);
+        box.maxX = std::max(box.maxX, p.x);
+        box.minY = std::min(box.minY, p.y);
+        box.maxY = std::max(box.maxY, p.y);
+        minKey = std::min(minKey, p.key);
     }
-    const bool changed = fresh.minKey != leaf.minKey || fresh.minX != leaf.minX ||
-                         fresh.minY != leaf.minY || fresh.maxX != leaf.maxX ||
-                         fresh.maxY != leaf.maxY;
-    leaf = fresh;
+    const bool changed = minKey != leaf.minKey || !SameBox(box, leaf.box);
+    leaf.box = box;
+    leaf.minKey = minKey;
     return changed;
 }
 
 bool CPointGrid::RefreshInner(int32_t node)
 {
-    const Node& left = m_nodes[size_t(2 * node + 1)];
-    const Node& right = m_nodes[size_t(2 * node + 2)];
-    Node& parent = m_nodes[size_t(node)];
-    Node fresh = parent;
-    if (left.minKey == kNoKey || right.minKey == kNoKey) {
-        const Node& only = left.minKey == kNoKey ? right : left; // may be empty too
-        fresh.minX = only.minX;
-        fresh.minY = only.minY;
-        fresh.maxX = only.maxX;
-        fresh.maxY = only.maxY;
-        fresh.minKey = only.minKey;
+    const Node& low = m_nodes[size_t(2 * node + 1)];
+    const Node& high = m_nodes[size_t(2 * node + 2)];
+    Box box;
+    if (low.minKey == kNoKey || high.minKey == kNoKey) {
+        box = low.minKey == kNoKey ? high.box : low.box; // may be empty too
     } else {
-        fresh.minX = std::min(left.minX, right.minX);
-        fresh.minY = std::min(left.minY, right.minY);
-        fresh.maxX = std::max(left.maxX, right.maxX);
-        fresh.maxY = std::max(left.maxY, right.maxY);
-        fresh.minKey = std::min(left.minKey, right.minKey);
+        box = Box{std::min(low.box.minX, high.box.minX), std::min(low.box.minY, high.box.minY),
+                  std::max(low.box.maxX, high.box.maxX), std::max(low.box.maxY, high.box.maxY)};
     }
-    const bool changed = fresh.minKey != parent.minKey || fresh.minX != parent.minX ||
-                         fresh.minY != parent.minY || fresh.maxX != parent.maxX ||
-                         fresh.maxY != parent.maxY;
-    parent = fresh;
+    const int32_t minKey = std::min(low.minKey, high.minKey);
+    Node& parent = m_nodes[size_t(node)];
+    const bool changed = minKey != parent.minKey || !SameBox(box, parent.box);
+    parent.box = box;
+    parent.minKey = minKey;
     return changed;
 }
 
@@ -196,49 +244,71 @@ void CPointGrid::Propagate(int32_t leafIndex)
     }
 }
 
-int CPointGrid::FindNearest(const CDrillPoint& from) const
+int32_t CPointGrid::LeafContaining(double x, double y) const
 {
-    if (m_nLive == 0)
-        return -1;
-    const double fx = from.x, fy = from.y;
-    auto lowerBound = [fx, fy](const Node& nd) {
-        return std::max(AxisGap(fx, nd.minX, nd.maxX), AxisGap(fy, nd.minY, nd.maxY));
-    };
-    double bestDistance = kInfinity;
-    int32_t bestKey = kNoKey;
-    struct Pending {
-        int32_t node;
-        double bound;
-    };
-    Pending stack[2 * 64]; // depth-first: at most two entries per level
+    if (Inside(m_nodes[size_t(m_nLastLeaf)].region, x, y))
+        return m_nLastLeaf;
+    int32_t node = 0; // the children's regions cover their parent's
+    while (!IsLeaf(node))
+        node = Inside(m_nodes[size_t(2 * node + 1)].region, x, y) ? 2 * node + 1 : 2 * node + 2;
+    return node;
+}
+
+// Depth-first, the more promising child first. A node's smallest key is a
+// lower bound that Renumber may leave below the truth; a visit raises it to
+// what the node's children or entries show, so a stale bound misleads once.
+void CPointGrid::SearchSubtree(int32_t root, double x, double y, double& bestDistance, int32_t& bestKey)
+{
+    int32_t stack[64]; // at most one pending sibling per level
     int top = 0;
-    stack[top++] = Pending{0, lowerBound(m_nodes[0])};
+    stack[top++] = root;
     while (top > 0) {
-        const Pending item = stack[--top];
-        const Node& nd = m_nodes[size_t(item.node)];
-        if (nd.minKey == kNoKey || !Precedes(item.bound, nd.minKey, bestDistance, bestKey))
+        const int32_t node = stack[--top];
+        Node& nd = m_nodes[size_t(node)];
+        const double gap = BoxGap(nd.box, x, y);
+        if (nd.minKey == kNoKey || !Precedes(gap, nd.minKey, bestDistance, bestKey))
             continue;
-        if (IsLeaf(item.node)) {
+        if (IsLeaf(node)) {
+            int32_t minKey = kNoKey;
             for (int32_t e = nd.begin; e < nd.begin + nd.live; ++e) {
                 const Entry& p = m_entries[size_t(e)];
-                const double d = ChebyshevDistance(fx, fy, p.x, p.y);
+                minKey = std::min(minKey, p.key);
+                const double d = ChebyshevDistance(x, y, p.x, p.y);
                 if (Precedes(d, p.key, bestDistance, bestKey)) {
                     bestDistance = d;
                     bestKey = p.key;
                 }
             }
+            nd.minKey = minKey;
             continue;
         }
-        Pending a{2 * item.node + 1, 0.0}, b{2 * item.node + 2, 0.0};
-        const Node& na = m_nodes[size_t(a.node)];
-        const Node& nb = m_nodes[size_t(b.node)];
-        a.bound = lowerBound(na);
-        b.bound = lowerBound(nb);
-        // The more promising child is searched first, so it goes on top.
-        if (Precedes(a.bound, na.minKey, b.bound, nb.minKey))
-            std::swap(a, b);
-        stack[top++] = a;
-        stack[top++] = b;
+        int32_t near = 2 * node + 1, far = 2 * node + 2;
+        const Node& nn = m_nodes[size_t(near)];
+        const Node& nf = m_nodes[size_t(far)];
+        nd.minKey = std::max(nd.minKey, std::min(nn.minKey, nf.minKey));
+        if (!Precedes(gap, nd.minKey, bestDistance, bestKey))
+            continue;
+        if (Precedes(BoxGap(nf.box, x, y), nf.minKey, BoxGap(nn.box, x, y), nn.minKey))
+            std::swap(near, far);
+        stack[top++] = far;
+        stack[top++] = near;
+    }
+}
+
+// Starts in the leaf whose region holds `from` and widens to the siblings of
+// its ancestors until every point left outside is farther than the best.
+int CPointGrid::FindNearest(const CDrillPoint& from)
+{
+    if (m_nLive == 0)
+        return -1;
+    const double x = from.x, y = from.y;
+    double bestDistance = kInfinity;
+    int32_t bestKey = kNoKey;
+    int32_t node = LeafContaining(x, y);
+    SearchSubtree(node, x, y, bestDistance, bestKey);
+    while (node > 0 && !(bestKey != kNoKey && bestDistance < RegionGap(m_nodes[size_t(node)].region, x, y))) {
+        SearchSubtree(node % 2 == 1 ? node + 1 : node - 1, x, y, bestDistance, bestKey);
+        node = (node - 1) / 2;
     }
     return bestKey;
 }
@@ -250,9 +320,7 @@ void CPointGrid::FindNearest(const CDrillPoint& from, int k, std::vector<int>& k
         return;
     const size_t wanted = size_t(std::min(k, m_nLive));
     const double fx = from.x, fy = from.y;
-    auto lowerBound = [fx, fy](const Node& nd) {
-        return std::max(AxisGap(fx, nd.minX, nd.maxX), AxisGap(fy, nd.minY, nd.maxY));
-    };
+    auto lowerBound = [fx, fy](const Node& nd) { return BoxGap(nd.box, fx, fy); };
     std::vector<Candidate> heap; // max-heap: the worst kept candidate on top
     heap.reserve(wanted);
     auto admits = [&](double bound, int32_t key) {

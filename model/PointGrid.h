@@ -17,8 +17,8 @@
 // Coordinates must be finite (no NaN, no infinity).
 //
 // Costs: building O(n log n) time and O(n) memory (about 40 bytes a point);
-// Remove and Renumber O(log n); a nearest query about O(log n) on drill
-// layouts, never more than O(n).
+// Remove O(log n); Renumber to a larger key O(1), to a smaller one O(log n);
+// a nearest query about O(log n) on drill layouts, never more than O(n).
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,12 @@
 class CPointGrid
 {
 public:
-    static const int kLeafSize = 8;
+    static const int kLeafSize = 32;
+
+    // An axis-parallel rectangle, closed; sides may be infinite.
+    struct Box {
+        double minX, minY, maxX, maxY;
+    };
 
     // Indexes points[0 .. count-1]; point i gets the key i.
     CPointGrid(const CDrillPoint* points, int count);
@@ -52,7 +57,8 @@ public:
 
     // Key of the point nearest to `from`: the smallest from.Distance(p), and
     // of equally near points the smallest key. -1 when the index is empty.
-    int FindNearest(const CDrillPoint& from) const;
+    // Not const: it tightens the bounds that Renumber leaves loose.
+    int FindNearest(const CDrillPoint& from);
 
     // Keys of the k points nearest to `from`, nearest first, ordered as
     // FindNearest orders them; fewer when the index holds fewer. `from` itself
@@ -71,23 +77,27 @@ private:
         int32_t leaf; // node index of the leaf holding the entry
     };
     struct Node {
-        double minX, minY, maxX, maxY; // box of the live points below
-        int32_t minKey;                // smallest live key below; kNoKey when empty
-        int32_t begin;                 // leaves: first entry
-        int32_t live;                  // leaves: live entries at begin .. begin+live-1
+        Box box;        // tight box of the live points below
+        Box region;     // the closed part of the plane the node covers, fixed at build
+        int32_t minKey; // at most the smallest live key below; kNoKey when empty
+        int32_t begin;  // leaves: first entry
+        int32_t live;   // leaves: live entries at begin .. begin+live-1
     };
     static const int32_t kNoKey = INT32_MAX;
 
-    void Build(int32_t node, int32_t begin, int32_t end, int depth);
+    void Build(int32_t node, int32_t begin, int32_t end, int depth, const Box& region, const Box& extent);
     bool RefreshLeaf(int32_t leaf); // true when box or smallest key changed
     bool RefreshInner(int32_t node);
     void Propagate(int32_t leaf);
+    int32_t LeafContaining(double x, double y) const;
+    void SearchSubtree(int32_t node, double x, double y, double& bestDistance, int32_t& bestKey);
     bool IsLeaf(int32_t node) const { return node >= m_nFirstLeaf; }
 
     std::vector<Entry> m_entries;
-    std::vector<Node> m_nodes;    // complete binary tree, children of i at 2i+1, 2i+2
+    std::vector<Node> m_nodes;      // complete binary tree, children of i at 2i+1, 2i+2
     std::vector<int32_t> m_entryOf; // key -> entry index, -1 when the key is not in use
     int32_t m_nFirstLeaf = 0;
+    int32_t m_nLastLeaf = 0; // leaf of the point removed last: where the next query likely starts
     int m_nDepth = 0;
     int m_nLive = 0;
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <locale.h>
 
 namespace {
@@ -80,13 +81,11 @@ DecimalSpan ScanDecimal(std::string_view s)
     return span;
 }
 
-} // namespace
-
-double ParseDecimal(std::string_view text)
+// Any number of the grammar, through from_chars. `text` starts after the
+// white space; the sign is still there.
+double ParseDecimalSlow(std::string_view text)
 {
     size_t i = 0;
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
@@ -105,6 +104,107 @@ double ParseDecimal(std::string_view text)
         return 0.0;
     }
     return negative ? -value : value;
+}
+
+// Powers of ten that a double holds exactly.
+const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+} // namespace
+
+namespace {
+
+const uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Value of eight decimal digits held one per byte (0 to 9), the first digit
+// in the lowest byte.
+uint64_t EightDigits(uint64_t digits)
+{
+    digits = digits * 10 + (digits >> 8);
+    const uint64_t mask = 0x000000FF000000FFull;
+    return (((digits & mask) * 0x000F424000000064ull) + (((digits >> 16) & mask) * 0x0000271000000001ull)) >> 32;
+}
+
+// Reads a run of digits from p into w (w = w * 10 + digit for each) and
+// counts them; returns where the run ends. Eight bytes are looked at at a
+// time: when `padded`, even past `end` (those bytes must be readable),
+// otherwise only while eight remain.
+template <bool padded>
+inline __attribute__((always_inline)) const char* ReadDigits(const char* p, const char* end, uint64_t& w, int& count)
+{
+    for (;;) {
+        if (!padded && end - p < 8) {
+            for (; p < end && IsDigit(*p); ++p, ++count)
+                w = w * 10 + uint64_t(*p - '0');
+            return p;
+        }
+        uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        const uint64_t digits = bytes ^ 0x3030303030303030ull; // digit bytes become 0 to 9
+        // The high bit of each byte that is not a digit; bytes after the
+        // first non-digit may be wrong (a carry), but only the first counts.
+        const uint64_t others = ((digits + 0x7676767676767676ull) | digits) & 0x8080808080808080ull;
+        size_t n = others ? size_t(__builtin_ctzll(others)) / 8 : 8;
+        if (padded && n > size_t(end - p))
+            n = size_t(end - p);
+        if (n > 0) {
+            // Shifting the n digits to the top makes the bytes below leading zeros.
+            w = w * kPowersOfTen[n] + EightDigits(digits << (64 - 8 * n));
+            count += int(n);
+            p += n;
+        }
+        if (n < 8)
+            return p;
+    }
+}
+
+template <bool padded>
+double ParseDecimalAt(std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end && IsSpace(*p))
+        ++p;
+    const char* const signAt = p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    // Fast path for what drill files hold: at most 19 digits and no
+    // exponent. The digits then make an exact integer w, and for w <= 2^53
+    // the value w / 10^k is one correctly rounded division of two exact
+    // doubles, which is what strtod gives. Everything else takes the
+    // general path.
+    uint64_t w = 0;
+    int count = 0;
+    p = ReadDigits<padded>(p, end, w, count);
+    int fraction = 0;
+    if (p < end && *p == '.') {
+        const int before = count;
+        p = ReadDigits<padded>(p + 1, end, w, count);
+        fraction = count - before;
+    }
+    if (count == 0)
+        return 0.0;
+    const bool exponent = p < end && (*p == 'e' || *p == 'E');
+    if (exponent || count > 19 || w > (uint64_t(1) << 53))
+        return ParseDecimalSlow(std::string_view(signAt, size_t(end - signAt)));
+    double value = double(w);
+    if (fraction > 0)
+        value /= kExactPowersOfTen[fraction];
+    return negative ? -value : value;
+}
+
+} // namespace
+
+double ParseDecimal(std::string_view text)
+{
+    return ParseDecimalAt<false>(text);
+}
+
+double ParseDecimalPadded(std::string_view text)
+{
+    return ParseDecimalAt<true>(text);
 }
 
 uint32_t ParseUnsigned32(std::string_view text)

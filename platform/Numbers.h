@@ -14,6 +14,12 @@
 // one too small gives a signed zero.
 double ParseDecimal(std::string_view text);
 
+// As ParseDecimal, for text followed by at least kDecimalReadAhead readable
+// bytes, which it may read in whole words but never uses. Lines from
+// CTextFileReader are followed by that many.
+const size_t kDecimalReadAhead = 8;
+double ParseDecimalPadded(std::string_view text);
+
 // Reads an unsigned decimal at the start of `text` as strtoul(base 10) does
 // with a 32-bit unsigned long: optional white space and sign, digits. Values
 // above 4294967295 give 4294967295; a '-' negates modulo 2^32. No digits give 0.

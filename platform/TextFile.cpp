@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,8 +8,21 @@
 #include <unistd.h>
 
 namespace {
-const size_t kChunk = 1 << 20;
+// Small enough that a chunk stays in the core's cache between the copy out of
+// the kernel and the scan of its lines.
+const size_t kChunk = 32 << 10;
+const size_t kSmallChunk = 4096;
 const char kCtrlZ = 0x1A;
+
+// Bytes read at a time: a small file gets a buffer just larger than itself
+// (one read sees its end), a large one reads in chunks of kChunk. Only the
+// number of reads depends on it, never the lines.
+size_t ChunkFor(off_t fileSize)
+{
+    if (fileSize < 0 || size_t(fileSize) >= kChunk)
+        return kChunk;
+    return std::max(kSmallChunk, size_t(fileSize) + 1);
+}
 }
 
 CTextFileReader::CTextFileReader()
@@ -24,6 +38,9 @@ CTextFileReader::~CTextFileReader()
 bool CTextFileReader::Open(const std::string& path)
 {
     Close();
+    // The system would read the name only up to a NUL and open another file.
+    if (path.find('\0') != std::string::npos)
+        return false;
     // O_NONBLOCK keeps a FIFO from blocking the open; anything that is not
     // a regular file is refused right after.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -38,7 +55,7 @@ bool CTextFileReader::Open(const std::string& path)
     if (flags != -1)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     m_nFd = fd;
-    m_buffer.resize(kChunk);
+    m_buffer.resize(ChunkFor(st.st_size) + kLinePadding);
     m_nBegin = m_nEnd = 0;
     m_bEof = m_bError = false;
     m_strLong.clear();
@@ -65,7 +82,7 @@ bool CTextFileReader::Fill()
         return false;
     ssize_t got;
     do
-        got = ::read(m_nFd, m_buffer.data(), m_buffer.size());
+        got = ::read(m_nFd, m_buffer.data(), m_buffer.size() - kLinePadding);
     while (got < 0 && errno == EINTR);
     if (got < 0) {
         m_bError = true;
@@ -81,7 +98,15 @@ bool CTextFileReader::Fill()
         m_nEnd = size_t(static_cast<const char*>(z) - m_buffer.data());
         m_bEof = true;
     }
-    return true;
+    return m_nEnd > 0; // a Ctrl-Z first in the chunk leaves nothing to read
+}
+
+// The long line, followed by padding that is not part of it.
+std::string_view CTextFileReader::PadLong()
+{
+    const size_t length = m_strLong.size();
+    m_strLong.append(kLinePadding, '\0');
+    return std::string_view(m_strLong.data(), length);
 }
 
 CTextFileReader::Status CTextFileReader::ReadLine(std::string_view& line)
@@ -96,7 +121,7 @@ CTextFileReader::Status CTextFileReader::ReadLine(std::string_view& line)
                 return Status::Error;
             if (!partial)
                 return Status::End;
-            line = m_strLong; // last line without an ending
+            line = PadLong(); // last line without an ending
             return Status::Line;
         }
         const char* begin = m_buffer.data() + m_nBegin;
@@ -112,7 +137,7 @@ CTextFileReader::Status CTextFileReader::ReadLine(std::string_view& line)
         m_nBegin += len + 1;
         if (partial) {
             m_strLong.append(begin, len);
-            line = m_strLong;
+            line = PadLong();
         } else {
             line = std::string_view(begin, len);
         }

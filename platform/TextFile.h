@@ -9,6 +9,7 @@ class CTextFileReader
 {
 public:
     enum class Status { Line, End, Error };
+    static const size_t kLinePadding = 16;
 
     CTextFileReader();
     ~CTextFileReader();
@@ -16,18 +17,21 @@ public:
     CTextFileReader& operator=(const CTextFileReader&) = delete;
 
     // Opens an existing regular file read-only. Directories, FIFOs, devices
-    // and files without read permission are refused, without blocking.
+    // and files without read permission are refused, without blocking, and
+    // so is a path holding a NUL byte, which names no file.
     bool Open(const std::string& path);
     void Close();
 
     // The next line without its ending: a line ends at LF, and a CR right
     // before the LF is removed. The last line may lack an ending. A Ctrl-Z
     // (0x1A) ends the file. Other bytes, NUL among them, are ordinary. The
-    // view stays valid until the next call.
+    // view stays valid until the next call, and is followed by at least
+    // kLinePadding readable bytes, so that scanners may read whole words.
     Status ReadLine(std::string_view& line);
 
 private:
     bool Fill();
+    std::string_view PadLong();
 
     int m_nFd;
     std::vector<char> m_buffer;

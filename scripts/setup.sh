@@ -3,7 +3,7 @@
 
 PERTOLAN_PACKAGES="build-essential cmake ninja-build pkg-config python3 \
 qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-locales fonts-dejavu-core clang libclang-rt-14-dev zlib1g-dev"
+locales fonts-dejavu-core clang libclang-rt-14-dev zlib1g-dev valgrind"
 
 missing_packages() {
   local missing="" p

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,12 @@
 namespace {
 
 // strtod of the C library in the C locale, the reference for numbers that
-// lie inside the accepted grammar.
+// lie inside the accepted grammar. The C locale is named explicitly, so that
+// the reference holds whatever locale the process runs under.
 double CStrtod(const std::string& text)
 {
-    return std::strtod(text.c_str(), nullptr);
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return strtod_l(text.c_str(), nullptr, c);
 }
 
 bool SameBits(double a, double b)
@@ -29,7 +32,6 @@ bool SameBits(double a, double b)
 
 TEST(ParseDecimal, AgreesWithStrtodInsideTheGrammar)
 {
-    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     const std::vector<std::string> inputs = {
         "0", "-0", "+0", "1", "1.5", "012345", "-1000", "+500", ".5", "5.", "-.25", "  \t7",
         "1e3", "1E3", "1e+3", "1e-3", "2.5E-2", "1e", "1e+", "1e-x", "3.x", "12abc", "0.1",
@@ -68,6 +70,38 @@ TEST(ParseDecimal, AgreesWithStrtodOnRandomDecimals)
         if (std::isinf(reference))
             continue; // overflow reads 0 here, checked below
         ASSERT_TRUE(SameBits(ParseDecimal(s), reference)) << "'" << s << "'";
+    }
+}
+
+// Short numbers as drill files write them, at every length around the
+// eight-byte steps of the digit reader, with and without read-ahead, each
+// followed by text that must not be taken for digits.
+TEST(ParseDecimal, ShortNumbersAgreeWithStrtod)
+{
+    std::mt19937_64 random(777);
+    const std::string followers[] = {"", "Y", "X1", ".5", "e", "E-", "\n", "0"};
+    for (int n = 0; n < 300000; ++n) {
+        const int intLen = int(random() % 21);
+        const int fracLen = random() % 2 ? int(random() % 21) : -1;
+        std::string number = random() % 4 == 0 ? "-" : "";
+        for (int i = 0; i < intLen; ++i)
+            number += char('0' + random() % 10);
+        if (fracLen >= 0) {
+            number += '.';
+            for (int i = 0; i < fracLen; ++i)
+                number += char('0' + random() % 10);
+        }
+        const double reference = CStrtod(number);
+        if (std::isinf(reference))
+            continue;
+        // The view ends at the number; what follows is readable padding.
+        const std::string padded = number + followers[random() % 8] + std::string(kDecimalReadAhead, '7');
+        const std::string_view view(padded.data(), number.size());
+        ASSERT_TRUE(SameBits(ParseDecimal(view), reference)) << "'" << number << "'";
+        ASSERT_TRUE(SameBits(ParseDecimalPadded(view), reference)) << "'" << number << "' padded";
+        // Digits after the view's end are not part of the number.
+        const std::string tail = number + "123456789";
+        ASSERT_TRUE(SameBits(ParseDecimal(std::string_view(tail.data(), number.size())), reference)) << number;
     }
 }
 

@@ -1,0 +1,214 @@
+// Load benchmark: reads synthetic drill files of 1M and 10M holes in one
+// tool and compares with `wc -l` on the same files.
+//
+//   load_bench [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N,...]
+//   load_bench --load FILE     (one load in this process; prints seconds, peak KiB)
+//
+// Each load runs in a fresh process, so the peak resident memory (VmHWM) is
+// that of one load. Times are medians of N runs from a warm page cache.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "model/DrillReader.h"
+
+namespace {
+
+double Now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+long PeakResidentKiB()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib;
+}
+
+int LoadOnce(const char* path)
+{
+    CDrillData job;
+    const double start = Now();
+    const ReadResult result = ReadDrillFile(job, path);
+    const double seconds = Now() - start;
+    if (result != ReadResult::Read) {
+        std::fprintf(stderr, "cannot load %s\n", path);
+        return 1;
+    }
+    long holes = 0;
+    for (int t = 0; t < job.GetSize(); ++t)
+        holes += job.GetTool(t)->GetSize();
+    std::printf("%.6f %ld %ld\n", seconds, PeakResidentKiB(), holes);
+    return 0;
+}
+
+// Runs a program, its standard output captured (or discarded), and returns
+// the wall time in seconds, or a negative value on failure.
+double RunTimed(const std::vector<std::string>& argv, std::string* out)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const double start = Now();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fds[0], chunk, sizeof chunk)) > 0)
+        text.append(chunk, size_t(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double seconds = Now() - start;
+    if (out)
+        *out = text;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+long long FileSize(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+
+struct Figures {
+    long holes;
+    long long bytes;
+    double load, wc;
+    long peakKiB;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 5;
+    std::string dir = "bench-data";
+    std::string gendrill = PERTOLAN_SOURCE_DIR "/../shared/tools/gendrill.py";
+    std::vector<long> holeCounts = {1000000, 10000000};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--load" && hasValue)
+            return LoadOnce(argv[i + 1]);
+        if (a == "--runs" && hasValue)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--dir" && hasValue)
+            dir = argv[++i];
+        else if (a == "--gendrill" && hasValue)
+            gendrill = argv[++i];
+        else if (a == "--holes" && hasValue) {
+            holeCounts.clear();
+            for (const char* p = argv[++i]; *p;) {
+                char* end;
+                holeCounts.push_back(std::strtol(p, &end, 10));
+                p = *end ? end + 1 : end;
+            }
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N]\n"
+                                 "       %s --load FILE\n", argv[0], argv[0]);
+            return 2;
+        }
+    }
+    mkdir(dir.c_str(), 0755);
+    std::vector<Figures> all;
+    for (long holes : holeCounts) {
+        const std::string path = dir + "/panel-" + std::to_string(holes) + ".drl";
+        if (!Exists(path)) {
+            std::fprintf(stderr, "generating %s\n", path.c_str());
+            if (RunTimed({"python3", gendrill, "--holes", std::to_string(holes), "--tools", "1", "--seed", "1",
+                          "--layout", "panel", "--out", path}, nullptr) < 0) {
+                std::fprintf(stderr, "gendrill.py failed\n");
+                return 1;
+            }
+        }
+        Figures f{holes, FileSize(path), 0, 0, 0};
+        RunTimed({"wc", "-l", path}, nullptr); // warms the page cache
+        std::vector<double> loads, wcs;
+        for (int r = 0; r < runs; ++r) {
+            std::string out;
+            if (RunTimed({"/proc/self/exe", "--load", path}, &out) < 0) {
+                std::fprintf(stderr, "load of %s failed\n", path.c_str());
+                return 1;
+            }
+            double seconds = 0;
+            long kib = 0, loaded = 0;
+            std::sscanf(out.c_str(), "%lf %ld %ld", &seconds, &kib, &loaded);
+            if (loaded != holes) {
+                std::fprintf(stderr, "%s: loaded %ld holes, expected %ld\n", path.c_str(), loaded, holes);
+                return 1;
+            }
+            loads.push_back(seconds);
+            f.peakKiB = std::max(f.peakKiB, kib);
+            wcs.push_back(RunTimed({"wc", "-l", path}, nullptr));
+        }
+        f.load = Median(loads);
+        f.wc = Median(wcs);
+        all.push_back(f);
+    }
+
+    std::printf("%10s %8s %9s %12s %9s %9s %9s %10s %8s\n", "holes", "MB", "load s", "holes/s", "load MB/s",
+                "wc -l s", "wc MB/s", "peak MiB", "limit");
+    bool ok = true;
+    for (const Figures& f : all) {
+        const double mb = f.bytes / 1e6;
+        const double limitMiB = (1.3 * 16 * f.holes + 40e6) / (1024.0 * 1024.0);
+        const double peakMiB = f.peakKiB / 1024.0;
+        std::printf("%10ld %8.1f %9.4f %12.0f %9.1f %9.4f %9.1f %10.1f %8.1f\n", f.holes, mb, f.load,
+                    f.holes / f.load, mb / f.load, f.wc, mb / f.wc, peakMiB, limitMiB);
+        const bool fast = mb / f.load >= (mb / f.wc) / 5;
+        const bool small = peakMiB <= limitMiB;
+        std::printf("%10s load throughput / wc's = 1/%.2f (goal <= 1/5): %s; peak memory: %s\n", "",
+                    f.load / f.wc, fast ? "met" : "MISSED", small ? "met" : "MISSED");
+        ok = ok && fast && small;
+    }
+    if (all.size() >= 2) {
+        const double ratio = all.back().load / all.front().load;
+        const bool linear = ratio <= 11.0 * double(all.back().holes) / (10.0 * all.front().holes);
+        std::printf("load(%ld) / load(%ld) = %.2f (goal <= 11): %s\n", all.back().holes, all.front().holes,
+                    ratio, linear ? "met" : "MISSED");
+        ok = ok && linear;
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,111 @@
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "cli/Cli.h"
+#include "model/DrillWriter.h"
+#include "model/Improve.h"
+#include "model/JobText.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+const char kCommand[] = "optimize";
+
+// A positive number of seconds, written as a plain decimal.
+bool ParseSeconds(const std::string& text, double& seconds)
+{
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
+}
+
+// True when both paths name one existing file (same device and inode), so
+// that hard links and other spellings of the input are caught too.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void PrintTravel(const char* label, double travel, double fileOrder)
+{
+    std::string line = label;
+    if (line.size() < 36)
+        line.resize(36, ' ');
+    line += FormatC("%12.3f", travel);
+    if (fileOrder > 0.0)
+        line += FormatC("  %+.1f %%", (travel - fileOrder) / fileOrder * 100.0);
+    std::printf("%s\n", line.c_str());
+}
+
+} // namespace
+
+int RunOptimize(const std::vector<std::string>& args)
+{
+    CliArgs parsed;
+    if (!ParseArgs(kCommand, args, {"--improve", "--force"}, {"-o"}, parsed))
+        return kExitUsage;
+    if (parsed.positional.size() != 1)
+        return UsageError(kCommand, "expects one input drill file");
+    if (!parsed.Has("-o"))
+        return UsageError(kCommand, "needs -o OUT, the file to write");
+    const std::string in = parsed.positional[0];
+    const std::string out = parsed.Value("-o");
+    const bool force = parsed.Has("--force");
+    const bool improve = parsed.Has("--improve");
+    double seconds = 0.0; // no limit
+    const std::string budget = parsed.Value("--improve");
+    if (improve && !budget.empty() && !ParseSeconds(budget, seconds))
+        return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + budget + "'");
+
+    CDrillData job;
+    if (!LoadJob(in, job))
+        return kExitFailed;
+    // Refused before any work; the write itself checks again atomically.
+    if (!force && SameFile(in, out)) {
+        ReportError(out + ": is the input file; use --force to replace it");
+        return kExitFailed;
+    }
+    if (!force && Exists(out)) {
+        ReportError(out + ": exists; use --force to replace it");
+        return kExitFailed;
+    }
+
+    const double fileOrder = JobTravel(job);
+    job.OptimizeOrder();
+    const double greedy = JobTravel(job);
+    bool complete = true;
+    if (improve)
+        complete = ImproveOrder(job, seconds);
+    const double improved = JobTravel(job);
+
+    std::string problem;
+    switch (WriteDrillFile(job, out, force, problem)) {
+    case WriteResult::Written:
+        break;
+    case WriteResult::Exists:
+        ReportError(out + ": exists; use --force to replace it");
+        return kExitFailed;
+    case WriteResult::NotRepresentable:
+        ReportError(out + ": not written: " + problem);
+        return kExitFailed;
+    case WriteResult::WriteFailed:
+        ReportError(out + ": " + problem);
+        return kExitFailed;
+    }
+    PrintTravel("travel in file order", fileOrder, 0.0);
+    PrintTravel("travel after greedy", greedy, fileOrder);
+    if (improve)
+        PrintTravel(complete ? "travel after improvement" : "travel after improvement (time up)",
+                    improved, fileOrder);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,162 @@
+#include "platform/qt/DialogBuilder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/qt/ListCtrl.h"
+
+namespace {
+
+const char kControlId[] = "controlId";
+
+QWidget* CreateControl(const DialogControl& ctl)
+{
+    if (std::strcmp(ctl.szClass, WC_BUTTON) == 0)
+        return new QPushButton;
+    if (std::strcmp(ctl.szClass, WC_LISTVIEW) == 0)
+        return new CListCtrl;
+    return new QLabel;
+}
+
+void StyleButton(QPushButton& button, const DialogControl& ctl)
+{
+    button.setText(QString::fromUtf8(ctl.szText)); // '&' marks the mnemonic
+    // Enter is dispatched by CDialog. Qt's auto-default would make the first
+    // push button after the focus the default one, which Enter then presses
+    // from anywhere in the window.
+    button.setAutoDefault(false);
+    button.setDefault((ctl.dwStyle & 0xF) == BS_DEFPUSHBUTTON);
+}
+
+void StyleStatic(QLabel& label, const DialogControl& ctl, const QRect& rect)
+{
+    label.setFocusPolicy(Qt::NoFocus);
+    switch (ctl.dwStyle & SS_TYPEMASK) {
+    case SS_BLACKRECT:
+        label.setAutoFillBackground(true);
+        {
+            QPalette pal = label.palette();
+            pal.setColor(QPalette::Window, Qt::black);
+            label.setPalette(pal);
+        }
+        break;
+    case SS_ICON: {
+        // An icon static takes the size of its icon: the application's, 32 x 32.
+        const QPixmap pixmap = QApplication::windowIcon().pixmap(32, 32);
+        label.setPixmap(pixmap);
+        label.resize(pixmap.isNull() ? rect.size() : pixmap.size());
+        return;
+    }
+    default:
+        // Plain text: "<Source file path>" must not be read as a markup tag.
+        label.setTextFormat(Qt::PlainText);
+        label.setText(QString::fromUtf8(ctl.szText));
+        label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label.setWordWrap(true);
+        break;
+    }
+}
+
+} // namespace
+
+QFont DialogFont(const DialogTemplate& tpl)
+{
+    const QString wished = QString::fromUtf8(tpl.szFontName);
+    QFont font;
+    if (QFontDatabase::families().contains(wished, Qt::CaseInsensitive)) {
+        font.setFamily(wished);
+    } else {
+        font.setFamily(QStringLiteral("Sans Serif"));
+        font.setStyleHint(QFont::SansSerif);
+    }
+    font.setPointSize(tpl.nPointSize);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    return font;
+}
+
+DialogBaseUnits MeasureBaseUnits(const QFont& font)
+{
+    // Letter by letter, without kerning, as the Win32 text extent measures.
+    const QFontMetricsF metrics(font);
+    double dWidth = 0.0;
+    for (char c = 'a'; c <= 'z'; ++c)
+        dWidth += metrics.horizontalAdvance(QChar(c)) + metrics.horizontalAdvance(QChar(c - 'a' + 'A'));
+    const QFontMetrics intMetrics(font);
+    return {int(std::lround(dWidth / 52.0)), intMetrics.height()};
+}
+
+QRect DialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy)
+{
+    auto horizontal = [&](int du) { return int(std::lround(du * units.nX / 4.0)); };
+    auto vertical = [&](int du) { return int(std::lround(du * units.nY / 8.0)); };
+    return QRect(horizontal(x), vertical(y), horizontal(cx), vertical(cy));
+}
+
+DialogBaseUnits ApplyWindowTemplate(QWidget& dialog, const DialogTemplate& tpl)
+{
+    const QFont font = DialogFont(tpl);
+    dialog.setFont(font);
+    dialog.setWindowTitle(QString::fromUtf8(tpl.szCaption));
+
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if (tpl.dwStyle & WS_CAPTION)
+        flags |= Qt::WindowTitleHint;
+    if (tpl.dwStyle & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (tpl.dwStyle & WS_MINIMIZEBOX)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (tpl.dwStyle & WS_MAXIMIZEBOX)
+        flags |= Qt::WindowMaximizeButtonHint;
+    dialog.setWindowFlags(flags);
+
+    const DialogBaseUnits units = MeasureBaseUnits(font);
+    const QRect client = DialogUnitsToPixels(units, tpl.x, tpl.y, tpl.cx, tpl.cy);
+    if (tpl.dwStyle & WS_THICKFRAME)
+        dialog.resize(client.size());
+    else
+        dialog.setFixedSize(client.size());
+    return units;
+}
+
+std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl,
+                                    const DialogBaseUnits& units,
+                                    const std::map<int, QWidget*>& bound)
+{
+    std::vector<QWidget*> controls;
+    for (const DialogControl& ctl : tpl.controls) {
+        const auto found = ctl.nId == IDC_STATIC ? bound.end() : bound.find(ctl.nId);
+        QWidget* pWidget = found != bound.end() ? found->second : CreateControl(ctl);
+        pWidget->setParent(&dialog);
+        pWidget->setProperty(kControlId, ctl.nId);
+        pWidget->setObjectName(QStringLiteral("control%1").arg(ctl.nId));
+        const QRect rect = DialogUnitsToPixels(units, ctl.x, ctl.y, ctl.cx, ctl.cy);
+        pWidget->setGeometry(rect);
+        if (auto* pButton = qobject_cast<QPushButton*>(pWidget))
+            StyleButton(*pButton, ctl);
+        else if (auto* pList = qobject_cast<CListCtrl*>(pWidget))
+            pList->SetStyle(ctl.dwStyle);
+        else if (auto* pLabel = qobject_cast<QLabel*>(pWidget))
+            StyleStatic(*pLabel, ctl, rect);
+        if (qobject_cast<QPushButton*>(pWidget) || qobject_cast<CListCtrl*>(pWidget))
+            pWidget->setFocusPolicy((ctl.dwStyle & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        pWidget->setVisible((ctl.dwStyle & WS_VISIBLE) != 0);
+        if (!controls.empty())
+            QWidget::setTabOrder(controls.back(), pWidget);
+        controls.push_back(pWidget);
+    }
+    return controls;
+}
+
+int ControlId(const QWidget* pWidget)
+{
+    const QVariant id = pWidget ? pWidget->property(kControlId) : QVariant();
+    return id.isValid() ? id.toInt() : IDC_STATIC;
+}

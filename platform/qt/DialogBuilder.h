@@ -1,0 +1,44 @@
+// Turns a dialog template into Qt widgets. Dialog units become pixels
+// through the dialog font's metrics, as the Win32 dialog manager does, so a
+// template lays out the same on any font and screen.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include <QFont>
+#include <QRect>
+
+#include "platform/qt/DialogTemplate.h"
+
+class QWidget;
+
+// The template's font where it is installed, else the system's sans-serif,
+// at the template's point size.
+QFont DialogFont(const DialogTemplate& tpl);
+
+// Pixels per dialog unit, times 4 horizontally and 8 vertically: the average
+// width of the 52 letters a-z A-Z, rounded, and the font's height.
+struct DialogBaseUnits {
+    int nX;
+    int nY;
+};
+DialogBaseUnits MeasureBaseUnits(const QFont& font);
+
+// A rectangle in dialog units in pixels: each of x, y, cx, cy rounded on its own.
+QRect DialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy);
+
+// Gives `dialog` the template's caption, font, window flags and client size.
+// Returns the base units of that font.
+DialogBaseUnits ApplyWindowTemplate(QWidget& dialog, const DialogTemplate& tpl);
+
+// Creates the template's controls as children of `dialog`, in template order,
+// which becomes the tab order, and returns them in that order. A control whose
+// identifier is in `bound` is that widget, placed and styled, instead of a new
+// one. Every control carries its identifier in the property "controlId".
+std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl,
+                                    const DialogBaseUnits& units,
+                                    const std::map<int, QWidget*>& bound);
+
+// The identifier of a control made by BuildControls; IDC_STATIC for another widget.
+int ControlId(const QWidget* pWidget);

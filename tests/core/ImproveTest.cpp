@@ -1,0 +1,232 @@
+// The local search after the greedy pass: hand-checked cases, and properties
+// on generated jobs (same points, never longer, reproducible).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "model/Improve.h"
+#include "model/JobText.h"
+
+namespace {
+
+using Points = std::vector<CDrillPoint>;
+
+struct HandCase {
+    const char* name;
+    std::vector<Points> tools;    // in the order given to the search
+    std::vector<Points> expected; // the only shortest order
+};
+
+// clang-format off
+const HandCase kHandCases[] = {
+    // (1,0)-(4,1) and (2,1)-(5,0) cross at (3, 2/3); reversing the three
+    // points between them gives the x order, of length 5 (each step 1), the
+    // only order as short as the x span from the origin.
+    {"UncrossTwoSegments",
+     {{{1, 0}, {4, 1}, {3, 0}, {2, 1}, {5, 0}}},
+     {{{1, 0}, {2, 1}, {3, 0}, {4, 1}, {5, 0}}}},
+    // The free end: the far point first costs 3 + 2 + 1; reversing the whole
+    // path gives 1 + 1 + 1.
+    {"ReverseToTheFreeEnd",
+     {{{3, 0}, {1, 0}, {2, 0}}},
+     {{{1, 0}, {2, 0}, {3, 0}}}},
+    // One point out of place: moving (6,0) to the end saves 8.
+    {"CarryOnePoint",
+     {{{1, 0}, {6, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+     {{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}}}},
+    // The second tool starts where the first ends, at (10,0): walking
+    // back towards the origin is its shortest path.
+    {"StartWhereThePreviousToolEnded",
+     {{{10, 0}}, {{7, 0}, {8, 0}, {9, 0}}},
+     {{{10, 0}}, {{9, 0}, {8, 0}, {7, 0}}}},
+    // Alone, the first tool is shorter reversed (11 instead of 20), but
+    // then it ends at (10,0), 20 from the second tool instead of 10: the
+    // job as given is the shortest, and it is kept.
+    {"KeepAnEndThatSuitsTheNextTool",
+     {{{10, 0}, {0, 1}}, {{-10, 1}}},
+     {{{10, 0}, {0, 1}}, {{-10, 1}}}},
+    // Two points: the nearer first.
+    {"TwoPoints",
+     {{{0, 5}, {0, 1}}},
+     {{{0, 1}, {0, 5}}}},
+};
+// clang-format on
+
+void FillJob(CDrillData& job, const std::vector<Points>& tools)
+{
+    for (size_t t = 0; t < tools.size(); ++t) {
+        CDrillTool tool(int(t) + 1, 0.8);
+        for (const CDrillPoint& p : tools[t])
+            tool.Add(p);
+        job.AddTool(tool);
+    }
+}
+
+class HandCaseTest : public ::testing::TestWithParam<HandCase> {};
+
+TEST_P(HandCaseTest, FindsTheShortestOrder)
+{
+    const HandCase& c = GetParam();
+    CDrillData job, expected;
+    FillJob(job, c.tools);
+    FillJob(expected, c.expected);
+    EXPECT_TRUE(ImproveOrder(job));
+    EXPECT_TRUE(SameTools(SummarizeTools(job), SummarizeTools(expected)))
+        << "got\n" << DescribeTools(SummarizeTools(job));
+}
+
+INSTANTIATE_TEST_SUITE_P(Improve, HandCaseTest, ::testing::ValuesIn(kHandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Generated tools: random, on a pitch grid (exact ties), with duplicates,
+// clustered, and tiny ones, several per job.
+Points MakeTool(std::mt19937& random, int kind, int n)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    Points points;
+    for (int i = 0; i < n; ++i) {
+        switch (kind) {
+        case 0: points.push_back({unit(random) * 200.0, unit(random) * 150.0}); break;
+        case 1: points.push_back({2.54 * double(random() % 40), 2.54 * double(random() % 30)}); break;
+        case 2:
+            if (!points.empty() && random() % 3 == 0)
+                points.push_back(points[random() % points.size()]);
+            else
+                points.push_back({double(random() % 50), double(random() % 50)});
+            break;
+        default: {
+            const double cx = double(random() % 5) * 40.0, cy = double(random() % 5) * 40.0;
+            points.push_back({cx + unit(random), cy - unit(random)});
+            break;
+        }
+        }
+    }
+    return points;
+}
+
+void FillGeneratedJob(CDrillData& job, std::mt19937& random)
+{
+    const int tools = 1 + int(random() % 5);
+    for (int t = 0; t < tools; ++t) {
+        const int n = random() % 4 == 0 ? int(random() % 7) : 1 + int(random() % 600);
+        CDrillTool tool(t, 0.1 * t);
+        for (const CDrillPoint& p : MakeTool(random, int(random() % 4), n))
+            tool.Add(p);
+        job.AddTool(tool);
+    }
+    job.m_nSelTool = int(random() % 3) - 1;
+    job.m_nSelPoint = int(random() % 5) - 1;
+    job.ComputeBounds();
+}
+
+std::vector<std::pair<double, double>> SortedPoints(const CDrillTool& tool)
+{
+    std::vector<std::pair<double, double>> v;
+    for (int j = 0; j < tool.GetSize(); ++j)
+        v.emplace_back(tool.m_pData[j].x, tool.m_pData[j].y);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(ImproveProperties, KeepsPointsAndNeverLengthensAToolsPath)
+{
+    std::mt19937 random(314);
+    int shortened = 0;
+    for (int i = 0; i < 60; ++i) {
+        CDrillData job;
+        FillGeneratedJob(job, random);
+        job.OptimizeOrder();
+        const std::vector<ToolSummary> greedy = SummarizeTools(job);
+        const double greedyTravel = JobTravel(job);
+        const int selTool = job.m_nSelTool, selPoint = job.m_nSelPoint;
+        const CDrillPoint min = job.m_ptMin, max = job.m_ptMax;
+        CDrillData before;
+        for (int t = 0; t < job.GetSize(); ++t)
+            before.AddTool(*job.GetTool(t));
+
+        EXPECT_TRUE(ImproveOrder(job));
+
+        ASSERT_EQ(job.GetSize(), before.GetSize());
+        EXPECT_LE(JobTravel(job), greedyTravel);
+        shortened += JobTravel(job) < greedyTravel;
+        EXPECT_EQ(job.m_nSelTool, selTool);
+        EXPECT_EQ(job.m_nSelPoint, selPoint);
+        EXPECT_TRUE(job.m_ptMin.x == min.x && job.m_ptMin.y == min.y && job.m_ptMax.x == max.x &&
+                    job.m_ptMax.y == max.y);
+        // Tool by tool, from the start the search had (the previous tool's
+        // new end), the path is no longer than the greedy order's.
+        CDrillPoint start(0.0, 0.0);
+        for (int t = 0; t < job.GetSize(); ++t) {
+            const CDrillTool& now = *job.GetTool(t);
+            const CDrillTool& old = *before.GetTool(t);
+            EXPECT_EQ(now.m_nNumber, greedy[size_t(t)].number);
+            EXPECT_EQ(now.m_dDiameter, greedy[size_t(t)].diameter);
+            EXPECT_EQ(SortedPoints(now), SortedPoints(old)) << "tool " << t;
+            CDrillPoint fromNew = start, fromOld = start;
+            EXPECT_LE(ToolTravel(now, fromNew), ToolTravel(old, fromOld)) << "job " << i << " tool " << t;
+            if (now.GetSize() > 0)
+                start = fromNew;
+        }
+    }
+    // Greedy orders of random tools are rarely locally optimal.
+    EXPECT_GT(shortened, 40);
+}
+
+TEST(ImproveProperties, SameJobGivesTheSameOrder)
+{
+    std::mt19937 random(2718);
+    for (int i = 0; i < 20; ++i) {
+        CDrillData a, b;
+        std::mt19937 copy = random;
+        FillGeneratedJob(a, random);
+        FillGeneratedJob(b, copy);
+        a.OptimizeOrder();
+        b.OptimizeOrder();
+        ImproveOrder(a);
+        ImproveOrder(b);
+        EXPECT_TRUE(SameTools(SummarizeTools(a), SummarizeTools(b))) << "job " << i;
+    }
+}
+
+// A budget cuts the search short wherever the clock says; whatever it cut,
+// the job keeps its points and is no longer than before.
+TEST(ImproveProperties, TinyBudgetKeepsTheGuarantees)
+{
+    std::mt19937 random(42);
+    CDrillData job;
+    FillGeneratedJob(job, random);
+    CDrillTool big(99, 1.0);
+    for (const CDrillPoint& p : MakeTool(random, 0, 20000))
+        big.Add(p);
+    job.AddTool(big);
+    job.OptimizeOrder();
+    const double greedy = JobTravel(job);
+    std::vector<std::vector<std::pair<double, double>>> points;
+    for (int t = 0; t < job.GetSize(); ++t)
+        points.push_back(SortedPoints(*job.GetTool(t)));
+    ImproveOrder(job, 1e-6);
+    EXPECT_LE(JobTravel(job), greedy);
+    for (int t = 0; t < job.GetSize(); ++t)
+        EXPECT_EQ(SortedPoints(*job.GetTool(t)), points[size_t(t)]) << "tool " << t;
+}
+
+TEST(ImproveProperties, NonFinitePointsLeaveTheirToolAlone)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    CDrillData job;
+    FillJob(job, {{{3, 0}, {inf, 1}, {1, 0}, {2, 0}}, {{5, 0}, {3, 0}, {4, 0}}});
+    ImproveOrder(job);
+    CDrillData expected;
+    FillJob(expected, {{{3, 0}, {inf, 1}, {1, 0}, {2, 0}}, {{3, 0}, {4, 0}, {5, 0}}});
+    // The first tool keeps its order; its last point (2,0) starts the second,
+    // whose only shortest path from there runs up the x axis.
+    EXPECT_TRUE(SameTools(SummarizeTools(job), SummarizeTools(expected)))
+        << DescribeTools(SummarizeTools(job));
+}
+
+} // namespace

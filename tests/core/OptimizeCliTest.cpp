@@ -1,0 +1,276 @@
+// pertolan-cli optimize: what it writes, what it prints, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "TestSupport.h"
+#include "model/DrillReader.h"
+#include "model/DrillWriter.h"
+#include "model/Improve.h"
+#include "model/JobText.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+// A job with several tools whose file order is far from short, written with
+// our own writer so that its coordinates are whole thousandths.
+std::string WriteInput(const CScratchDir& dir, const std::string& name, int pointsPerTool)
+{
+    std::mt19937 random(5);
+    CDrillData job;
+    for (int t = 0; t < 3; ++t) {
+        CDrillTool tool(t + 1, 0.5 + 0.25 * t);
+        for (int j = 0; j < pointsPerTool; ++j)
+            tool.Add(CDrillPoint(double(random() % 200000) * 0.001, double(random() % 150000) * 0.001));
+        job.AddTool(tool);
+    }
+    const std::string path = dir.Path() + "/" + name;
+    std::string problem;
+    if (WriteDrillFile(job, path, false, problem) != WriteResult::Written)
+        ADD_FAILURE() << problem;
+    return path;
+}
+
+std::unique_ptr<CDrillData> Load(const std::string& path)
+{
+    auto job = std::make_unique<CDrillData>();
+    EXPECT_EQ(ReadDrillFile(*job, path), ReadResult::Read) << path;
+    return job;
+}
+
+std::vector<ToolSummary> ExpectedTools(const std::string& in, bool improve)
+{
+    const std::unique_ptr<CDrillData> job = Load(in);
+    job->OptimizeOrder();
+    if (improve)
+        ImproveOrder(*job);
+    return SummarizeTools(*job);
+}
+
+std::vector<std::string> Folder(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
+{
+    CScratchDir dir;
+    const std::string in = WriteInput(dir, "in.drl", 300);
+    for (const bool improve : {false, true}) {
+        const std::string out = dir.Path() + (improve ? "/improved.drl" : "/greedy.drl");
+        std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
+        if (improve)
+            argv.push_back("--improve");
+        const ProcessResult run = RunProgram(argv);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+
+        const std::unique_ptr<CDrillData> written = Load(out);
+        EXPECT_TRUE(SameTools(SummarizeTools(*written), ExpectedTools(in, improve)));
+
+        // The written file's dump is the optimised input's dump.
+        const std::unique_ptr<CDrillData> expected = Load(in);
+        const double fileOrder = JobTravel(*expected);
+        expected->OptimizeOrder();
+        const double greedy = JobTravel(*expected);
+        if (improve)
+            ImproveOrder(*expected);
+        EXPECT_EQ(RunProgram({CLI_PATH, "dump", out}).out, FormatJobDump(*expected));
+
+        EXPECT_NE(run.out.find("travel in file order"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(FormatC("%.3f", fileOrder)), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(FormatC("%.3f", greedy)), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("after improvement") != std::string::npos, improve) << run.out;
+        if (improve) {
+            EXPECT_NE(run.out.find(FormatC("%.3f", JobTravel(*expected))), std::string::npos) << run.out;
+        }
+    }
+}
+
+// Each row prepares OUT, runs the command and says whether OUT (or IN, where
+// OUT names it) must end up optimised or exactly as it was.
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> flags;
+    // Returns OUT; may create it.
+    std::function<std::string(const CScratchDir&, const std::string& in)> prepare;
+    int status;
+    bool replaced;         // OUT holds the optimised job afterwards
+    const char* errorText; // part of the message on standard error
+};
+
+std::string Existing(const CScratchDir& dir, const std::string&)
+{
+    return dir.Write("out.drl", "M48\nT9C1\n%\nT9\nX1Y1\nM30\n");
+}
+
+std::string SameName(const CScratchDir&, const std::string& in)
+{
+    return in;
+}
+
+std::string OtherSpelling(const CScratchDir& dir, const std::string&)
+{
+    return dir.Path() + "/./in.drl";
+}
+
+std::string HardLink(const CScratchDir& dir, const std::string& in)
+{
+    const std::string link = dir.Path() + "/link.drl";
+    EXPECT_EQ(::link(in.c_str(), link.c_str()), 0);
+    return link;
+}
+
+std::string MissingFolder(const CScratchDir& dir, const std::string&)
+{
+    return dir.Path() + "/no/such/folder/out.drl";
+}
+
+std::string FolderIsAFile(const CScratchDir& dir, const std::string&)
+{
+    return dir.Write("plain", "x") + "/out.drl";
+}
+
+const std::vector<RefusalCase>& RefusalCases()
+{
+    // clang-format off
+    static const std::vector<RefusalCase> cases = {
+        {"existing_out",            {},          Existing,      1, false, "exists; use --force"},
+        {"existing_out_forced",     {"--force"}, Existing,      0, true,  ""},
+        {"out_is_in",               {},          SameName,      1, false, "is the input file"},
+        {"out_is_in_spelt_else",    {},          OtherSpelling, 1, false, "is the input file"},
+        {"out_is_hard_link_to_in",  {},          HardLink,      1, false, "is the input file"},
+        {"out_is_in_forced",        {"--force"}, SameName,      0, true,  ""},
+        {"missing_folder",          {},          MissingFolder, 1, false, "cannot create"},
+        {"folder_is_a_file",        {"--force"}, FolderIsAFile, 1, false, "cannot create"},
+    };
+    // clang-format on
+    return cases;
+}
+
+class OptimizeRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
+{
+    const RefusalCase& c = GetParam();
+    CScratchDir dir;
+    const std::string in = WriteInput(dir, "in.drl", 50);
+    const std::vector<ToolSummary> optimised = ExpectedTools(in, false);
+    const std::string out = c.prepare(dir, in);
+    const bool outExisted = std::filesystem::exists(out);
+    const std::string before = outExisted ? ReadWholeFile(out) : "";
+    const std::vector<std::string> entries = Folder(dir.Path());
+
+    std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
+    argv.insert(argv.end(), c.flags.begin(), c.flags.end());
+    const ProcessResult run = RunProgram(argv);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.errorText), std::string::npos) << run.err;
+    if (c.replaced) {
+        const std::unique_ptr<CDrillData> written = Load(out);
+        EXPECT_TRUE(SameTools(SummarizeTools(*written), optimised));
+    } else {
+        EXPECT_EQ(std::filesystem::exists(out), outExisted);
+        if (outExisted) {
+            EXPECT_EQ(ReadWholeFile(out), before);
+        }
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(Folder(dir.Path()), entries) << "a file was left behind or removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The output is larger than the file size limit, so the write fails half
+// way: exit status 1, a message, the old OUT as it was, no temporary file.
+TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
+{
+    CScratchDir dir;
+    const std::string in = WriteInput(dir, "in.drl", 3000);
+    const std::string out = Existing(dir, in);
+    const std::string before = ReadWholeFile(out);
+    const ProcessResult run = RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
+                                          CLI_PATH, "optimize", in, "-o", out, "--force"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(out), before);
+    EXPECT_EQ(Folder(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
+}
+
+TEST(OptimizeCli, UsageErrors)
+{
+    CScratchDir dir;
+    const std::string in = WriteInput(dir, "in.drl", 5);
+    const std::string out = dir.Path() + "/out.drl";
+    const std::vector<std::vector<std::string>> rows = {
+        {in},                                  // no -o
+        {in, "-o"},                            // -o without a value
+        {"-o", out},                           // no input
+        {in, in, "-o", out},                   // two inputs
+        {in, "-o", out, "--improve=0"},        // not positive
+        {in, "-o", out, "--improve=-1"},
+        {in, "-o", out, "--improve=ten"},
+        {in, "-o", out, "--improve=1e3"},      // plain decimals only
+        {in, "-o", out, "--fast"},             // unknown option
+    };
+    for (const std::vector<std::string>& args : rows) {
+        std::vector<std::string> argv = {CLI_PATH, "optimize"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult run = RunProgram(argv);
+        std::string line;
+        for (const std::string& a : args)
+            line += a + " ";
+        EXPECT_EQ(run.status, 2) << line;
+        EXPECT_FALSE(run.err.empty()) << line;
+        EXPECT_FALSE(std::filesystem::exists(out)) << line;
+    }
+}
+
+TEST(OptimizeCli, TimeBudgetStillWritesAFileThatReadsBack)
+{
+    CScratchDir dir;
+    const std::string in = WriteInput(dir, "in.drl", 400);
+    const std::string out = dir.Path() + "/out.drl";
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, "--improve=0.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::unique_ptr<CDrillData> written = Load(out);
+    const std::unique_ptr<CDrillData> greedy = Load(in);
+    greedy->OptimizeOrder();
+    // Whatever the clock allowed: the same holes per tool, no longer a path.
+    EXPECT_LE(JobTravel(*written), JobTravel(*greedy));
+    ASSERT_EQ(written->GetSize(), greedy->GetSize());
+    for (int t = 0; t < greedy->GetSize(); ++t) {
+        auto sorted = [](const CDrillTool& tool) {
+            std::vector<std::pair<double, double>> v;
+            for (int j = 0; j < tool.GetSize(); ++j)
+                v.emplace_back(tool.m_pData[j].x, tool.m_pData[j].y);
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(sorted(*written->GetTool(t)), sorted(*greedy->GetTool(t))) << "tool " << t;
+    }
+}
+
+TEST(OptimizeCli, UnreadableInputFails)
+{
+    CScratchDir dir;
+    const std::string out = dir.Path() + "/out.drl";
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", dir.Path() + "/missing.drl", "-o", out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("missing.drl"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+} // namespace

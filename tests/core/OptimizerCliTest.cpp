@@ -1,0 +1,153 @@
+// pertolan-cli dump --optimize and info, against the plain reference pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "model/DrillReader.h"
+#include "model/JobText.h"
+#include "platform/Numbers.h"
+#include "tests/support/PlainOptimizer.h"
+
+namespace {
+
+std::vector<std::string> LoadableCorpusFiles()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(CORPUS_DIR)) {
+        CDrillData job;
+        if (entry.is_regular_file() && entry.path().extension() != ".md" &&
+            ReadDrillFile(job, entry.path().string()) == ReadResult::Read)
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The number after a label such as "travel optimized", as printed.
+std::string FieldAfter(const std::vector<std::string>& lines, const std::string& label)
+{
+    for (const std::string& line : lines)
+        if (line.rfind(label, 0) == 0) {
+            std::istringstream rest(line.substr(label.size()));
+            std::string value;
+            rest >> value;
+            return value;
+        }
+    return "(no line '" + label + "')";
+}
+
+TEST(OptimizerCli, DumpOptimizeMatchesThePlainPassOnEveryCorpusFile)
+{
+    const std::vector<std::string> files = LoadableCorpusFiles();
+    ASSERT_FALSE(files.empty());
+    for (const std::string& path : files) {
+        CDrillData reference;
+        ASSERT_EQ(ReadDrillFile(reference, path), ReadResult::Read) << path;
+        PlainOptimizeOrder(reference);
+        const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--optimize"});
+        EXPECT_EQ(run.status, 0) << path << ": " << run.err;
+        EXPECT_EQ(run.out, FormatJobDump(reference)) << path;
+    }
+}
+
+TEST(OptimizerCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
+{
+    for (const std::string& path : LoadableCorpusFiles()) {
+        CDrillData fileOrder, reference;
+        ASSERT_EQ(ReadDrillFile(fileOrder, path), ReadResult::Read) << path;
+        ASSERT_EQ(ReadDrillFile(reference, path), ReadResult::Read) << path;
+        PlainOptimizeOrder(reference);
+        for (const bool optimize : {false, true}) {
+            std::vector<std::string> argv = {CLI_PATH, "info", path};
+            if (optimize)
+                argv.push_back("--optimize");
+            const ProcessResult run = RunProgram(argv);
+            ASSERT_EQ(run.status, 0) << path << ": " << run.err;
+            const std::vector<std::string> lines = Lines(run.out);
+            // A title, a heading, one row per tool and three total lines.
+            EXPECT_EQ(lines.size(), size_t(fileOrder.GetSize()) + 5) << path << "\n" << run.out;
+            EXPECT_EQ(FieldAfter(lines, "travel in file order"), FormatC("%.3f", JobTravel(fileOrder))) << path;
+            EXPECT_EQ(FieldAfter(lines, "travel optimized"), FormatC("%.3f", JobTravel(reference))) << path;
+        }
+    }
+}
+
+// Tool 1 ends at (10, 10); tool 2 then costs 9 + 8 + 4 in file order and
+// 2 + 4 + 4 after the greedy pass: 31 mm against 20 mm, 35.5 % saved.
+const char kTwoTools[] = "M48\nMETRIC,TZ\nT1C0.500\nT2C1.000\n%\n"
+                         "T1\nX10000Y10000\nT2\nX1000Y1000\nX9000Y8000\nX5000Y5000\nM30\n";
+
+TEST(OptimizerCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
+{
+    CScratchDir dir;
+    const std::string path = dir.Write("two-tools.drl", kTwoTools);
+    struct Row {
+        const char* flag;
+        std::string expected;
+    };
+    const std::string totals = "travel in file order            31.000 mm\n"
+                               "travel optimized                20.000 mm\n"
+                               "saving                            35.5 %\n";
+    const Row rows[] = {
+        {"", "order: file\n"
+             "tool diameter     holes          travel\n"
+             "T01     0.500         1          10.000\n"
+             "T02     1.000         3          21.000\n" +
+                 totals},
+        {"--optimize", "order: optimized\n"
+                       "tool diameter     holes          travel\n"
+                       "T01     0.500         1          10.000\n"
+                       "T02     1.000         3          10.000\n" +
+                           totals},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> argv = {CLI_PATH, "info", path};
+        if (*row.flag)
+            argv.push_back(row.flag);
+        const ProcessResult run = RunProgram(argv);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, row.expected) << row.flag;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(OptimizerCli, InfoRejectsWrongUsage)
+{
+    CScratchDir dir;
+    const std::string path = dir.Write("two-tools.drl", kTwoTools);
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    };
+    const Row rows[] = {
+        {"no file", {"info"}, 2},
+        {"two files", {"info", path, path}, 2},
+        {"unknown option", {"info", "--fast", path}, 2},
+        {"missing file", {"info", dir.Path() + "/missing.drl"}, 1},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> argv = {CLI_PATH};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        const ProcessResult run = RunProgram(argv);
+        EXPECT_EQ(run.status, row.status) << row.name;
+        EXPECT_EQ(run.out, "") << row.name;
+        EXPECT_FALSE(run.err.empty()) << row.name;
+    }
+}
+
+} // namespace

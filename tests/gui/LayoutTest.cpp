@@ -1,0 +1,222 @@
+// The main window as its template lays it out: every control's rectangle in
+// pixels from the dialog font's metrics, texts, tab order, the window's frame
+// and the list columns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include "WindowSupport.h"
+#include "platform/qt/DialogBuilder.h"
+
+namespace {
+
+// Base units measured another way than the builder does: the whole string at
+// once, kerning off (the Win32 text extent does not kern).
+DialogBaseUnits UnitsOf(QFont font)
+{
+    font.setKerning(false);
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const double dAverage = QFontMetricsF(font).horizontalAdvance(letters) / 52.0;
+    return {int(dAverage + 0.5), QFontMetrics(font).height()};
+}
+
+QRect Expected(const DialogBaseUnits& u, const DialogControl& c)
+{
+    auto px = [](int du, int base, int per) { return int(std::floor(du * base / double(per) + 0.5)); };
+    return QRect(px(c.x, u.nX, 4), px(c.y, u.nY, 8), px(c.cx, u.nX, 4), px(c.cy, u.nY, 8));
+}
+
+TEST(DialogUnits, EachValueRoundsOnItsOwn)
+{
+    struct Row {
+        DialogBaseUnits units;
+        QRect du;
+        QRect px;
+    };
+    // clang-format off
+    const std::vector<Row> rows = {
+        {{6, 13}, {7, 7, 17, 14},     {11, 11, 26, 23}},  // 10.5 -> 11, 11.375 -> 11, 25.5 -> 26, 22.75 -> 23
+        {{8, 16}, {7, 37, 169, 114},  {14, 74, 338, 228}}, // exact
+        {{5, 11}, {182, 78, 287, 209}, {228, 107, 359, 287}}, // 227.5 -> 228, 107.25, 358.75, 287.375
+        {{7, 13}, {0, 0, 1, 1},       {0, 0, 2, 2}},       // 1.75 -> 2, 1.625 -> 2
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        const QRect px = DialogUnitsToPixels(row.units, row.du.x(), row.du.y(), row.du.width(), row.du.height());
+        EXPECT_EQ(px, row.px) << row.units.nX << "/" << row.units.nY;
+    }
+}
+
+TEST(DialogFont, TemplateFontOrSystemSansSerifAt8Points)
+{
+    const DialogTemplate& tpl = *FindDialogTemplate(IDD_PERTOLAN_DIALOG);
+    const QFont font = DialogFont(tpl);
+    EXPECT_EQ(font.pointSize(), 8);
+    EXPECT_EQ(font.weight(), QFont::Normal);
+    EXPECT_FALSE(font.italic());
+    if (QFontDatabase::families().contains("MS Sans Serif")) {
+        EXPECT_EQ(QFontInfo(font).family(), "MS Sans Serif");
+    } else {
+        QFont sans(QStringLiteral("Sans Serif"));
+        sans.setStyleHint(QFont::SansSerif);
+        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(sans).family());
+    }
+}
+
+TEST(DialogBuilder, KnownFontGivesTemplateRectangles)
+{
+    if (!QFontDatabase::families().contains("DejaVu Sans"))
+        GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    DialogTemplate tpl = *FindDialogTemplate(IDD_PERTOLAN_DIALOG);
+    tpl.szFontName = "DejaVu Sans";
+    QWidget dialog;
+    const DialogBaseUnits units = ApplyWindowTemplate(dialog, tpl);
+    EXPECT_EQ(QFontInfo(dialog.font()).family(), "DejaVu Sans");
+    const DialogBaseUnits expected = UnitsOf(dialog.font());
+    EXPECT_EQ(units.nX, expected.nX);
+    EXPECT_EQ(units.nY, expected.nY);
+    const std::vector<QWidget*> controls = BuildControls(dialog, tpl, units, {});
+    ASSERT_EQ(controls.size(), tpl.controls.size());
+    for (size_t i = 0; i < controls.size(); ++i) {
+        EXPECT_EQ(ControlId(controls[i]), tpl.controls[i].nId);
+        EXPECT_EQ(controls[i]->geometry(), Expected(units, tpl.controls[i])) << "control " << i;
+    }
+    EXPECT_EQ(dialog.size(), QSize(Expected(units, {0, "", "", 0, 0, 0, 476, 294}).size()));
+    // The label, the preview and "Optimi&ze" end on one right edge (469 units).
+    const int nRight = controls[1]->geometry().x() + controls[1]->width();
+    EXPECT_NEAR(controls[6]->geometry().x() + controls[6]->width(), nRight, 1);
+    EXPECT_NEAR(controls[7]->geometry().x() + controls[7]->width(), nRight, 1);
+}
+
+class MainLayout : public testing::Test
+{
+protected:
+    CWindowTest t;
+    CMainDlg& dlg = *t.m_pDlg;
+    const DialogTemplate& tpl = *FindDialogTemplate(IDD_PERTOLAN_DIALOG);
+};
+
+TEST_F(MainLayout, ControlsSitWhereTheTemplatePutsThem)
+{
+    const DialogBaseUnits units = UnitsOf(dlg.font());
+    for (const DialogControl& ctl : tpl.controls) {
+        if (ctl.nId == IDC_STATIC)
+            continue;
+        QWidget* pControl = dlg.GetDlgItem(ctl.nId);
+        ASSERT_NE(pControl, nullptr) << ctl.nId;
+        EXPECT_EQ(pControl->geometry(), Expected(units, ctl)) << ctl.nId;
+        EXPECT_TRUE(pControl->isVisible()) << ctl.nId;
+    }
+    EXPECT_EQ(dlg.GetDlgItem(IDC_PREVIEW), &dlg.m_wndPreview);
+    EXPECT_EQ(dlg.GetDlgItem(IDC_TOOLS), &dlg.m_listTools);
+    EXPECT_EQ(dlg.GetDlgItem(IDC_POINTS), &dlg.m_listPoints);
+    EXPECT_EQ(dlg.size(), Expected(units, {0, "", "", 0, 0, 0, 476, 294}).size());
+}
+
+TEST_F(MainLayout, TextsAsGiven)
+{
+    EXPECT_EQ(dlg.windowTitle(), "Pertolan");
+    EXPECT_EQ(qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_BROWSE))->text(), "&...");
+    EXPECT_EQ(qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_OPTIMIZE))->text(), "Optimi&ze");
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_SOURCE_PATH), "<Source file path>");
+    // Shown as text, not swallowed as a markup tag.
+    EXPECT_EQ(qobject_cast<QLabel*>(dlg.GetDlgItem(IDC_SOURCE_PATH))->textFormat(), Qt::PlainText);
+    QStringList statics;
+    for (QLabel* pLabel : dlg.findChildren<QLabel*>())
+        if (pLabel->property("controlId").toInt() == IDC_STATIC)
+            statics << pLabel->text();
+    statics.sort();
+    EXPECT_EQ(statics, QStringList({"Инструменты:", "Точки сверления:"}));
+}
+
+TEST_F(MainLayout, FixedFrameAtScreenTopLeftWithoutMinMax)
+{
+    const Qt::WindowFlags flags = dlg.windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+    EXPECT_EQ(dlg.pos(), dlg.screen()->geometry().topLeft());
+    EXPECT_EQ(dlg.parentWidget(), nullptr); // a window of its own, with its own taskbar entry
+}
+
+TEST_F(MainLayout, FocusStartsOnBrowseAndTabsInTemplateOrder)
+{
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(QApplication::focusWidget(), dlg.GetDlgItem(IDC_BROWSE));
+    std::vector<int> order;
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(ControlId(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, std::vector<int>({IDC_BROWSE, IDC_TOOLS, IDC_POINTS, IDC_OPTIMIZE, IDC_BROWSE}));
+}
+
+TEST_F(MainLayout, MnemonicsPressTheirButtons)
+{
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    const std::vector<std::pair<int, char>> rows = {{IDC_BROWSE, '.'}, {IDC_OPTIMIZE, 'z'}};
+    dlg.m_dlgOpen.SetRunner([](const CFileDialog&, QWidget*) { return std::nullopt; });
+    for (const auto& [nId, key] : rows) {
+        QSignalSpy clicked(qobject_cast<QPushButton*>(dlg.GetDlgItem(nId)), &QPushButton::clicked);
+        // Through the window, where shortcuts are matched; the button then
+        // animates its click before it emits it.
+        QTest::keyClick(dlg.windowHandle(), key, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 1; })) << nId;
+    }
+}
+
+TEST_F(MainLayout, ColumnsFillTheClientWidthLessAScrollBar)
+{
+    struct Row {
+        CListCtrl* pList;
+        QString first, second;
+        Qt::Alignment align;
+    };
+    const std::vector<Row> rows = {{&dlg.m_listTools, "№", "Диаметр", Qt::AlignLeft},
+                                   {&dlg.m_listPoints, "X", "Y", Qt::AlignRight}};
+    for (const Row& row : rows) {
+        CListCtrl& list = *row.pList;
+        const int nScrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list.verticalScrollBar());
+        const int nWidth = list.width() - 2 * list.frameWidth() - nScrollBar;
+        QAbstractItemModel& model = *list.model();
+        ASSERT_EQ(model.columnCount(), 2);
+        EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), row.first);
+        EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), row.second);
+        for (int col = 0; col < 2; ++col)
+            EXPECT_EQ(model.headerData(col, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
+                          & Qt::AlignHorizontal_Mask,
+                      row.align);
+        if (row.pList == &dlg.m_listTools) {
+            EXPECT_EQ(list.GetColumnWidth(0), 60);
+            EXPECT_EQ(list.GetColumnWidth(1), nWidth - 60);
+        } else {
+            EXPECT_EQ(list.GetColumnWidth(0), nWidth / 2);
+            EXPECT_EQ(list.GetColumnWidth(0) + list.GetColumnWidth(1), nWidth);
+            EXPECT_GE(list.GetColumnWidth(1), list.GetColumnWidth(0)); // Y takes the odd pixel
+        }
+        EXPECT_FALSE(list.horizontalHeader()->sectionsClickable());
+        EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_EQ(list.frameWidth(), 1); // WS_BORDER
+        EXPECT_EQ(list.palette().color(QPalette::Inactive, QPalette::Highlight),
+                  list.palette().color(QPalette::Active, QPalette::Highlight));
+    }
+    EXPECT_EQ(dlg.m_listTools.selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(dlg.m_listPoints.selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+} // namespace

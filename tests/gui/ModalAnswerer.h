@@ -1,0 +1,45 @@
+// Answers the modal windows a test expects, in order, from a timer that runs
+// inside their event loops. A modal window that nobody expected is recorded
+// and closed, so a test fails instead of hanging.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+struct ModalRecord {
+    QString strTitle;
+    QString strText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+class CModalAnswerer : public QObject
+{
+public:
+    CModalAnswerer();
+
+    // The next message box is answered by pressing `answer`.
+    void ExpectMessageBox(QMessageBox::StandardButton answer);
+    // The next modal window of another kind is handed to `answer`, which must close it.
+    void ExpectModal(std::function<void(QWidget*)> answer);
+
+    // Waits (at most a few seconds) until every expected window was answered.
+    bool WaitUntilAnswered();
+
+    int Pending() const { return int(m_expected.size()); }
+    std::vector<ModalRecord> m_answered;
+    QStringList m_unexpected; // titles of windows closed without an expectation
+
+private:
+    void Poll();
+
+    std::deque<std::function<void(QWidget*)>> m_expected;
+    QTimer m_timer;
+};

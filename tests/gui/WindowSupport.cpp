@@ -1,0 +1,90 @@
+#include "WindowSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QTest>
+
+// clang-format off
+const char kThreeTools[] =
+    "M48\nMETRIC,TZ\nT7C0.800\nT12C1.000\nT123C0.350\n%\n"
+    "T7\nX5000Y5000\nX1000Y1000\nX3000Y3000\n"
+    "T12\nX-3500Y500\n"
+    "T123\nX100Y200\nX200Y100\nM30\n";
+const char kFourTools[] =
+    "M48\nMETRIC,TZ\nT1C0.500\nT2C0.600\nT3C0.700\nT4C0.900\n%\n"
+    "T1\nX1000Y1000\nT2\nX2000Y2000\nT3\nX3000Y3500\nX3100Y3600\nT4\nX4000Y4000\nM30\n";
+const char kTwoTools[] =
+    "M48\nMETRIC,TZ\nT5C1.100\nT6C1.200\n%\nT5\nX11000Y12000\nT6\nX13000Y14000\nM30\n";
+// clang-format on
+
+QStringList RowTexts(const CListCtrl& list)
+{
+    QStringList rows;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        rows << list.GetItemText(i, 0) + QLatin1Char('|') + list.GetItemText(i, 1);
+    return rows;
+}
+
+std::vector<int> SelectedRows(const CListCtrl& list)
+{
+    std::vector<int> rows;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemState(i) & LVIS_SELECTED)
+            rows.push_back(i);
+    return rows;
+}
+
+void ClickRow(CListCtrl& list, int nRow, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex index = list.model()->index(nRow, 0);
+    list.scrollTo(index);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualRect(index).center());
+}
+
+CWindowTest::CWindowTest() : m_pDlg(std::make_unique<CMainDlg>())
+{
+    m_pDlg->m_dlgOpen.SetRunner([this](const CFileDialog& dlg, QWidget*) -> std::optional<CFileDialog::Choice> {
+        m_chooserRuns.push_back({dlg.GetPathName(), dlg.GetFilterIndex(), dlg.GetFilterNames()});
+        if (m_choices.empty()) {
+            ADD_FAILURE() << "the chooser ran without an answer";
+            return std::nullopt;
+        }
+        std::optional<QString> choice = m_choices.front();
+        m_choices.pop_front();
+        if (!choice)
+            return std::nullopt;
+        return CFileDialog::Choice{*choice, 2};
+    });
+    m_pDlg->Create();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));
+}
+
+CWindowTest::~CWindowTest()
+{
+    EXPECT_TRUE(m_answerer.m_unexpected.isEmpty()) << m_answerer.m_unexpected.join(", ").toStdString();
+    EXPECT_EQ(m_answerer.Pending(), 0);
+}
+
+QString CWindowTest::WriteFile(const QString& strName, const char* szText)
+{
+    const QString path = m_dir.filePath(strName);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(szText);
+    return path;
+}
+
+void CWindowTest::Browse(const std::optional<QString>& path)
+{
+    m_choices.push_back(path);
+    ClickButton(IDC_BROWSE);
+}
+
+void CWindowTest::ClickButton(int nId)
+{
+    QWidget* pButton = m_pDlg->GetDlgItem(nId);
+    ASSERT_NE(pButton, nullptr);
+    QTest::mouseClick(pButton, Qt::LeftButton);
+}

@@ -1,0 +1,59 @@
+// What the window tests share: a main window run without a modal loop, its
+// chooser answered from a queue, small drill files and row clicks.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "ModalAnswerer.h"
+#include "res/Resources.h"
+#include "ui/MainDlg.h"
+
+// Three tools numbered 7, 12 and 123; tool 7's points are not in the order
+// the optimiser gives.
+extern const char kThreeTools[];
+// Four tools, one or two points each.
+extern const char kFourTools[];
+// Two tools.
+extern const char kTwoTools[];
+
+// The texts of a list's rows, "first|second" each.
+QStringList RowTexts(const CListCtrl& list);
+std::vector<int> SelectedRows(const CListCtrl& list);
+
+// A mouse click on a row's first column, scrolled into view first.
+void ClickRow(CListCtrl& list, int nRow, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+class CWindowTest
+{
+public:
+    CWindowTest();
+    ~CWindowTest();
+
+    QString WriteFile(const QString& strName, const char* szText);
+    QString MissingFile() const { return m_dir.filePath(QStringLiteral("missing.drl")); }
+
+    // Presses "&..." with the chooser answering `path`, or cancelling.
+    void Browse(const std::optional<QString>& path);
+    void ClickButton(int nId);
+
+    // What the chooser saw at each run: its remembered file and filter index.
+    struct ChooserRun {
+        QString strPathName;
+        int nFilterIndex;
+        QStringList filterNames;
+    };
+    std::vector<ChooserRun> m_chooserRuns;
+
+    CModalAnswerer m_answerer;
+    std::unique_ptr<CMainDlg> m_pDlg;
+
+private:
+    QTemporaryDir m_dir;
+    std::deque<std::optional<QString>> m_choices;
+};

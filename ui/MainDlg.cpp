@@ -1,0 +1,215 @@
+#include "ui/MainDlg.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "platform/Numbers.h"
+#include "platform/qt/MessageBox.h"
+#include "platform/qt/WaitCursor.h"
+#include "res/Resources.h"
+
+namespace {
+
+const char kFilter[] = "All files (*.*)|*.*|Drill files (*.drl)|*.drl||";
+
+// The local file of a drag, if it carries one.
+QString DroppedFile(const QMimeData* pData)
+{
+    if (!pData || !pData->hasUrls() || pData->urls().isEmpty() || !pData->urls().first().isLocalFile())
+        return QString();
+    return pData->urls().first().toLocalFile();
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(QWidget* pParent)
+    : CDialog(IDD_PERTOLAN_DIALOG, pParent), m_dlgOpen(true, QString::fromLatin1(kFilter))
+{
+    setAcceptDrops(true);
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::DoDataExchange()
+{
+    DDX_Control(IDC_PREVIEW, m_wndPreview);
+    DDX_Control(IDC_POINTS, m_listPoints);
+    DDX_Control(IDC_TOOLS, m_listTools);
+}
+
+bool CMainDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    // The columns fill the client width less a vertical scroll bar, so that
+    // no horizontal scroll bar appears when the rows need a vertical one.
+    m_listTools.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    int nWidth = m_listTools.GetClientRect().width() - m_listTools.GetVScrollBarWidth();
+    m_listTools.InsertColumn(0, QStringLiteral("№"), LVCFMT_LEFT, 60);
+    m_listTools.InsertColumn(1, QStringLiteral("Диаметр"), LVCFMT_LEFT, nWidth - 60);
+
+    m_listPoints.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    nWidth = m_listPoints.GetClientRect().width() - m_listPoints.GetVScrollBarWidth();
+    m_listPoints.InsertColumn(0, QStringLiteral("X"), LVCFMT_RIGHT, nWidth >> 1);
+    m_listPoints.InsertColumn(1, QStringLiteral("Y"), LVCFMT_RIGHT, nWidth - (nWidth >> 1));
+
+    if (!m_strStartupFile.isEmpty()) {
+        // Once the window runs, so that an error box has the window under it.
+        QMetaObject::invokeMethod(this, [this] { OpenFile(m_strStartupFile); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void CMainDlg::OnCommand(int nId)
+{
+    switch (nId) {
+    case IDC_BROWSE:
+        OnBrowse();
+        break;
+    case IDC_OPTIMIZE:
+        OnOptimize();
+        break;
+    default:
+        CDialog::OnCommand(nId);
+        break;
+    }
+}
+
+void CMainDlg::OnNotify(int nId, const NMLISTVIEW& nm, LRESULT* pResult)
+{
+    switch (nId) {
+    case IDC_TOOLS:
+        OnToolChanged(&nm, pResult);
+        break;
+    case IDC_POINTS:
+        OnPointChanged(&nm, pResult);
+        break;
+    default:
+        CDialog::OnNotify(nId, nm, pResult);
+        break;
+    }
+}
+
+void CMainDlg::OnBrowse()
+{
+    if (m_dlgOpen.DoModal() != IDOK)
+        return;
+    OpenChosenFile();
+}
+
+void CMainDlg::OpenFile(const QString& strPath)
+{
+    m_dlgOpen.SetPathName(QFileInfo(strPath).absoluteFilePath());
+    OpenChosenFile();
+}
+
+void CMainDlg::OpenChosenFile()
+{
+    // The label shows the new path before the load, also when it fails.
+    m_strPath = m_dlgOpen.GetPathName();
+    SetDlgItemText(IDC_SOURCE_PATH, m_strPath);
+    LoadDrillFile(m_strPath);
+    FillToolList();
+}
+
+void CMainDlg::FillToolList()
+{
+    // The mark is read before the rows are rebuilt, because rebuilding resets
+    // it: after a load it is the row marked in the previous job's list.
+    m_job.m_nSelTool = m_listTools.GetSelectionMark();
+    FillPointList();
+    m_listTools.DeleteAllItems();
+    m_listTools.SetItemSource(m_job.GetSize(), [this](int nItem, int nSubItem) {
+        if (nItem >= m_job.GetSize())
+            return std::string();
+        const CDrillTool* pTool = m_job.GetTool(nItem);
+        return nSubItem == 0 ? FormatC("%02d", pTool->m_nNumber) : FormatC("%2.3f", pTool->m_dDiameter);
+    });
+}
+
+void CMainDlg::FillPointList()
+{
+    m_listPoints.DeleteAllItems();
+    const int nTool = m_job.m_nSelTool;
+    if (nTool >= 0 && nTool < m_job.GetSize()) {
+        // Rows are formatted when shown; a tool may have a million points.
+        // The tool is looked up again each time: a later load may move it.
+        m_listPoints.SetItemSource(m_job.GetTool(nTool)->GetSize(), [this, nTool](int nItem, int nSubItem) {
+            if (nTool >= m_job.GetSize() || nItem >= m_job.GetTool(nTool)->GetSize())
+                return std::string();
+            const CDrillPoint point = m_job.GetTool(nTool)->GetAt(nItem);
+            return FormatC("%2.3f", nSubItem == 0 ? point.x : point.y);
+        });
+    }
+    m_wndPreview.DrawLayout(&m_job);
+}
+
+void CMainDlg::OnToolChanged(const NMLISTVIEW* pNMLV, LRESULT* pResult)
+{
+    if ((pNMLV->uNewState & (LVIS_FOCUSED | LVIS_SELECTED)) && pNMLV->iItem != m_job.m_nSelTool) {
+        m_job.m_nSelTool = pNMLV->iItem;
+        FillPointList();
+    }
+    *pResult = 0;
+}
+
+void CMainDlg::OnPointChanged(const NMLISTVIEW* pNMLV, LRESULT* pResult)
+{
+    if ((pNMLV->uNewState & (LVIS_FOCUSED | LVIS_SELECTED)) && pNMLV->iItem != m_job.m_nSelPoint) {
+        m_job.m_nSelPoint = pNMLV->iItem;
+        m_wndPreview.DrawLayout(&m_job);
+    }
+    *pResult = 0;
+}
+
+void CMainDlg::OnOptimize()
+{
+    CWaitCursor wait;
+    m_job.OptimizeOrder();
+    FillToolList();
+}
+
+void CMainDlg::OnOK()
+{
+    // Enter never closes the window.
+}
+
+void CMainDlg::OnCancel()
+{
+    if (MessageBox(this, QStringLiteral("Sure?"), QStringLiteral("Exit confirmation:"), MB_YESNOCANCEL) == IDYES)
+        CDialog::OnCancel();
+}
+
+ReadResult CMainDlg::LoadDrillFile(const QString& strPath)
+{
+    ReadResult result;
+    {
+        CWaitCursor wait;
+        result = ReadDrillFile(m_job, QFile::encodeName(strPath).toStdString());
+    }
+    if (result == ReadResult::CannotOpen)
+        MessageBox(this, QStringLiteral("Cannot open file"), QStringLiteral("ERROR:"), MB_OK | MB_ICONSTOP);
+    else if (result == ReadResult::ReadFailed)
+        MessageBox(this, QStringLiteral("Cannot read file"), QStringLiteral("ERROR:"), MB_OK | MB_ICONSTOP);
+    return result;
+}
+
+void CMainDlg::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+    if (!DroppedFile(pEvent->mimeData()).isEmpty())
+        pEvent->acceptProposedAction();
+}
+
+void CMainDlg::dropEvent(QDropEvent* pEvent)
+{
+    const QString strFile = DroppedFile(pEvent->mimeData());
+    if (strFile.isEmpty())
+        return;
+    pEvent->acceptProposedAction();
+    // After the drop has finished: the load may show a modal error box.
+    QMetaObject::invokeMethod(this, [this, strFile] { OpenFile(strFile); }, Qt::QueuedConnection);
+}

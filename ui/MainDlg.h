@@ -1,0 +1,59 @@
+// CMainDlg: the program's one working window. It owns the job and shows it:
+// the tools list, the points list of the selected tool and the preview.
+// The selection lives in the job (m_nSelTool, m_nSelPoint); the lists only
+// display the job and are rebuilt from it on every refresh.
+#pragma once
+
+#include <QString>
+
+#include "model/DrillData.h"
+#include "model/DrillReader.h"
+#include "platform/qt/Dialog.h"
+#include "platform/qt/FileDialog.h"
+#include "platform/qt/ListCtrl.h"
+#include "ui/PreviewCtrl.h"
+
+class CMainDlg : public CDialog
+{
+public:
+    explicit CMainDlg(QWidget* pParent = nullptr);
+    ~CMainDlg() override;
+
+    // Opens a file as if it had been chosen in the chooser: the label, the
+    // load and the refresh. For a command-line argument and a dropped file.
+    void OpenFile(const QString& strPath);
+
+    // A file to open as soon as the window runs.
+    void SetStartupFile(const QString& strPath) { m_strStartupFile = strPath; }
+
+    CPreviewCtrl m_wndPreview; // control 1005
+    CListCtrl m_listPoints;    // control 1004
+    CListCtrl m_listTools;     // control 1003
+    CFileDialog m_dlgOpen;     // built once; remembers the last file and filter
+    QString m_strPath;         // full path of the file chosen last; empty until then
+    CDrillData m_job;
+
+protected:
+    void DoDataExchange() override;
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnCommand(int nId) override;
+    void OnNotify(int nId, const NMLISTVIEW& nm, LRESULT* pResult) override;
+
+    void OnBrowse();
+    void FillToolList();
+    void FillPointList();
+    void OnToolChanged(const NMLISTVIEW* pNMLV, LRESULT* pResult);
+    void OnPointChanged(const NMLISTVIEW* pNMLV, LRESULT* pResult);
+    void OnOptimize();
+    ReadResult LoadDrillFile(const QString& strPath);
+
+    void dragEnterEvent(QDragEnterEvent* pEvent) override;
+    void dropEvent(QDropEvent* pEvent) override;
+
+private:
+    void OpenChosenFile();
+
+    QString m_strStartupFile;
+};
