@@ -36,15 +36,22 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-void PrintTravel(const char* label, double travel, double fileOrder)
+// In the layout of `info`: label, millimetres, and the saving of the final
+// order against the file's.
+void PrintTravel(double fileOrder, double greedy, const double* improved, bool complete)
 {
-    std::string line = label;
-    if (line.size() < 36)
-        line.resize(36, ' ');
-    line += FormatC("%12.3f", travel);
-    if (fileOrder > 0.0)
-        line += FormatC("  %+.1f %%", (travel - fileOrder) / fileOrder * 100.0);
-    std::printf("%s\n", line.c_str());
+    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
+    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
+    double last = greedy;
+    if (improved) {
+        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
+        if (!complete)
+            text += "improvement stopped when the time was up\n";
+        last = *improved;
+    }
+    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    text += "saving                " + FormatC("%16.1f", saving) + " %\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 } // namespace
@@ -102,10 +109,6 @@ int RunOptimize(const std::vector<std::string>& args)
         ReportError(out + ": " + problem);
         return kExitFailed;
     }
-    PrintTravel("travel in file order", fileOrder, 0.0);
-    PrintTravel("travel after greedy", greedy, fileOrder);
-    if (improve)
-        PrintTravel(complete ? "travel after improvement" : "travel after improvement (time up)",
-                    improved, fileOrder);
+    PrintTravel(fileOrder, greedy, improve ? &improved : nullptr, complete);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }

@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <deque>
-#include <utility>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "model/JobText.h"
@@ -16,6 +17,10 @@ namespace {
 // carries.
 const int kNeighbours = 12;
 const int kMaxSegment = 5;
+
+// Kicks per point after the local optimum, and the longest piece a kick moves.
+const int kKicksPerPoint = 1;
+const int kMaxKickPiece = 30;
 
 using Clock = std::chrono::steady_clock;
 
@@ -102,6 +107,17 @@ public:
             if (!TryTwoOpt(v) && !TryOrOpt(v))
                 TryThreeOpt(v);
         }
+        return true;
+    }
+
+    // After Run: `kicks` kicks (see Kick), each kept only when it shortens
+    // the path; the path stays a local optimum of the moves. False when time
+    // ran out.
+    bool Perturb(CDeadline& deadline, long long kicks)
+    {
+        for (long long k = 0; k < kicks; ++k)
+            if (!Kick(deadline))
+                return false;
         return true;
     }
 
@@ -194,6 +210,15 @@ private:
             j = oldI == 0 ? m_nNodes - 1 : oldI - 1;
             length = m_nNodes - length;
         }
+        if (m_bJournal)
+            m_journal.emplace_back(i, length);
+        ReverseRange(i, length);
+    }
+
+    // Reverses the `length` positions from position i on, cyclically.
+    void ReverseRange(int i, int length)
+    {
+        int j = (i + length - 1) % m_nNodes;
         for (int k = 0; k < length / 2; ++k) {
             const int a = m_tour[size_t(i)];
             const int b = m_tour[size_t(j)];
@@ -238,6 +263,7 @@ private:
                 if (gain <= m_dEpsilon)
                     return false;
                 Move2(t1, t2, t3, t4);
+                m_dGained += gain;
                 Push(t1);
                 Push(t2);
                 Push(t3);
@@ -345,11 +371,9 @@ private:
                 const double gain = g2 + Dist(t5, t6) - Dist(t6, t1);
                 if (gain <= m_dEpsilon)
                     continue;
+                m_dGained += gain;
                 if (after) {
-                    // t1 [t2..t5][t6..t3] t4  ->  t1 [t6..t3][t2..t5] t4
-                    Move2(t1, t2, t3, t4);
-                    Move2(t1, t3, t6, t5);
-                    Move2(t3, t5, t2, t4);
+                    SwapPieces(t1, t2, t5, t6, t3, t4);
                 } else {
                     // t1 [t2..t6][t5..t3] t4  ->  t1 [t6..t2][t3..t5] t4
                     Move2(t1, t2, t6, t5);
@@ -361,6 +385,59 @@ private:
             }
         }
         return false;
+    }
+
+    // t1 [t2..t5][t6..t3] t4  ->  t1 [t6..t3][t2..t5] t4, where each node
+    // follows the one before it in one direction of the cycle.
+    void SwapPieces(int t1, int t2, int t5, int t6, int t3, int t4)
+    {
+        Move2(t1, t2, t3, t4);
+        Move2(t1, t3, t6, t5);
+        Move2(t3, t5, t2, t4);
+    }
+
+    // Pseudo-random numbers (splitmix64): the same kicks on every machine.
+    uint64_t NextRandom()
+    {
+        uint64_t z = (m_nRandom += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    }
+
+    // One kick: swap two short neighbouring pieces of the path (a double
+    // bridge, which the moves above cannot undo in one step), look for
+    // improving moves around it, and undo it all unless the path is now
+    // shorter. False when time ran out.
+    bool Kick(CDeadline& deadline)
+    {
+        const int longest = kMaxKickPiece < (m_nNodes - 3) / 2 ? kMaxKickPiece : (m_nNodes - 3) / 2;
+        if (longest < 1)
+            return true;
+        const int first = int(NextRandom() % uint64_t(m_nNodes));
+        const int piece1 = 1 + int(NextRandom() % uint64_t(longest));
+        const int piece2 = 1 + int(NextRandom() % uint64_t(longest));
+        auto at = [&](int offset) { return m_tour[size_t((first + offset) % m_nNodes)]; };
+        const int t1 = at(0), t2 = at(1), t5 = at(piece1), t6 = at(piece1 + 1);
+        const int t3 = at(piece1 + piece2), t4 = at(piece1 + piece2 + 1);
+        if (IsFixed(t1, t2) || IsFixed(t5, t6) || IsFixed(t3, t4))
+            return true;
+        m_bJournal = true;
+        m_journal.clear();
+        m_dGained = Dist(t1, t2) + Dist(t5, t6) + Dist(t3, t4) - Dist(t1, t6) - Dist(t3, t2) - Dist(t5, t4);
+        SwapPieces(t1, t2, t5, t6, t3, t4);
+        for (const int v : {t1, t2, t3, t4, t5, t6})
+            Push(v);
+        const bool done = Run(deadline);
+        if (!done || m_dGained <= m_dEpsilon) {
+            for (auto r = m_journal.rbegin(); r != m_journal.rend(); ++r)
+                ReverseRange(r->first, r->second);
+            for (const int v : m_queue)
+                m_queued[size_t(v)] = 0;
+            m_queue.clear();
+        }
+        m_bJournal = false;
+        return done;
     }
 
     // True when v is one of the `length` nodes from s1 onwards.
@@ -385,6 +462,7 @@ private:
                     if (removed - added <= m_dEpsilon)
                         continue;
                     MoveSegment(s1, s2, forward, p, next, c, d, end);
+                    m_dGained += removed - added;
                     for (const int v : {p, next, s1, s2, c, d})
                         Push(v);
                     return true;
@@ -446,6 +524,10 @@ private:
     std::vector<int> m_neighbours;  // m_nK per point and for S, nearest first, -1 padded
     std::deque<int> m_queue;        // nodes to look at, each at most once
     std::vector<char> m_queued;
+    double m_dGained = 0.0;         // by the moves made since it was last reset
+    bool m_bJournal = false;        // record reversals so that a kick can be undone
+    std::vector<std::pair<int, int>> m_journal; // first position and length
+    uint64_t m_nRandom = 0x9E3779B97F4A7C15u;  // state of the kicks' generator
 };
 
 bool IsFinite(const CDrillPoint& p)
@@ -490,7 +572,7 @@ bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, const CDrillPoint* 
     bool done = true;
     for (const bool keepLast : {false, true}) {
         CPathSearch search(tool, start, keepLast);
-        done = search.Run(deadline);
+        done = search.Run(deadline) && search.Perturb(deadline, (long long)n * kKicksPerPoint);
         const std::vector<int> order = search.Order();
         if (order.size() != size_t(n))
             return done;

@@ -3,6 +3,7 @@
 // spatial index in about n log n instead of n(n+1)/2 distances.
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "model/DrillData.h"
 #include "model/PointGrid.h"
@@ -10,7 +11,7 @@
 namespace {
 
 // Up to this many points the plain pass is as fast as building an index.
-const int kPlainPassMaxPoints = 48;
+const int kPlainPassMaxPoints = 32;
 
 // Fills positions 0 .. n-1 in turn with the nearest remaining point to the
 // reference, the lowest position winning ties, by exchanging it with the
@@ -83,13 +84,16 @@ void CDrillData::OptimizeOrder()
         if (tool.GetSize() <= 0)
             continue;
         if (IndexApplies(tool, reference)) {
+            std::optional<CPointGrid> grid;
             try {
-                CPointGrid grid(tool.m_pData, tool.GetSize());
-                IndexedPass(tool, reference, grid);
-                continue;
+                grid.emplace(tool.m_pData, tool.GetSize());
             } catch (const std::bad_alloc&) {
-                // No memory for the index (it is built before any point
-                // moves): the plain pass gives the same order without one.
+                // No memory for the index: the plain pass gives the same
+                // order without one, only slower.
+            }
+            if (grid) {
+                IndexedPass(tool, reference, *grid);
+                continue;
             }
         }
         PlainPass(tool, reference);

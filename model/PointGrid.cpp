@@ -45,10 +45,6 @@ struct Candidate {
     }
 };
 
-} // namespace
-
-namespace {
-
 const CPointGrid::Box kEverywhere{-kInfinity, -kInfinity, kInfinity, kInfinity};
 const CPointGrid::Box kNowhere{kInfinity, kInfinity, -kInfinity, -kInfinity};
 

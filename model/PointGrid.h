@@ -1,10 +1,12 @@
 // A spatial index over a fixed set of points for nearest-point queries under
 // the optimiser's measure (CDrillPoint::Distance: the larger of the two axis
 // differences). The plane is cut recursively, at the median of the wider axis,
-// into cells of at most kLeafSize points; every cell keeps the bounding box of
-// its points that are still in the index and the smallest key among them, so
-// empty cells cost nothing and ties are settled without visiting every tied
-// point.
+// into cells of at most kLeafSize points (a k-d tree). Every cell keeps the
+// bounding box of its points still in the index and a lower bound of their
+// keys, so empty cells cost nothing and ties are settled without visiting
+// every tied point. A nearest query starts in the cell that holds the query
+// point (in the greedy pass: the point just removed) and widens only as far
+// as the best distance found requires.
 //
 // Each point carries an integer key, initially its index in the array the
 // index was built from. Keys identify points in queries and results; they are
@@ -16,7 +18,7 @@
 // holds copies of the coordinates; it never touches the source array again.
 // Coordinates must be finite (no NaN, no infinity).
 //
-// Costs: building O(n log n) time and O(n) memory (about 40 bytes a point);
+// Costs: building O(n log n) time and O(n) memory (about 35 bytes a point);
 // Remove O(log n); Renumber to a larger key O(1), to a smaller one O(log n);
 // a nearest query about O(log n) on drill layouts, never more than O(n).
 #pragma once

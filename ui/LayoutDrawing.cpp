@@ -47,6 +47,11 @@ LayoutPlacement PlaceLayout(const CRect& rcClient, const CDrillData& job)
         return placement;
     const int64_t w = int64_t(rcClient.Width()) - 2 * kLayoutMargin;
     const int64_t h = int64_t(rcClient.Height()) - 2 * kLayoutMargin;
+    // A client rectangle no wider or higher than its two margins leaves no
+    // room: the scale would be negative or zero and mirror the points over
+    // the margin.
+    if (w <= 0 || h <= 0)
+        return placement;
     const double dx = job.m_ptMax.x - job.m_ptMin.x;
     const double dy = job.m_ptMax.y - job.m_ptMin.y;
     const double sx = static_cast<double>(w) / dx;
@@ -59,6 +64,11 @@ LayoutPlacement PlaceLayout(const CRect& rcClient, const CDrillData& job)
         placement.scale = sx;
         oy = Halve(h - TruncToInt(dy * sx));
     }
+    // A span so small that the scale overflows to infinity (below about
+    // 1e-305 mm) is drawn like one without width or height: there is no
+    // finite picture of it.
+    if (!std::isfinite(placement.scale))
+        return LayoutPlacement();
     const int64_t inset = kLayoutMargin;
     placement.area = CRect(SaturateToInt(rcClient.left + inset + ox),
                            SaturateToInt(rcClient.top + inset + oy),

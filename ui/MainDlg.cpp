@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -75,11 +76,22 @@ bool CMainDlg::OnInitDialog()
     m_listPoints.InsertColumn(0, QStringLiteral("X"), LVCFMT_RIGHT, nWidth >> 1);
     m_listPoints.InsertColumn(1, QStringLiteral("Y"), LVCFMT_RIGHT, nWidth - (nWidth >> 1));
 
-    if (!m_strStartupFile.isEmpty()) {
-        // Once the window runs, so that an error box has the window under it.
-        QMetaObject::invokeMethod(this, [this] { OpenFile(m_strStartupFile); }, Qt::QueuedConnection);
-    }
+    if (!m_strStartupFile.isEmpty())
+        m_wndPreview.installEventFilter(this);
     return true;
+}
+
+bool CMainDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    // The start-up file is opened after the preview's first paint, which
+    // makes its buffer: a drawing before that would be lost. Queued, so that
+    // the paint has finished and an error box has the window under it.
+    if (pWatched == &m_wndPreview && pEvent->type() == QEvent::Paint && !m_strStartupFile.isEmpty()) {
+        m_wndPreview.removeEventFilter(this);
+        QMetaObject::invokeMethod(this, [this, strFile = m_strStartupFile] { OpenFile(strFile); }, Qt::QueuedConnection);
+        m_strStartupFile.clear();
+    }
+    return CDialog::eventFilter(pWatched, pEvent);
 }
 
 void CMainDlg::OnCommand(int nId)

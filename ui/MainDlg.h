@@ -25,7 +25,7 @@ public:
     // load and the refresh. For a command-line argument and a dropped file.
     void OpenFile(const QString& strPath);
 
-    // A file to open as soon as the window runs.
+    // A file to open as soon as the window shows.
     void SetStartupFile(const QString& strPath) { m_strStartupFile = strPath; }
 
     CPreviewCtrl m_wndPreview; // control 1005
@@ -52,6 +52,7 @@ protected:
     void OnOptimize();
     ReadResult LoadDrillFile(const QString& strPath);
 
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
 

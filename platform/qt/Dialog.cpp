@@ -18,10 +18,9 @@ CDialog::~CDialog() = default;
 
 int CDialog::DoModal()
 {
-    // Qt makes a window modal only as it is shown, so before Create shows it.
-    setAttribute(Qt::WA_ShowModal, true);
-    Create();
-    return exec();
+    if (!m_bBuilt)
+        Build();
+    return exec(); // shows the window itself: shown before, it would not be modal
 }
 
 void CDialog::Create()

@@ -25,7 +25,12 @@ std::optional<CFileDialog::Choice> RunQtChooser(const CFileDialog& dlg, QWidget*
     }
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return std::nullopt;
-    const int nIndex = dlg.GetNameFilters().indexOf(chooser.selectedNameFilter()) + 1;
+    // The chooser answers with the name it shows, or the whole filter where
+    // it shows that.
+    const QString selected = chooser.selectedNameFilter();
+    int nIndex = dlg.GetFilterNames().indexOf(selected) + 1;
+    if (nIndex == 0)
+        nIndex = dlg.GetNameFilters().indexOf(selected) + 1;
     return CFileDialog::Choice{chooser.selectedFiles().first(), nIndex > 0 ? nIndex : dlg.GetFilterIndex()};
 }
 

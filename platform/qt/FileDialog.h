@@ -34,8 +34,9 @@ public:
     int GetFilterIndex() const { return m_nFilterIndex; }
     bool IsOpenDialog() const { return m_bOpenFileDialog; }
 
-    // The filter entries as Qt name filters, "All files (*)" for "*.*"; the
-    // chooser shows only their names, "All files (*.*)".
+    // The filter entries as Qt name filters, "All files (*.*) (*)": Qt takes
+    // the patterns from the last parentheses ("*" for "*.*", so that a name
+    // without a dot is listed too) and the chooser shows only the name.
     const QStringList& GetNameFilters() const { return m_nameFilters; }
     const QStringList& GetFilterNames() const { return m_filterNames; }
 

@@ -245,6 +245,18 @@ int CListCtrl::GetVScrollBarWidth() const
     return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
+void CListCtrl::focusInEvent(QFocusEvent* pEvent)
+{
+    // Qt gives the first row the focus when the list is tabbed into; a list
+    // view does not, so taking the focus changes no row and tells nothing.
+    const bool bHadCurrent = currentIndex().isValid();
+    m_bRebuilding = true;
+    QTableView::focusInEvent(pEvent);
+    if (!bHadCurrent && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_bRebuilding = false;
+}
+
 void CListCtrl::changeEvent(QEvent* pEvent)
 {
     QTableView::changeEvent(pEvent);

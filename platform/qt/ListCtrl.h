@@ -90,6 +90,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
 
 private:
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
@@ -101,5 +102,5 @@ private:
     CListModel* m_pModel;
     uint32_t m_dwExStyle = 0;
     int m_nSelectionMark = -1;
-    bool m_bRebuilding = false; // rows are being changed by the program, not the user
+    bool m_bRebuilding = false; // rows or focus are being changed by the program, not the user
 };

@@ -19,6 +19,8 @@
 
 #include "model/DrillReader.h"
 #include "model/JobText.h"
+#include "platform/Raster.h"
+#include "ui/LayoutDrawing.h"
 
 namespace {
 
@@ -226,6 +228,83 @@ TEST(HostileFixtures, EveryFileHasAnExpectedOutcome)
     EXPECT_EQ(present, listed);
     EXPECT_GE(present.size(), 40u);
 }
+
+struct HostileDrawing {
+    const char* name;
+    const char* file;
+    int width, height; // the client rectangle, in pixels
+    bool drawn;        // false: the whole client shows the margin colour
+};
+
+void PrintTo(const HostileDrawing& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostileDraw : public ::testing::TestWithParam<HostileDrawing>
+{
+};
+
+// Boxes at the double's limits and client rectangles without room drawn on
+// a bitmap with a guard band right of and below the client rectangle: the
+// guard band stays black, the outer three pixels of the margin keep the
+// margin colour, and the picture holds only the preview's colours.
+TEST_P(HostileDraw, StaysInsideTheClientRectangle)
+{
+    const HostileDrawing& c = GetParam();
+    const int kGuard = 8;
+    const int kFrame = 3;
+    CDrillData job;
+    ASSERT_EQ(ReadDrillFile(job, kHostileDir + "/" + c.file), ReadResult::Read);
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.Create(c.width + kGuard, c.height + kGuard));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateMemoryDC());
+    dc.SelectObject(&bitmap);
+    RenderLayout(dc, CRect(0, 0, c.width, c.height), job);
+    int margin = 0, points = 0, others = 0;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const COLORREF color = bitmap.GetPixel(x, y);
+            if (x >= c.width || y >= c.height) {
+                ASSERT_EQ(color, RGB(0, 0, 0)) << "guard band at " << x << "," << y;
+                continue;
+            }
+            if (x < kFrame || y < kFrame || x >= c.width - kFrame || y >= c.height - kFrame) {
+                ASSERT_EQ(color, kMarginColor) << "frame at " << x << "," << y;
+            }
+            if (color == kMarginColor)
+                ++margin;
+            else if (color == kPointColor)
+                ++points;
+            else if (color == kAreaColor || color == kSolidPenColor)
+                ++others;
+            else
+                ADD_FAILURE() << "colour " << color << " at " << x << "," << y;
+        }
+    }
+    if (c.drawn) {
+        EXPECT_GT(points, 0);
+    } else {
+        EXPECT_EQ(margin, c.width * c.height);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Spans, HostileDraw, ::testing::Values(
+    // The scale w / span overflows to infinity: no finite picture, margin only.
+    HostileDrawing{"TinySpan",           "span-tiny.drl",         60, 40, false},
+    HostileDrawing{"HugeSpan",           "span-huge.drl",         60, 40, true},
+    HostileDrawing{"HugeByTinySpan",     "span-mixed.drl",        60, 40, true},
+    HostileDrawing{"DoubleLimits",       "double-limits.drl",     60, 40, true},
+    HostileDrawing{"WrappedToolNumbers", "tool-huge-numbers.drl", 64, 48, true},
+    // Clients no wider or higher than the two 5-pixel margins have no room.
+    HostileDrawing{"OnePixelClient",     "invalid-utf8.drl",       1,  1, false},
+    HostileDrawing{"NarrowClient",       "invalid-utf8.drl",       2, 14, false},
+    HostileDrawing{"MarginsOnlyClient",  "invalid-utf8.drl",      10, 10, false},
+    HostileDrawing{"OnePixelOfRoom",     "invalid-utf8.drl",      11, 11, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A scratch folder for generated files, removed with everything in it.
 class CScratchDir

@@ -50,6 +50,13 @@ const HandCase kHandCases[] = {
     {"KeepAnEndThatSuitsTheNextTool",
      {{{10, 0}, {0, 1}}, {{-10, 1}}},
      {{{10, 0}, {0, 1}}, {{-10, 1}}}},
+    // Free to end anywhere, the first tool is shortest as (1,1) (11,3)
+    // (4,11) (12,12), 27, but 16 from the second tool: 43 in all, against 29 +
+    // 8 as given. Ending at (4,11) as given, (1,1) (11,3) (12,12) (4,11) is 28
+    // + 8, the only order that is no longer alone and no longer in all.
+    {"KeepTheEndWhenAFreeEndCostsMore",
+     {{{1, 1}, {12, 12}, {11, 3}, {4, 11}}, {{-4, 4}}},
+     {{{1, 1}, {11, 3}, {12, 12}, {4, 11}}, {{-4, 4}}}},
     // Two points: the nearer first.
     {"TwoPoints",
      {{{0, 5}, {0, 1}}},
@@ -227,6 +234,29 @@ TEST(ImproveProperties, NonFinitePointsLeaveTheirToolAlone)
     // whose only shortest path from there runs up the x axis.
     EXPECT_TRUE(SameTools(SummarizeTools(job), SummarizeTools(expected)))
         << DescribeTools(SummarizeTools(job));
+}
+
+} // namespace
+
+namespace {
+
+// Greedy orders of uniform random holes are about a quarter longer than the
+// shortest. The search takes off 17 to 19 % here (without its kicks about
+// 15 %); less than 15 % on any seed means a part of it stopped working.
+TEST(ImproveQuality, RandomToolsEndWellBelowGreedy)
+{
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        CDrillData job;
+        CDrillTool tool(1, 0.8);
+        for (const CDrillPoint& p : MakeTool(random, 0, 3000))
+            tool.Add(p);
+        job.AddTool(tool);
+        job.OptimizeOrder();
+        const double greedy = JobTravel(job);
+        ImproveOrder(job);
+        EXPECT_LT(JobTravel(job), 0.85 * greedy) << "seed " << seed;
+    }
 }
 
 } // namespace

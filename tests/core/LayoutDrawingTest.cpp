@@ -377,11 +377,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutExtreme, testing::Values(
     // so oy = 50 and the area is empty; the point lands on (5, 55).
     ExtremeCase{"InfiniteSpan", {-1e308, -1e308}, {1e308, 1e308}, {{0, 0}},
                 {{CRect(4, 54, 7, 57), kPointColor}}},
-    // Spans of 1e-310: both scales infinite, the wide branch; trunc(inf) is
-    // INT_MAX, so oy is about -2^30 and the area covers every row of the inner
-    // columns; the point at the box corner (0 * inf -> 0) sits far above.
-    ExtremeCase{"DenormalSpan", {0, 0}, {1e-310, 1e-310}, {{0, 0}},
-                {{CRect(5, 0, 105, 110), kAreaColor}}},
+    // Spans of 1e-310: both scales infinite. There is no finite picture (the
+    // area would spread over the margin), so the control keeps the margin
+    // colour, as for a box without width or height.
+    ExtremeCase{"DenormalSpan", {0, 0}, {1e-310, 1e-310}, {{0, 0}}, {}},
     // A point far beyond the box: its x saturates to INT_MAX; the line from the
     // corner (5, 5) runs to (INT_MAX, 55), along row 5 over the whole picture.
     ExtremeCase{"FarPoint", {0, 0}, {10, 10}, {{1e12, 5}},
@@ -393,5 +392,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutExtreme, testing::Values(
                  {CRect(0, 0, 1, 1), kSolidPenColor}, {CRect(1, 1, 2, 2), kSolidPenColor},
                  {CRect(2, 2, 3, 3), kSolidPenColor}, {CRect(3, 3, 4, 4), kSolidPenColor},
                  {CRect(4, 4, 5, 5), kSolidPenColor}, {CRect(5, 5, 6, 6), kSolidPenColor}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+namespace {
+
+struct CornerCase {
+    const char* name;
+    CDrillPoint max;     // box from (0, 0), millimetres
+    Points points;       // one tool; the last point lies level with the area's top edge
+    CPoint corner;       // the drawing area's top-left pixel
+    int selTool;
+};
+
+class LayoutFirstSegment : public testing::TestWithParam<CornerCase> {};
+
+} // namespace
+
+// The path starts at the drawing area's top-left corner (not at the margin's),
+// in the pen of the last tool: dotted with its pattern starting there, or solid.
+TEST_P(LayoutFirstSegment, StartsAtAreaCornerInToolPen)
+{
+    const CornerCase& c = GetParam();
+    Picture pic(110, 110);
+    CDrillData job;
+    FillJob(job, {c.points});
+    job.m_ptMin = CDrillPoint(0, 0);
+    job.m_ptMax = c.max;
+    job.m_nSelTool = c.selTool;
+    pic.Draw(job);
+    const bool dotted = c.selTool == 0;
+    const COLORREF pen = dotted ? kDottedPenColor : kSolidPenColor;
+    const int x = c.corner.x, y = c.corner.y;
+    EXPECT_EQ(pic.At(x - 1, y), kMarginColor);
+    EXPECT_EQ(pic.At(x, y - 1), kMarginColor);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(pic.At(x + i, y), dotted && i % 6 >= 3 ? kAreaColor : pen) << "step " << i;
+    EXPECT_EQ(pic.At(x + 1, y + 1), kAreaColor);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutFirstSegment, testing::Values(
+    // Tall: area (30, 5)-(80, 105); the last point (5, 0) is pixel (80, 5).
+    CornerCase{"TallDotted", {5, 10}, {{5, 10}, {5, 0}}, {30, 5}, 0},
+    CornerCase{"TallSolid",  {5, 10}, {{5, 10}, {5, 0}}, {30, 5}, -1},
+    // Wide: area (5, 30)-(105, 80); the last point (5, 0) is pixel (55, 30).
+    CornerCase{"WideDotted", {10, 5}, {{5, 5}, {5, 0}}, {5, 30}, 0},
+    CornerCase{"WideSolid",  {10, 5}, {{5, 5}, {5, 0}}, {5, 30}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on

@@ -86,12 +86,16 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
         const double greedy = JobTravel(*expected);
         if (improve)
             ImproveOrder(*expected);
-        EXPECT_EQ(RunProgram({CLI_PATH, "dump", out}).out, FormatJobDump(*expected));
+        const std::string dump = RunProgram({CLI_PATH, "dump", out}).out;
+        EXPECT_EQ(dump, FormatJobDump(*expected));
+        if (!improve) {
+            EXPECT_EQ(dump, RunProgram({CLI_PATH, "dump", in, "--optimize"}).out);
+        }
 
         EXPECT_NE(run.out.find("travel in file order"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(FormatC("%.3f", fileOrder)), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(FormatC("%.3f", greedy)), std::string::npos) << run.out;
-        EXPECT_EQ(run.out.find("after improvement") != std::string::npos, improve) << run.out;
+        EXPECT_EQ(run.out.find("travel improved") != std::string::npos, improve) << run.out;
         if (improve) {
             EXPECT_NE(run.out.find(FormatC("%.3f", JobTravel(*expected))), std::string::npos) << run.out;
         }

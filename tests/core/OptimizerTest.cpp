@@ -102,6 +102,11 @@ const WorkedCase kWorkedCases[] = {
 };
 // clang-format on
 
+void PrintTo(const WorkedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class WorkedCaseTest : public ::testing::TestWithParam<WorkedCase> {};
 
 TEST_P(WorkedCaseTest, GivesTheGreedyOrder)

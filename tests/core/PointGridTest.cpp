@@ -62,6 +62,11 @@ const Layout kLayouts[] = {
     {"SamePoint", SamePoint},
 };
 
+void PrintTo(const Layout& layout, std::ostream* os)
+{
+    *os << layout.name;
+}
+
 class PointGridTest : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(PointGridTest, QueriesMatchAScanWhilePointsLeaveAndChangeKeys)

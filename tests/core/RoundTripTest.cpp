@@ -49,7 +49,8 @@ TEST(RoundTrip, EveryCorpusFileReadsBackExactlyAfterOptimising)
 }
 
 // The command line end to end: the dump of what `optimize` wrote is the dump
-// of the input after the same passes in the model.
+// of the input after the same passes in the model, and without --improve
+// what `dump --optimize` prints for the input.
 TEST(RoundTrip, CliOptimizeWritesTheModelsOrderForEveryCorpusFile)
 {
     CScratchDir dir;
@@ -67,7 +68,11 @@ TEST(RoundTrip, CliOptimizeWritesTheModelsOrderForEveryCorpusFile)
             job.OptimizeOrder();
             if (improve)
                 ImproveOrder(job);
-            EXPECT_EQ(RunProgram({CLI_PATH, "dump", out}).out, FormatJobDump(job)) << path;
+            const std::string dump = RunProgram({CLI_PATH, "dump", out}).out;
+            EXPECT_EQ(dump, FormatJobDump(job)) << path;
+            if (!improve) {
+                EXPECT_EQ(dump, RunProgram({CLI_PATH, "dump", path, "--optimize"}).out) << path;
+            }
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "model/DrillWriter.h"
+#include "model/Improve.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -308,6 +309,7 @@ void FillRandomJob(CDrillData& job, std::mt19937_64& random)
     }
 }
 
+// Every other job is first optimised and improved: orders change, points not.
 TEST(WriterRoundTrip, GeneratedJobsReadBackExactly)
 {
     std::mt19937_64 random(99);
@@ -315,6 +317,10 @@ TEST(WriterRoundTrip, GeneratedJobsReadBackExactly)
     for (int i = 0; i < 200; ++i) {
         CDrillData job;
         FillRandomJob(job, random);
+        if (i % 2 == 1) {
+            job.OptimizeOrder();
+            ImproveOrder(job);
+        }
         const std::string path = dir.Path() + "/job" + std::to_string(i) + ".drl";
         std::string problem;
         ASSERT_EQ(WriteDrillFile(job, path, false, problem), WriteResult::Written) << problem;

@@ -59,8 +59,9 @@ TEST_P(WindowClose, AsksSureAndClosesOnlyOnYes)
     EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(box.defaultButton, QMessageBox::Yes);
     EXPECT_EQ(dlg.isVisible(), !c.bCloses);
-    if (c.bCloses)
+    if (c.bCloses) {
         EXPECT_EQ(dlg.result(), IDCANCEL);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowClose, testing::ValuesIn(kCloseCases),

@@ -40,6 +40,7 @@ struct Case {
     std::vector<int> selectedPoints; // highlighted rows of the points list
     const char* szLabelFile;         // what control 1001 shows: a file key, or "" for the initial text
     QStringList boxes;               // texts of the message boxes shown
+    const char* szPreview;           // colours the preview must show: 'g' holes, 'y' the tool's, 'r' the point
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -50,38 +51,38 @@ void PrintTo(const Case& c, std::ostream* os)
 // clang-format off
 const std::vector<Case> kCases = {
     {"NothingDone", {},
-     -1, -1, {}, {}, {}, {}, "", {}},
+     -1, -1, {}, {}, {}, {}, "", {}, ""},
     {"FirstLoadListsToolsOnly", {Load("three")},
-     -1, -1, kThreeToolRows, {}, {}, {}, "three", {}},
+     -1, -1, kThreeToolRows, {}, {}, {}, "three", {}, "g"},
     {"ToolClickListsItsPoints", {Load("three"), Tool(1)},
-     1, -1, kThreeToolRows, {"-3.500|0.500"}, {1}, {}, "three", {}},
+     1, -1, kThreeToolRows, {"-3.500|0.500"}, {1}, {}, "three", {}, "gy"},
     // A refill would drop the point row's highlight.
     {"SameToolAgainRefillsNothing", {Load("three"), Tool(0), Point(2), Tool(0)},
-     0, 2, kThreeToolRows, kTool7Points, {0}, {2}, "three", {}},
+     0, 2, kThreeToolRows, kTool7Points, {0}, {2}, "three", {}, "gyr"},
     {"ToolLosingSelectionChangesNothing", {Load("three"), Tool(0), Point(1), CtrlTool(0)},
-     0, 1, kThreeToolRows, kTool7Points, {}, {1}, "three", {}},
+     0, 1, kThreeToolRows, kTool7Points, {}, {1}, "three", {}, "gyr"},
     {"OptimizeKeepsToolShowsNewOrder", {Load("three"), Tool(0), kOptimize},
-     0, -1, kThreeToolRows, kTool7Optimized, {}, {}, "three", {}},
+     0, -1, kThreeToolRows, kTool7Optimized, {}, {}, "three", {}, "gy"},
     // The rebuilt list has no mark, so the second pass selects no tool.
     {"OptimizeTwiceSelectsNoTool", {Load("three"), Tool(0), kOptimize, kOptimize},
-     -1, -1, kThreeToolRows, {}, {}, {}, "three", {}},
+     -1, -1, kThreeToolRows, {}, {}, {}, "three", {}, "g"},
     {"OptimizeWithoutFile", {kOptimize},
-     -1, -1, {}, {}, {}, {}, "", {}},
+     -1, -1, {}, {}, {}, {}, "", {}, ""},
     {"ReloadMarkWithinNewTools", {Load("three"), Tool(2), Load("four")},
-     2, -1, {"01|0.500", "02|0.600", "03|0.700", "04|0.900"}, {"3.000|3.500", "3.100|3.600"}, {}, {}, "four", {}},
+     2, -1, {"01|0.500", "02|0.600", "03|0.700", "04|0.900"}, {"3.000|3.500", "3.100|3.600"}, {}, {}, "four", {}, "gy"},
     {"ReloadMarkBeyondNewTools", {Load("three"), Tool(2), Load("two")},
-     2, -1, {"05|1.100", "06|1.200"}, {}, {}, {}, "two", {}},
+     2, -1, {"05|1.100", "06|1.200"}, {}, {}, {}, "two", {}, "g"},
     {"PointIndexSurvivesToolChange", {Load("three"), Tool(0), Point(1), Tool(2)},
-     2, 1, kThreeToolRows, {"0.100|0.200", "0.200|0.100"}, {2}, {}, "three", {}},
+     2, 1, kThreeToolRows, {"0.100|0.200", "0.200|0.100"}, {2}, {}, "three", {}, "gyr"},
     {"PointsMultiSelectLastCounts", {Load("three"), Tool(0), Point(0), CtrlPoint(2)},
-     0, 2, kThreeToolRows, kTool7Points, {0}, {0, 2}, "three", {}},
+     0, 2, kThreeToolRows, kTool7Points, {0}, {0, 2}, "three", {}, "gyr"},
     // The label shows the new path; the old job stays, its marked tool refilled.
     {"MissingFileKeepsJob", {Load("three"), Tool(0), Load("missing")},
-     0, -1, kThreeToolRows, kTool7Points, {}, {}, "missing", {"Cannot open file"}},
+     0, -1, kThreeToolRows, kTool7Points, {}, {}, "missing", {"Cannot open file"}, "gy"},
     {"MissingFirstFile", {Load("missing")},
-     -1, -1, {}, {}, {}, {}, "missing", {"Cannot open file"}},
+     -1, -1, {}, {}, {}, {}, "missing", {"Cannot open file"}, ""},
     {"ChooserCancelledChangesNothing", {Load("three"), Tool(0), Point(1), kCancel},
-     0, 1, kThreeToolRows, kTool7Points, {0}, {1}, "three", {}},
+     0, 1, kThreeToolRows, kTool7Points, {0}, {1}, "three", {}, "gyr"},
 };
 // clang-format on
 
@@ -144,8 +145,16 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
         EXPECT_EQ(record.strTitle, "ERROR:");
         EXPECT_EQ(record.icon, QMessageBox::Critical);
         EXPECT_EQ(record.buttons, QMessageBox::Ok);
+        EXPECT_FALSE(record.bBusyCursor);
     }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the busy cursor ended with the work
     EXPECT_EQ(boxes, c.boxes);
+
+    const std::string preview = c.szPreview;
+    const std::vector<std::pair<char, COLORREF>> colours = {
+        {'g', kPointColor}, {'y', kSelToolPointColor}, {'r', kSelPointColor}};
+    for (const auto& [key, colour] : colours)
+        EXPECT_EQ(CountPixels(dlg.m_wndPreview, colour) > 0, preview.find(key) != std::string::npos) << key;
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, MainDlgBehaviour, testing::ValuesIn(kCases),

@@ -27,6 +27,7 @@ void CModalAnswerer::ExpectMessageBox(QMessageBox::StandardButton answer)
         record.buttons = pBox->standardButtons();
         record.defaultButton = pBox->defaultButton() ? pBox->standardButton(pBox->defaultButton())
                                                      : QMessageBox::NoButton;
+        record.bBusyCursor = QApplication::overrideCursor() != nullptr;
         m_answered.push_back(record);
         if (QAbstractButton* pButton = pBox->button(answer))
             pButton->click();

@@ -12,12 +12,21 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <ostream>
+
+// Failures print texts, not their bytes.
+inline void PrintTo(const QString& str, std::ostream* os)
+{
+    *os << '"' << str.toStdString() << '"';
+}
+
 struct ModalRecord {
     QString strTitle;
     QString strText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    bool bBusyCursor = false; // the busy cursor was still on while the box showed
 };
 
 class CModalAnswerer : public QObject

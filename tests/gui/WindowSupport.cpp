@@ -36,6 +36,16 @@ std::vector<int> SelectedRows(const CListCtrl& list)
     return rows;
 }
 
+int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
+{
+    const CBitmap& bitmap = preview.Buffer();
+    int nCount = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            nCount += bitmap.GetPixel(x, y) == colour;
+    return nCount;
+}
+
 void ClickRow(CListCtrl& list, int nRow, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex index = list.model()->index(nRow, 0);
@@ -51,11 +61,11 @@ CWindowTest::CWindowTest() : m_pDlg(std::make_unique<CMainDlg>())
             ADD_FAILURE() << "the chooser ran without an answer";
             return std::nullopt;
         }
-        std::optional<QString> choice = m_choices.front();
+        const QString path = m_choices.front().value_or(QString());
         m_choices.pop_front();
-        if (!choice)
-            return std::nullopt;
-        return CFileDialog::Choice{*choice, 2};
+        if (path.isEmpty())
+            return std::nullopt; // cancelled
+        return CFileDialog::Choice{path, 2};
     });
     m_pDlg->Create();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));

@@ -12,6 +12,7 @@
 
 #include "ModalAnswerer.h"
 #include "res/Resources.h"
+#include "ui/LayoutDrawing.h"
 #include "ui/MainDlg.h"
 
 // Three tools numbered 7, 12 and 123; tool 7's points are not in the order
@@ -25,6 +26,9 @@ extern const char kTwoTools[];
 // The texts of a list's rows, "first|second" each.
 QStringList RowTexts(const CListCtrl& list);
 std::vector<int> SelectedRows(const CListCtrl& list);
+
+// How many pixels of the preview's picture have the colour.
+int CountPixels(const CPreviewCtrl& preview, COLORREF colour);
 
 // A mouse click on a row's first column, scrolled into view first.
 void ClickRow(CListCtrl& list, int nRow, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -1,6 +1,6 @@
 // Travel after the greedy pass and after the local search, against the
 // Chebyshev minimum spanning tree of the holes and the origin, which no
-// drilling path can undercut. Usage: ImproveBench FILE... (see bench/README.md).
+// drilling path can undercut. Usage: improve_bench FILE... (see bench/README.md).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -129,40 +129,59 @@ int CountHoles(const CDrillData& job)
     return holes;
 }
 
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+const int kRepeats = 3;
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ImproveBench FILE...\n");
+        std::fprintf(stderr, "usage: improve_bench FILE...\n");
         return 2;
     }
-    std::printf("%-22s %7s %12s %8s %12s %8s %7s %12s %7s %9s\n", "file", "holes", "greedy mm",
-                "greedy s", "improved mm", "improve s", "ratio", "mst mm", "mst s", "impr/mst");
+    std::printf("times: median of %d runs, seconds\n", kRepeats);
+    std::printf("%-18s %7s %12s %8s %12s %9s %7s %12s %7s %10s\n", "file", "holes", "greedy mm",
+                "greedy s", "improved mm", "improve s", "ratio", "floor mm", "floor s", "impr/floor");
     for (int i = 1; i < argc; ++i) {
-        CDrillData job;
-        if (ReadDrillFile(job, argv[i]) != ReadResult::Read) {
-            std::fprintf(stderr, "%s: cannot read\n", argv[i]);
-            return 1;
+        std::vector<double> greedySeconds, improveSeconds;
+        double greedy = 0.0, improved = 0.0, tree = 0.0, treeSeconds = 0.0;
+        int holes = 0;
+        bool reproducible = true;
+        for (int r = 0; r < kRepeats; ++r) {
+            CDrillData job;
+            if (ReadDrillFile(job, argv[i]) != ReadResult::Read) {
+                std::fprintf(stderr, "%s: cannot read\n", argv[i]);
+                return 1;
+            }
+            Clock::time_point start = Clock::now();
+            job.OptimizeOrder();
+            greedySeconds.push_back(SecondsSince(start));
+            greedy = JobTravel(job);
+            start = Clock::now();
+            ImproveOrder(job);
+            improveSeconds.push_back(SecondsSince(start));
+            reproducible = reproducible && (r == 0 || JobTravel(job) == improved);
+            improved = JobTravel(job);
+            if (r == 0) {
+                holes = CountHoles(job);
+                start = Clock::now();
+                tree = TravelFloor(job);
+                treeSeconds = SecondsSince(start);
+            }
         }
-        Clock::time_point start = Clock::now();
-        job.OptimizeOrder();
-        const double greedySeconds = SecondsSince(start);
-        const double greedy = JobTravel(job);
-        start = Clock::now();
-        ImproveOrder(job);
-        const double improveSeconds = SecondsSince(start);
-        const double improved = JobTravel(job);
-        start = Clock::now();
-        const double tree = TravelFloor(job);
-        const double treeSeconds = SecondsSince(start);
         const char* name = argv[i];
         for (const char* c = argv[i]; *c; ++c)
             if (*c == '/')
                 name = c + 1;
-        std::printf("%-22s %7d %12.3f %8.3f %12.3f %8.3f %7.4f %12.3f %7.3f %9.4f\n", name,
-                    CountHoles(job), greedy, greedySeconds, improved, improveSeconds,
-                    improved / greedy, tree, treeSeconds, improved / tree);
+        std::printf("%-18s %7d %12.3f %8.3f %12.3f %9.3f %7.4f %12.3f %7.3f %10.4f%s\n", name, holes,
+                    greedy, Median(greedySeconds), improved, Median(improveSeconds), improved / greedy,
+                    tree, treeSeconds, improved / tree, reproducible ? "" : "  (runs differ!)");
         std::fflush(stdout);
     }
     return 0;

@@ -1,0 +1,199 @@
+// The list view wrapper: rows and sub-items, delete-all, the selection mark
+// and item-changed notifications from real clicks, and rows that are only
+// formatted when shown.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "WindowSupport.h"
+#include "platform/qt/DialogTemplate.h"
+
+namespace {
+
+constexpr uint32_t kReport = WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER;
+
+class ListCtrlTest : public testing::Test
+{
+protected:
+    void Make(uint32_t dwStyle, int nRows)
+    {
+        list.SetStyle(dwStyle);
+        list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+        list.InsertColumn(0, "A", LVCFMT_LEFT, 60);
+        list.InsertColumn(1, "B", LVCFMT_RIGHT, 60);
+        list.resize(200, 300);
+        for (int i = 0; i < nRows; ++i) {
+            list.InsertItem(i, QString::number(i));
+            list.SetItemText(i, 1, QString::number(i * 10));
+        }
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        connect();
+    }
+
+    void connect()
+    {
+        QObject::connect(&list, &CListCtrl::itemChanged, [this](const NMLISTVIEW& nm) { notes.push_back(nm); });
+    }
+
+    // The state each row was last reported with.
+    std::map<int, unsigned> LastStates() const
+    {
+        std::map<int, unsigned> states;
+        for (const NMLISTVIEW& nm : notes)
+            states[nm.iItem] = nm.uNewState;
+        return states;
+    }
+
+    CListCtrl list;
+    std::vector<NMLISTVIEW> notes;
+};
+
+TEST_F(ListCtrlTest, RowsAndSubItems)
+{
+    Make(kReport, 0);
+    EXPECT_EQ(list.InsertItem(0, "b"), 0);
+    EXPECT_EQ(list.InsertItem(0, "a"), 0); // before "b"
+    EXPECT_EQ(list.InsertItem(9, "c"), 2); // past the end: appended
+    EXPECT_TRUE(list.SetItemText(1, 1, "b1"));
+    EXPECT_FALSE(list.SetItemText(3, 1, "none"));
+    EXPECT_EQ(RowTexts(list), QStringList({"a|", "b|b1", "c|"}));
+    EXPECT_EQ(list.model()->data(list.model()->index(1, 1), Qt::TextAlignmentRole).value<Qt::Alignment>()
+                  & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+    EXPECT_TRUE(notes.empty());
+}
+
+struct Click {
+    int nRow;
+    Qt::KeyboardModifiers modifiers;
+};
+
+struct MarkCase {
+    const char* szName;
+    uint32_t dwStyle;
+    std::vector<Click> clicks;
+    int nMark;
+    std::vector<int> selected;
+    std::map<int, unsigned> lastStates; // the state each row was last reported with
+};
+
+void PrintTo(const MarkCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+constexpr unsigned kFS = LVIS_FOCUSED | LVIS_SELECTED;
+
+// clang-format off
+const std::vector<MarkCase> kMarkCases = {
+    {"NoClick",         kReport | LVS_SINGLESEL, {},                                        -1, {},     {}},
+    {"OneClick",        kReport | LVS_SINGLESEL, {{2, {}}},                                  2, {2},    {{2, kFS}}},
+    {"AnotherRow",      kReport | LVS_SINGLESEL, {{2, {}}, {0, {}}},                         0, {0},    {{0, kFS}, {2, 0}}},
+    {"SameRowTwice",    kReport | LVS_SINGLESEL, {{2, {}}, {2, {}}},                         2, {2},    {{2, kFS}}},
+    // Deselected by Ctrl: the row keeps the focus and the mark.
+    {"CtrlDeselects",   kReport | LVS_SINGLESEL, {{2, {}}, {2, Qt::ControlModifier}},        2, {},     {{2, LVIS_FOCUSED}}},
+    {"CtrlAddsInMulti", kReport,                 {{1, {}}, {3, Qt::ControlModifier}},        3, {1, 3}, {{1, LVIS_SELECTED}, {3, kFS}}},
+    {"ShiftRange",      kReport,                 {{1, {}}, {4, Qt::ShiftModifier}},          4, {1, 2, 3, 4}, {{1, LVIS_SELECTED}, {4, kFS}}},
+};
+// clang-format on
+
+class ListCtrlMark : public ListCtrlTest, public testing::WithParamInterface<MarkCase>
+{
+};
+
+TEST_P(ListCtrlMark, FollowsTheUsersSelection)
+{
+    const MarkCase& c = GetParam();
+    Make(c.dwStyle, 6);
+    for (const Click& click : c.clicks)
+        ClickRow(list, click.nRow, click.modifiers);
+    EXPECT_EQ(list.GetSelectionMark(), c.nMark);
+    EXPECT_EQ(SelectedRows(list), c.selected);
+    EXPECT_EQ(LastStates(), c.lastStates);
+    for (const NMLISTVIEW& nm : notes)
+        EXPECT_EQ(nm.uNewState & ~kFS, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlMark, testing::ValuesIn(kMarkCases),
+                         [](const testing::TestParamInfo<MarkCase>& info) { return info.param.szName; });
+
+TEST_F(ListCtrlTest, ArrowKeyMovesSelectionAndMark)
+{
+    Make(kReport | LVS_SINGLESEL, 4);
+    ClickRow(list, 1);
+    QTest::keyClick(list.viewport(), Qt::Key_Down);
+    EXPECT_EQ(list.GetSelectionMark(), 2);
+    EXPECT_EQ(LastStates().at(2), kFS);
+}
+
+struct RebuildCase {
+    const char* szName;
+    bool bSource; // rebuilt through SetItemSource rather than InsertItem
+};
+
+class ListCtrlRebuild : public ListCtrlTest, public testing::WithParamInterface<RebuildCase>
+{
+};
+
+TEST_P(ListCtrlRebuild, LeavesNothingSelectedAndRaisesNoNotification)
+{
+    Make(kReport, 5);
+    ClickRow(list, 1);
+    ClickRow(list, 3, Qt::ControlModifier);
+    ASSERT_EQ(list.GetSelectionMark(), 3);
+    notes.clear();
+
+    EXPECT_TRUE(list.DeleteAllItems());
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.GetSelectionMark(), -1);
+    if (GetParam().bSource) {
+        list.SetItemSource(5, [](int nItem, int nSubItem) { return std::to_string(nItem * 100 + nSubItem); });
+    } else {
+        for (int i = 0; i < 5; ++i) {
+            list.InsertItem(i, QString::number(i));
+            list.SetItemText(i, 1, "x");
+        }
+    }
+    QTest::qWait(1);
+    EXPECT_EQ(list.GetItemCount(), 5);
+    EXPECT_EQ(list.GetSelectionMark(), -1);
+    EXPECT_TRUE(SelectedRows(list).empty());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list.GetItemState(i), 0u) << i;
+    EXPECT_TRUE(notes.empty());
+    // The rebuilt list still reports the user.
+    ClickRow(list, 4);
+    EXPECT_EQ(LastStates().at(4), kFS);
+    EXPECT_EQ(list.GetSelectionMark(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlRebuild, testing::Values(RebuildCase{"Inserted", false}, RebuildCase{"Source", true}),
+                         [](const testing::TestParamInfo<RebuildCase>& info) { return info.param.szName; });
+
+TEST_F(ListCtrlTest, MillionRowsAreFormattedOnlyWhenShown)
+{
+    Make(kReport | LVS_SINGLESEL, 0);
+    constexpr int kRows = 1000000;
+    int nCalls = 0;
+    list.SetItemSource(kRows, [&nCalls](int nItem, int nSubItem) {
+        ++nCalls;
+        return std::to_string(nItem) + (nSubItem ? "y" : "x");
+    });
+    list.repaint();
+    EXPECT_EQ(list.GetItemCount(), kRows);
+    EXPECT_GT(nCalls, 0);       // the visible rows were drawn
+    EXPECT_LT(nCalls, 10000);   // and only those
+    EXPECT_EQ(list.GetItemText(kRows - 1, 1), "999999y");
+    EXPECT_EQ(list.GetItemText(kRows, 0), ""); // past the end
+    // Select the last row by the keyboard, as a user would.
+    ClickRow(list, 0);
+    QTest::keyClick(&list, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(list.GetSelectionMark(), kRows - 1);
+    EXPECT_EQ(SelectedRows(list).size(), 1u);
+}
+
+} // namespace
