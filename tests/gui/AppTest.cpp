@@ -292,7 +292,7 @@ AboutRecord RecordAboutBox(QWidget* pBox, QWidget* pMain)
     return r;
 }
 
-enum class AboutEnd { OkButton, EscapeKey, CloseBox };
+enum class AboutEnd { OkButton, EnterKey, EscapeKey, CloseBox };
 
 struct AboutCase {
     const char* szName;
@@ -308,6 +308,7 @@ void PrintTo(const AboutCase& c, std::ostream* os)
 // clang-format off
 const std::vector<AboutCase> kAboutCases = {
     {"OkButton",  AboutEnd::OkButton,  IDOK},
+    {"EnterKey",  AboutEnd::EnterKey,  IDOK},  // OK is the default button
     {"EscapeKey", AboutEnd::EscapeKey, IDCANCEL},
     {"CloseBox",  AboutEnd::CloseBox,  IDCANCEL},
 };
@@ -320,6 +321,9 @@ void EndAboutBox(QWidget* pBox, AboutEnd end)
         for (QPushButton* pButton : pBox->findChildren<QPushButton*>())
             if (pButton->text() == "OK")
                 pButton->click();
+        break;
+    case AboutEnd::EnterKey:
+        QTest::keyClick(pBox, Qt::Key_Return);
         break;
     case AboutEnd::EscapeKey:
         QTest::keyClick(pBox, Qt::Key_Escape);
