@@ -18,9 +18,10 @@ CDialog::~CDialog() = default;
 
 int CDialog::DoModal()
 {
-    if (!m_bBuilt)
-        Build();
-    return exec(); // shows the window itself: shown before, it would not be modal
+    // Qt makes a window modal only as it is shown, so before Create shows it.
+    setAttribute(Qt::WA_ShowModal, true);
+    Create();
+    return exec();
 }
 
 void CDialog::Create()
