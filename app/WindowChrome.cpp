@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QWidget>
 
 #include "res/AppResources.h"
 
@@ -46,4 +47,10 @@ QAction* AppendAboutEntry(QMenu& menu, const QString& strAbout)
 unsigned SysCommandOf(const QAction* pAction)
 {
     return pAction ? pAction->data().toUInt() : 0;
+}
+
+void DefaultSysCommand(QWidget& wnd, unsigned nID)
+{
+    if ((nID & 0xFFF0) == SC_CLOSE)
+        wnd.close();
 }

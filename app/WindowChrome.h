@@ -7,6 +7,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
 // System commands of the window system's own (the low four bits are its own too).
 constexpr unsigned SC_MOVE = 0xF010;
@@ -40,3 +41,7 @@ QAction* AppendAboutEntry(QMenu& menu, const QString& strAbout);
 
 // The system command an entry of such a menu sends; 0 for none.
 unsigned SysCommandOf(const QAction* pAction);
+
+// The default processing of a system command: Close closes the window (which
+// asks the window whether it may); the others are the window manager's.
+void DefaultSysCommand(QWidget& wnd, unsigned nID);

@@ -33,8 +33,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-# The package's library dependencies are read off the binaries.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package's library dependencies are read off the binaries (dpkg-dev,
+# which build-essential brings); without that tool they are named here.
+find_program(PERTOLAN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(PERTOLAN_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), zlib1g")
+endif()
 # The desktop's caches are rebuilt by the triggers of these packages.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
 include(CPack)

@@ -31,6 +31,7 @@ mode_t ModeFor(const std::string& path)
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return st.st_mode & 07777;
+    // umask can only be read by setting it; it is put back at once.
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;

@@ -65,6 +65,30 @@ void ClipAxis(int64_t start, int step, int64_t size, int64_t& first, int64_t& la
     }
 }
 
+// Narrows the steps [first, last] of a line to those inside a major x minor
+// sized bitmap; gives k and its remainder r at the new first step. False when
+// no step is inside. Costs a few binary searches, whatever the line's length.
+bool ClipLine(const LineSteps& line, int64_t majorSize, int64_t minorSize, int64_t& first,
+              int64_t& last, int64_t& k, int64_t& r)
+{
+    ClipAxis(line.a0, line.da, majorSize, first, last);
+    if (first > last)
+        return false;
+    // The minor coordinate is inside for k in [kLo, kHi].
+    int64_t kLo = 0, kHi = line.m;
+    ClipAxis(line.b0, line.db, minorSize, kLo, kHi);
+    if (kLo > kHi)
+        return false;
+    first = line.FirstWithKAtLeast(kLo, first, last);
+    last = line.FirstWithKAtLeast(kHi + 1, first, last) - 1;
+    if (first > last)
+        return false;
+    k = line.K(first);
+    r = static_cast<int64_t>((static_cast<__int128>(2) * first * line.m + line.n) -
+                             static_cast<__int128>(2) * line.n * k);
+    return true;
+}
+
 } // namespace
 
 void CRect::DeflateRect(int l, int t, int r, int b)
@@ -195,25 +219,15 @@ void CDC::LineTo(int x, int y)
     const int64_t majorSize = xMajor ? width : height;
     const int64_t minorSize = xMajor ? height : width;
 
-    // Steps 0 .. n - 1 are drawn; keep those whose major coordinate is inside.
-    int64_t first = 0, last = line.n - 1;
-    ClipAxis(line.a0, line.da, majorSize, first, last);
-    if (first > last)
-        return;
-    // The minor coordinate is inside for k in [kLo, kHi].
-    int64_t kLo = 0, kHi = line.m;
-    ClipAxis(line.b0, line.db, minorSize, kLo, kHi);
-    if (kLo > kHi)
-        return;
-    first = line.FirstWithKAtLeast(kLo, first, last);
-    last = line.FirstWithKAtLeast(kHi + 1, first, last) - 1;
-    if (first > last)
+    // Steps 0 .. n - 1 are drawn. Every step lies between the two ends, so
+    // when both are inside no clipping is needed (the common case).
+    int64_t first = 0, last = line.n - 1, k = 0, r = line.n;
+    const bool inside = from.x >= 0 && from.x < width && from.y >= 0 && from.y < height &&
+                        x >= 0 && x < width && y >= 0 && y < height;
+    if (!inside && !ClipLine(line, majorSize, minorSize, first, last, k, r))
         return;
 
     // Walk the visible steps; r is the remainder of k's division.
-    int64_t k = line.K(first);
-    int64_t r = static_cast<int64_t>((static_cast<__int128>(2) * first * line.m + line.n) -
-                                     static_cast<__int128>(2) * line.n * k);
     const int64_t twoN = 2 * line.n, twoM = 2 * line.m;
     const int64_t aStep = xMajor ? line.da : line.da * width;
     const int64_t bStep = xMajor ? line.db * width : line.db;

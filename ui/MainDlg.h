@@ -4,6 +4,8 @@
 // display the job and are rebuilt from it on every refresh.
 #pragma once
 
+#include <QIcon>
+#include <QMenu>
 #include <QString>
 
 #include "model/DrillData.h"
@@ -29,6 +31,7 @@ public:
     CPreviewCtrl m_wndPreview; // control 1005
     CListCtrl m_listPoints;    // control 1004
     CListCtrl m_listTools;     // control 1003
+    QIcon m_hIcon;             // the application icon, resource 128; shared, never freed
     CFileDialog m_dlgOpen;     // built once; remembers the last file and filter
     QString m_strPath;         // full path of the file chosen last; empty until then
     CDrillData m_job;
@@ -53,7 +56,20 @@ protected:
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
 
+    // Window chrome: the system menu (shown as the context menu of the
+    // window's background), the icon and the picture while minimised.
+public:
+    QMenu* GetSystemMenu() { return &m_menuSystem; }
+
+protected:
+    void OnSysCommand(unsigned nID, long lParam);
+    void OnPaint();
+    void paintEvent(QPaintEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+
 private:
+    QMenu m_menuSystem; // entries carry their system command as data
+
     void OpenChosenFile();
 
     QString m_strStartupFile;

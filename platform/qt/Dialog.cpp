@@ -18,9 +18,10 @@ CDialog::~CDialog() = default;
 
 int CDialog::DoModal()
 {
-    if (!m_bBuilt)
-        Build();
-    return exec(); // shows the window itself: shown before, it would not be modal
+    // Qt makes a window modal only as it is shown, so before Create shows it.
+    setAttribute(Qt::WA_ShowModal, true);
+    Create();
+    return exec();
 }
 
 void CDialog::Create()
@@ -46,7 +47,7 @@ void CDialog::Build()
                 OnNotify(nId, nm, &result);
             });
     }
-    PlaceWindow();
+    PlaceWindow(units);
     if (OnInitDialog()) {
         for (QWidget* pControl : m_controls) {
             if (pControl->focusPolicy() & Qt::TabFocus) {
@@ -57,7 +58,7 @@ void CDialog::Build()
     }
 }
 
-void CDialog::PlaceWindow()
+void CDialog::PlaceWindow(const DialogBaseUnits& units)
 {
     // A template visible from creation opens where it says, relative to the
     // screen's top-left corner; a hidden one is centred over its owner, which
@@ -65,7 +66,7 @@ void CDialog::PlaceWindow()
     if (m_pTemplate->dwStyle & WS_VISIBLE) {
         QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen();
         const QPoint origin = pScreen ? pScreen->geometry().topLeft() : QPoint();
-        move(origin + QPoint(m_pTemplate->x, m_pTemplate->y));
+        move(origin + DialogUnitsToPixels(units, m_pTemplate->x, m_pTemplate->y, 0, 0).topLeft());
     } else if (!parentWidget() && QApplication::activeWindow() && QApplication::activeWindow() != this) {
         setParent(QApplication::activeWindow(), windowFlags());
     }

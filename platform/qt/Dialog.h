@@ -13,7 +13,7 @@
 #include "platform/qt/DialogTemplate.h"
 #include "platform/qt/ListCtrl.h"
 
-struct DialogTemplate;
+struct DialogBaseUnits;
 
 class CDialog : public QDialog
 {
@@ -59,7 +59,7 @@ protected:
 
 private:
     void Build();
-    void PlaceWindow();
+    void PlaceWindow(const DialogBaseUnits& units);
 
     const DialogTemplate* m_pTemplate;
     std::map<int, QWidget*> m_bound;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "platform/qt/ListCtrl.h"
+#include "res/AppResources.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ void StyleStatic(QLabel& label, const DialogControl& ctl, const QRect& rect)
         }
         break;
     case SS_ICON: {
-        // An icon static takes the size of its icon: the application's, 32 x 32.
-        const QPixmap pixmap = QApplication::windowIcon().pixmap(32, 32);
+        // An icon static shows the icon resource its text names, 32 x 32, and
+        // takes the icon's size.
+        const QPixmap pixmap = LoadIcon(QByteArray(ctl.szText).toInt()).pixmap(32, 32);
         label.setPixmap(pixmap);
         label.resize(pixmap.isNull() ? rect.size() : pixmap.size());
         return;

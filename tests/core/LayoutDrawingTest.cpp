@@ -394,3 +394,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutExtreme, testing::Values(
                  {CRect(4, 4, 5, 5), kSolidPenColor}, {CRect(5, 5, 6, 6), kSolidPenColor}}}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+namespace {
+
+struct CornerCase {
+    const char* name;
+    CDrillPoint max;     // box from (0, 0), millimetres
+    Points points;       // one tool; the last point lies level with the area's top edge
+    CPoint corner;       // the drawing area's top-left pixel
+    int selTool;
+};
+
+class LayoutFirstSegment : public testing::TestWithParam<CornerCase> {};
+
+} // namespace
+
+// The path starts at the drawing area's top-left corner (not at the margin's),
+// in the pen of the last tool: dotted with its pattern starting there, or solid.
+TEST_P(LayoutFirstSegment, StartsAtAreaCornerInToolPen)
+{
+    const CornerCase& c = GetParam();
+    Picture pic(110, 110);
+    CDrillData job;
+    FillJob(job, {c.points});
+    job.m_ptMin = CDrillPoint(0, 0);
+    job.m_ptMax = c.max;
+    job.m_nSelTool = c.selTool;
+    pic.Draw(job);
+    const bool dotted = c.selTool == 0;
+    const COLORREF pen = dotted ? kDottedPenColor : kSolidPenColor;
+    const int x = c.corner.x, y = c.corner.y;
+    EXPECT_EQ(pic.At(x - 1, y), kMarginColor);
+    EXPECT_EQ(pic.At(x, y - 1), kMarginColor);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(pic.At(x + i, y), dotted && i % 6 >= 3 ? kAreaColor : pen) << "step " << i;
+    EXPECT_EQ(pic.At(x + 1, y + 1), kAreaColor);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutFirstSegment, testing::Values(
+    // Tall: area (30, 5)-(80, 105); the last point (5, 0) is pixel (80, 5).
+    CornerCase{"TallDotted", {5, 10}, {{5, 10}, {5, 0}}, {30, 5}, 0},
+    CornerCase{"TallSolid",  {5, 10}, {{5, 10}, {5, 0}}, {30, 5}, -1},
+    // Wide: area (5, 30)-(105, 80); the last point (5, 0) is pixel (55, 30).
+    CornerCase{"WideDotted", {10, 5}, {{5, 5}, {5, 0}}, {5, 30}, 0},
+    CornerCase{"WideSolid",  {10, 5}, {{5, 5}, {5, 0}}, {5, 30}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on

@@ -111,17 +111,17 @@ TEST(SystemMenu, EmptyTextAppendsNeitherSeparatorNorEntry)
 
 TEST(StringTable, HoldsTheAboutEntryOnly)
 {
-    EXPECT_EQ(LoadString(IDS_ABOUTBOX), QStringLiteral("&About Pertolan..."));
-    EXPECT_EQ(IDS_ABOUTBOX, 101u);
-    for (unsigned nID : {0u, 100u, 102u, 128u})
-        EXPECT_TRUE(LoadString(nID).isEmpty()) << "string " << nID;
+    EXPECT_EQ(LoadResString(IDS_ABOUTBOX), QStringLiteral("&About Pertolan..."));
+    EXPECT_EQ(IDS_ABOUTBOX, 101);
+    for (int nId : {0, 100, 102, 128})
+        EXPECT_TRUE(LoadResString(nId).isEmpty()) << "string " << nId;
 }
 
 TEST(CommandIds, HaveTheFrameworkValues)
 {
     EXPECT_EQ(IDM_ABOUTBOX, 16u);
     EXPECT_EQ(ID_HELP, 57670u);
-    EXPECT_EQ(IDR_MAINFRAME, 128u);
+    EXPECT_EQ(IDR_MAINFRAME, 128);
 }
 
 // The standard 16-colour palette, as 0xRRGGBB.

@@ -14,7 +14,7 @@ enum class Act { Load, CancelChooser, Tool, CtrlTool, Point, CtrlPoint, Optimize
 struct Step {
     Act act;
     int nArg;               // the row for Tool, CtrlTool, Point
-    const char* szFile = ""; // for Load: "three", "four", "two" or "missing"
+    const char* szFile = ""; // for Load: "three", "four", "two", "missing" or "unreadable"
 };
 
 Step Load(const char* szFile) { return {Act::Load, 0, szFile}; }
@@ -79,6 +79,9 @@ const std::vector<Case> kCases = {
     // The label shows the new path; the old job stays, its marked tool refilled.
     {"MissingFileKeepsJob", {Load("three"), Tool(0), Load("missing")},
      0, -1, kThreeToolRows, kTool7Points, {}, {}, "missing", {"Cannot open file"}, "gy"},
+    // Opens, then fails to read (EIO at offset 0): the old job stays too.
+    {"UnreadableFileKeepsJob", {Load("three"), Tool(0), Load("unreadable")},
+     0, -1, kThreeToolRows, kTool7Points, {}, {}, "unreadable", {"Cannot read file"}, "gy"},
     {"MissingFirstFile", {Load("missing")},
      -1, -1, {}, {}, {}, {}, "missing", {"Cannot open file"}, ""},
     {"ChooserCancelledChangesNothing", {Load("three"), Tool(0), Point(1), kCancel},
@@ -99,12 +102,13 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
         {"four", t.WriteFile("four.drl", kFourTools)},
         {"two", t.WriteFile("two.drl", kTwoTools)},
         {"missing", t.MissingFile()},
+        {"unreadable", "/proc/self/mem"},
     };
     CMainDlg& dlg = *t.m_pDlg;
     for (const Step& step : c.steps) {
         switch (step.act) {
         case Act::Load:
-            if (std::string(step.szFile) == "missing")
+            if (std::string(step.szFile) == "missing" || std::string(step.szFile) == "unreadable")
                 t.m_answerer.ExpectMessageBox(QMessageBox::Ok);
             t.Browse(files.at(step.szFile));
             break;
