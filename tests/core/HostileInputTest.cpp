@@ -256,7 +256,7 @@ TEST_P(HostileInput, WritesBackToTheSameJob)
     WriteFile(path, text);
     CDrillData reread;
     ASSERT_EQ(ReadDrillFile(reread, path), ReadResult::Read);
-    ExpectTools(reread, c.tools);
+    ASSERT_NO_FATAL_FAILURE(ExpectTools(reread, c.tools));
     for (int t = 0; t < job.GetSize(); ++t)
         for (int j = 0; j < job.GetTool(t)->GetSize(); ++j) {
             const CDrillPoint a = job.GetTool(t)->GetAt(j), b = reread.GetTool(t)->GetAt(j);
