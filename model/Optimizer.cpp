@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "model/CellGrid.h"
 #include "model/DrillData.h"
 #include "model/PointGrid.h"
 
@@ -38,12 +39,23 @@ void PlainPass(CDrillTool& tool, CDrillPoint& reference)
     }
 }
 
-// The plain pass's order through the index: every point is keyed by its
+// The plain pass's order through an index: every point is keyed by its
 // current position, so "nearest, then smallest key" is exactly the plain
 // pass's choice, and the point that an exchange moves to the chosen point's
 // position takes that key. The index holds the points still to be placed, so
 // each position is written once, when it is filled: the exchange's other
 // write would be overwritten before anything reads it.
+void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CCellGrid& grid)
+{
+    const int n = tool.GetSize();
+    for (int a = 0; a < n; ++a) {
+        const int best = grid.TakeNearest(reference, reference);
+        if (best != a)
+            grid.Renumber(a, best);
+        tool.SetAt(a, reference);
+    }
+}
+
 void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
 {
     const int n = tool.GetSize();
@@ -54,6 +66,27 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
         if (best != a)
             grid.Renumber(a, best);
         tool.SetAt(a, reference);
+    }
+}
+
+// Runs the pass through the cell grid, or where its cells would be crowded
+// through the k-d tree. False when there is no memory for either.
+bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference)
+{
+    try {
+        std::optional<CCellGrid> cells(std::in_place, tool.m_pData, tool.GetSize());
+        if (cells->IsUsable()) {
+            IndexedPass(tool, reference, *cells);
+            return true;
+        }
+        cells.reset();
+        CPointGrid tree(tool.m_pData, tool.GetSize());
+        IndexedPass(tool, reference, tree);
+        return true;
+    } catch (const std::bad_alloc&) {
+        // No memory for an index (the passes allocate nothing): the plain
+        // pass gives the same order without one, only slower.
+        return false;
     }
 }
 
@@ -83,19 +116,8 @@ void CDrillData::OptimizeOrder()
         CDrillTool& tool = *GetTool(t);
         if (tool.GetSize() <= 0)
             continue;
-        if (IndexApplies(tool, reference)) {
-            std::optional<CPointGrid> grid;
-            try {
-                grid.emplace(tool.m_pData, tool.GetSize());
-            } catch (const std::bad_alloc&) {
-                // No memory for the index: the plain pass gives the same
-                // order without one, only slower.
-            }
-            if (grid) {
-                IndexedPass(tool, reference, *grid);
-                continue;
-            }
-        }
+        if (IndexApplies(tool, reference) && TryIndexedPass(tool, reference))
+            continue;
         PlainPass(tool, reference);
     }
 }

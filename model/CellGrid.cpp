@@ -1,0 +1,322 @@
+#include "model/CellGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const double kInfinity = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Rings of cells searched around the query's cell before blocks take over.
+const int kCellRings = 2;
+// Cells per block side, from one level of the pyramid to the next.
+const int kBlockShift = 2;
+
+// One axis of the grid: `cells` cells over [lo, lo + span] of the halved
+// coordinate. Halving keeps the span finite for any finite coordinates.
+int32_t CellOf(double v, double halfLow, double halfSpan, int32_t cells)
+{
+    if (cells == 1)
+        return 0;
+    // Every step rounds monotonically, so larger coordinates never get a
+    // smaller cell: each column (row) holds a closed range of x (y).
+    const double t = (v * 0.5 - halfLow) / halfSpan * double(cells);
+    if (!(t > 0.0))
+        return 0;
+    if (t >= double(cells))
+        return cells - 1;
+    return int32_t(t);
+}
+
+int32_t CellsAlong(double cells)
+{
+    return int32_t(std::max(1.0, std::round(cells)));
+}
+
+} // namespace
+
+CCellGrid::CCellGrid(const CDrillPoint* points, int count)
+{
+    const int32_t n = count > 0 ? count : 0;
+    double minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;
+    for (int32_t i = 0; i < n; ++i) {
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    m_dHalfMinX = minX * 0.5;
+    m_dHalfMinY = minY * 0.5;
+    m_dHalfSpanX = n > 0 ? maxX * 0.5 - m_dHalfMinX : 0.0;
+    m_dHalfSpanY = n > 0 ? maxY * 0.5 - m_dHalfMinY : 0.0;
+
+    // Cells about as wide as high: columns / rows follow the spans' ratio.
+    const double cells = std::max(1.0, double(n / kPointsPerCell));
+    if (m_dHalfSpanX > 0.0 && m_dHalfSpanY > 0.0) {
+        const double columns =
+            std::min(cells, std::sqrt(cells) * std::sqrt(m_dHalfSpanX) / std::sqrt(m_dHalfSpanY));
+        m_nColumns = CellsAlong(columns);
+        m_nRows = CellsAlong(std::min(cells, cells / double(m_nColumns)));
+    } else if (m_dHalfSpanX > 0.0) {
+        m_nColumns = CellsAlong(cells);
+    } else if (m_dHalfSpanY > 0.0) {
+        m_nRows = CellsAlong(cells);
+    }
+
+    // Counting sort by cell; m_entryOf holds each point's cell meanwhile.
+    const size_t cellCount = size_t(m_nColumns) * size_t(m_nRows);
+    m_entryOf.resize(size_t(n));
+    m_cellStart.assign(cellCount + 1, 0);
+    std::vector<double> columnMin(size_t(m_nColumns), kInfinity), columnMax(size_t(m_nColumns), -kInfinity);
+    std::vector<double> rowMin(size_t(m_nRows), kInfinity), rowMax(size_t(m_nRows), -kInfinity);
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = points[i].x, y = points[i].y;
+        const int32_t column = CellOf(x, m_dHalfMinX, m_dHalfSpanX, m_nColumns);
+        const int32_t row = CellOf(y, m_dHalfMinY, m_dHalfSpanY, m_nRows);
+        const int32_t cell = row * m_nColumns + column;
+        m_entryOf[size_t(i)] = cell;
+        ++m_cellStart[size_t(cell) + 1];
+        columnMin[size_t(column)] = std::min(columnMin[size_t(column)], x);
+        columnMax[size_t(column)] = std::max(columnMax[size_t(column)], x);
+        rowMin[size_t(row)] = std::min(rowMin[size_t(row)], y);
+        rowMax[size_t(row)] = std::max(rowMax[size_t(row)], y);
+    }
+    // Mean number of points in a point's own cell: what one step scans at least.
+    double crowding = 0.0;
+    for (size_t c = 1; c <= cellCount; ++c)
+        crowding += double(m_cellStart[c]) * double(m_cellStart[c]);
+    if (crowding > double(kMaxCrowding) * double(n)) {
+        m_entryOf = std::vector<int32_t>();
+        m_cellStart = std::vector<int32_t>();
+        return;
+    }
+    m_bUsable = true;
+    m_nLive = n;
+
+    Level cellLevel{m_nColumns, m_nRows, std::vector<int32_t>(cellCount)};
+    for (size_t c = 0; c < cellCount; ++c) {
+        cellLevel.live[c] = m_cellStart[c + 1];
+        m_cellStart[c + 1] += m_cellStart[c];
+    }
+    m_levels.push_back(std::move(cellLevel));
+    while (m_levels.back().width > 1 || m_levels.back().height > 1) {
+        const Level& below = m_levels.back();
+        const int32_t side = 1 << kBlockShift;
+        Level level{(below.width + side - 1) / side, (below.height + side - 1) / side, {}};
+        level.live.assign(size_t(level.width) * size_t(level.height), 0);
+        for (int32_t j = 0; j < below.height; ++j)
+            for (int32_t i = 0; i < below.width; ++i)
+                level.live[size_t((j >> kBlockShift) * level.width + (i >> kBlockShift))] +=
+                    below.live[size_t(j * below.width + i)];
+        m_levels.push_back(std::move(level));
+    }
+
+    m_points.resize(size_t(n));
+    m_keys.resize(size_t(n));
+    std::vector<int32_t> next(m_cellStart.begin(), m_cellStart.end() - 1);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t e = next[size_t(m_entryOf[size_t(i)])]++;
+        m_points[size_t(e)] = XY{points[i].x, points[i].y};
+        m_keys[size_t(e)] = i;
+        m_entryOf[size_t(i)] = e;
+    }
+
+    m_xLow.resize(size_t(m_nColumns));
+    m_xHigh.resize(size_t(m_nColumns));
+    for (int32_t c = m_nColumns - 1, low = 0; c >= 0; --c, low = 1)
+        m_xLow[size_t(c)] = low ? std::min(columnMin[size_t(c)], m_xLow[size_t(c) + 1]) : columnMin[size_t(c)];
+    for (int32_t c = 0; c < m_nColumns; ++c)
+        m_xHigh[size_t(c)] = c > 0 ? std::max(columnMax[size_t(c)], m_xHigh[size_t(c) - 1]) : columnMax[size_t(c)];
+    m_yLow.resize(size_t(m_nRows));
+    m_yHigh.resize(size_t(m_nRows));
+    for (int32_t r = m_nRows - 1, low = 0; r >= 0; --r, low = 1)
+        m_yLow[size_t(r)] = low ? std::min(rowMin[size_t(r)], m_yLow[size_t(r) + 1]) : rowMin[size_t(r)];
+    for (int32_t r = 0; r < m_nRows; ++r)
+        m_yHigh[size_t(r)] = r > 0 ? std::max(rowMax[size_t(r)], m_yHigh[size_t(r) - 1]) : rowMax[size_t(r)];
+}
+
+// Blocks [bx0, bx1] x [by0, by1] of a level as cells, clipped to the grid.
+CCellGrid::CellRect CCellGrid::BlockCells(int level, int32_t bx0, int32_t bx1, int32_t by0, int32_t by1) const
+{
+    const int64_t side = int64_t(1) << (kBlockShift * level);
+    return CellRect{int32_t(std::max<int64_t>(0, bx0 * side)),
+                    int32_t(std::min<int64_t>(m_nColumns - 1, (bx1 + 1) * side - 1)),
+                    int32_t(std::max<int64_t>(0, by0 * side)),
+                    int32_t(std::min<int64_t>(m_nRows - 1, (by1 + 1) * side - 1))};
+}
+
+// A lower bound of the distance from (x, y) to every point outside `square`;
+// `covered` when the square is the whole grid. Points in columns left of
+// the square have x <= xHigh, so x - xHigh rounds to at most their |dx|.
+double CCellGrid::OutsideGap(const CellRect& square, double x, double y, bool& covered) const
+{
+    double gap = kInfinity;
+    covered = true;
+    if (square.c0 > 0) {
+        covered = false;
+        gap = std::min(gap, x - m_xHigh[size_t(square.c0) - 1]);
+    }
+    if (square.c1 < m_nColumns - 1) {
+        covered = false;
+        gap = std::min(gap, m_xLow[size_t(square.c1) + 1] - x);
+    }
+    if (square.r0 > 0) {
+        covered = false;
+        gap = std::min(gap, y - m_yHigh[size_t(square.r0) - 1]);
+    }
+    if (square.r1 < m_nRows - 1) {
+        covered = false;
+        gap = std::min(gap, m_yLow[size_t(square.r1) + 1] - y);
+    }
+    return gap;
+}
+
+// Entries [begin, end): taken ones are NaN and never compare.
+void CCellGrid::ScanEntries(int32_t begin, int32_t end, double x, double y, Best& best) const
+{
+    for (int32_t e = begin; e < end; ++e) {
+        // The expression of CDrillPoint::Distance: ties need identical doubles.
+        const double dx = std::fabs(x - m_points[size_t(e)].x);
+        const double dy = std::fabs(y - m_points[size_t(e)].y);
+        const double d = dx >= dy ? dx : dy;
+        if (d <= best.distance && (d < best.distance || m_keys[size_t(e)] < best.key))
+            best = Best{d, m_keys[size_t(e)], e};
+    }
+}
+
+// Cells c0 .. c1 of one row, which lie together.
+void CCellGrid::ScanRow(int32_t row, int32_t c0, int32_t c1, double x, double y, Best& best) const
+{
+    const size_t first = size_t(row) * size_t(m_nColumns);
+    ScanEntries(m_cellStart[first + size_t(c0)], m_cellStart[first + size_t(c1) + 1], x, y, best);
+}
+
+// Scans the live points of one block unless all of them are farther than
+// the best so far or were scanned already (inside `done`).
+void CCellGrid::VisitBlock(int level, int32_t bx, int32_t by, double x, double y, const CellRect& done,
+                           Best& best) const
+{
+    const Level& l = m_levels[size_t(level)];
+    if (l.live[size_t(by) * size_t(l.width) + size_t(bx)] == 0)
+        return;
+    const CellRect cells = BlockCells(level, bx, bx, by, by);
+    if (done.c0 <= cells.c0 && cells.c1 <= done.c1 && done.r0 <= cells.r0 && cells.r1 <= done.r1)
+        return;
+    const double gapX = std::max(m_xLow[size_t(cells.c0)] - x, x - m_xHigh[size_t(cells.c1)]);
+    const double gapY = std::max(m_yLow[size_t(cells.r0)] - y, y - m_yHigh[size_t(cells.r1)]);
+    if (std::max(gapX, gapY) > best.distance)
+        return;
+    if (level == 0) {
+        ScanRow(by, bx, bx, x, y, best);
+        return;
+    }
+    const Level& below = m_levels[size_t(level) - 1];
+    const int32_t i1 = std::min(below.width - 1, ((bx + 1) << kBlockShift) - 1);
+    const int32_t j1 = std::min(below.height - 1, ((by + 1) << kBlockShift) - 1);
+    for (int32_t j = by << kBlockShift; j <= j1; ++j)
+        for (int32_t i = bx << kBlockShift; i <= i1; ++i)
+            VisitBlock(level - 1, i, j, x, y, done, best);
+}
+
+// The blocks at Chebyshev distance r (in blocks) from block (bx, by).
+void CCellGrid::VisitRing(int level, int32_t bx, int32_t by, int32_t r, double x, double y,
+                          const CellRect& done, Best& best) const
+{
+    const Level& l = m_levels[size_t(level)];
+    if (r == 0) {
+        VisitBlock(level, bx, by, x, y, done, best);
+        return;
+    }
+    const int32_t i0 = std::max(0, bx - r), i1 = std::min(l.width - 1, bx + r);
+    if (by - r >= 0)
+        for (int32_t i = i0; i <= i1; ++i)
+            VisitBlock(level, i, by - r, x, y, done, best);
+    if (by + r < l.height)
+        for (int32_t i = i0; i <= i1; ++i)
+            VisitBlock(level, i, by + r, x, y, done, best);
+    const int32_t j0 = std::max(0, by - r + 1), j1 = std::min(l.height - 1, by + r - 1);
+    if (bx - r >= 0)
+        for (int32_t j = j0; j <= j1; ++j)
+            VisitBlock(level, bx - r, j, x, y, done, best);
+    if (bx + r < l.width)
+        for (int32_t j = j0; j <= j1; ++j)
+            VisitBlock(level, bx + r, j, x, y, done, best);
+}
+
+// The query's cell, then the 3 x 3 cells around it, row by row without
+// looking at counts: the common case. True when that settles the search.
+bool CCellGrid::NearCells(int32_t column, int32_t row, double x, double y, Best& best) const
+{
+    bool covered = false;
+    ScanRow(row, column, column, x, y, best);
+    if (OutsideGap(CellRect{column, column, row, row}, x, y, covered) > best.distance || covered)
+        return true;
+    const int32_t c0 = std::max(0, column - 1), c1 = std::min(m_nColumns - 1, column + 1);
+    const int32_t r0 = std::max(0, row - 1), r1 = std::min(m_nRows - 1, row + 1);
+    if (r0 < row)
+        ScanRow(r0, c0, c1, x, y, best);
+    if (c0 < column)
+        ScanRow(row, c0, c0, x, y, best);
+    if (c1 > column)
+        ScanRow(row, c1, c1, x, y, best);
+    if (r1 > row)
+        ScanRow(r1, c0, c1, x, y, best);
+    return OutsideGap(CellRect{c0, c1, r0, r1}, x, y, covered) > best.distance || covered;
+}
+
+// Beyond the 3 x 3 cells: more rings of cells, then rings of ever larger
+// blocks, each ring closed by the gap to everything outside it.
+void CCellGrid::FarCells(int32_t column, int32_t row, double x, double y, Best& best) const
+{
+    CellRect done = BlockCells(0, column - 1, column + 1, row - 1, row + 1);
+    const int top = int(m_levels.size()) - 1;
+    for (int level = 0;; ++level) {
+        const int32_t bx = column >> (kBlockShift * level), by = row >> (kBlockShift * level);
+        const int32_t rings = level == 0 ? kCellRings : level == top ? 0 : 1;
+        CellRect square{};
+        for (int32_t r = level == 0 ? 2 : 0; r <= rings; ++r) {
+            VisitRing(level, bx, by, r, x, y, done, best);
+            square = BlockCells(level, bx - r, bx + r, by - r, by + r);
+            bool covered = false;
+            if (OutsideGap(square, x, y, covered) > best.distance || covered)
+                return;
+        }
+        done = square;
+    }
+}
+
+int CCellGrid::TakeNearest(const CDrillPoint& from, CDrillPoint& taken)
+{
+    if (m_nLive == 0)
+        return -1;
+    const double x = from.x, y = from.y;
+    const int32_t column = CellOf(x, m_dHalfMinX, m_dHalfSpanX, m_nColumns);
+    const int32_t row = CellOf(y, m_dHalfMinY, m_dHalfSpanY, m_nRows);
+    Best best{kInfinity, INT32_MAX, -1};
+    if (!NearCells(column, row, x, y, best))
+        FarCells(column, row, x, y, best);
+
+    const int32_t e = best.entry;
+    taken = CDrillPoint(m_points[size_t(e)].x, m_points[size_t(e)].y);
+    m_points[size_t(e)] = XY{kNaN, kNaN};
+    const int32_t takenColumn = CellOf(taken.x, m_dHalfMinX, m_dHalfSpanX, m_nColumns);
+    const int32_t takenRow = CellOf(taken.y, m_dHalfMinY, m_dHalfSpanY, m_nRows);
+    for (size_t level = 0; level < m_levels.size(); ++level) {
+        Level& l = m_levels[level];
+        const int shift = kBlockShift * int(level);
+        --l.live[size_t(takenRow >> shift) * size_t(l.width) + size_t(takenColumn >> shift)];
+    }
+    m_entryOf[size_t(best.key)] = -1;
+    --m_nLive;
+    return best.key;
+}
+
+void CCellGrid::Renumber(int oldKey, int newKey)
+{
+    const int32_t e = m_entryOf[size_t(oldKey)];
+    m_keys[size_t(e)] = newKey;
+    m_entryOf[size_t(oldKey)] = -1;
+    m_entryOf[size_t(newKey)] = e;
+}
