@@ -14,21 +14,31 @@ const int kCellRings = 2;
 // Cells per block side, from one level of the pyramid to the next.
 const int kBlockShift = 2;
 
-// One axis of the grid: `cells` cells over [lo, lo + span] of the halved
-// coordinate. Halving keeps the span finite for any finite coordinates.
-int32_t CellOf(double v, double halfLow, double halfSpan, int32_t cells)
+} // namespace
+
+// Every step rounds monotonically, so a larger coordinate never gets a
+// smaller cell: each column (row) holds a closed range of x (y).
+int32_t CCellGrid::Axis::CellOf(double v) const
 {
-    if (cells == 1)
-        return 0;
-    // Every step rounds monotonically, so larger coordinates never get a
-    // smaller cell: each column (row) holds a closed range of x (y).
-    const double t = (v * 0.5 - halfLow) / halfSpan * double(cells);
+    const double t = (v * 0.5 - halfLow) * prescale * scale;
     if (!(t > 0.0))
         return 0;
     if (t >= double(cells))
         return cells - 1;
     return int32_t(t);
 }
+
+// `cells` cells over the halved coordinates [halfLow, halfLow + halfSpan];
+// halving keeps the span finite for any finite coordinates.
+CCellGrid::Axis CCellGrid::Axis::Over(double halfLow, double halfSpan, int32_t cells)
+{
+    // Spans below 1e-290 would overflow cells / span: scale them up first.
+    const double prescale = halfSpan < 1e-290 ? 0x1p600 : 1.0;
+    const double scale = halfSpan > 0.0 ? double(cells) / (halfSpan * prescale) : 0.0;
+    return Axis{halfLow, prescale, scale, cells};
+}
+
+namespace {
 
 int32_t CellsAlong(double cells)
 {
@@ -47,23 +57,25 @@ CCellGrid::CCellGrid(const CDrillPoint* points, int count)
         minY = std::min(minY, points[i].y);
         maxY = std::max(maxY, points[i].y);
     }
-    m_dHalfMinX = minX * 0.5;
-    m_dHalfMinY = minY * 0.5;
-    m_dHalfSpanX = n > 0 ? maxX * 0.5 - m_dHalfMinX : 0.0;
-    m_dHalfSpanY = n > 0 ? maxY * 0.5 - m_dHalfMinY : 0.0;
+    const double halfMinX = minX * 0.5, halfMinY = minY * 0.5;
+    const double halfSpanX = n > 0 ? maxX * 0.5 - halfMinX : 0.0;
+    const double halfSpanY = n > 0 ? maxY * 0.5 - halfMinY : 0.0;
 
     // Cells about as wide as high: columns / rows follow the spans' ratio.
     const double cells = std::max(1.0, double(n / kPointsPerCell));
-    if (m_dHalfSpanX > 0.0 && m_dHalfSpanY > 0.0) {
+    if (halfSpanX > 0.0 && halfSpanY > 0.0) {
         const double columns =
-            std::min(cells, std::sqrt(cells) * std::sqrt(m_dHalfSpanX) / std::sqrt(m_dHalfSpanY));
+            std::min(cells, std::sqrt(cells) * std::sqrt(halfSpanX) / std::sqrt(halfSpanY));
         m_nColumns = CellsAlong(columns);
         m_nRows = CellsAlong(std::min(cells, cells / double(m_nColumns)));
-    } else if (m_dHalfSpanX > 0.0) {
+    } else if (halfSpanX > 0.0) {
         m_nColumns = CellsAlong(cells);
-    } else if (m_dHalfSpanY > 0.0) {
+    } else if (halfSpanY > 0.0) {
         m_nRows = CellsAlong(cells);
     }
+
+    m_axisX = Axis::Over(halfMinX, halfSpanX, m_nColumns);
+    m_axisY = Axis::Over(halfMinY, halfSpanY, m_nRows);
 
     // Counting sort by cell; m_entryOf holds each point's cell meanwhile.
     const size_t cellCount = size_t(m_nColumns) * size_t(m_nRows);
@@ -73,8 +85,8 @@ CCellGrid::CCellGrid(const CDrillPoint* points, int count)
     std::vector<double> rowMin(size_t(m_nRows), kInfinity), rowMax(size_t(m_nRows), -kInfinity);
     for (int32_t i = 0; i < n; ++i) {
         const double x = points[i].x, y = points[i].y;
-        const int32_t column = CellOf(x, m_dHalfMinX, m_dHalfSpanX, m_nColumns);
-        const int32_t row = CellOf(y, m_dHalfMinY, m_dHalfSpanY, m_nRows);
+        const int32_t column = m_axisX.CellOf(x);
+        const int32_t row = m_axisY.CellOf(y);
         const int32_t cell = row * m_nColumns + column;
         m_entryOf[size_t(i)] = cell;
         ++m_cellStart[size_t(cell) + 1];
@@ -292,8 +304,10 @@ int CCellGrid::TakeNearest(const CDrillPoint& from, CDrillPoint& taken)
     if (m_nLive == 0)
         return -1;
     const double x = from.x, y = from.y;
-    const int32_t column = CellOf(x, m_dHalfMinX, m_dHalfSpanX, m_nColumns);
-    const int32_t row = CellOf(y, m_dHalfMinY, m_dHalfSpanY, m_nRows);
+    // In the greedy pass the query is the point taken last.
+    const bool same = x == m_lastTaken.x && y == m_lastTaken.y;
+    const int32_t column = same ? m_nLastColumn : m_axisX.CellOf(x);
+    const int32_t row = same ? m_nLastRow : m_axisY.CellOf(y);
     Best best{kInfinity, INT32_MAX, -1};
     if (!NearCells(column, row, x, y, best))
         FarCells(column, row, x, y, best);
@@ -301,8 +315,10 @@ int CCellGrid::TakeNearest(const CDrillPoint& from, CDrillPoint& taken)
     const int32_t e = best.entry;
     taken = CDrillPoint(m_points[size_t(e)].x, m_points[size_t(e)].y);
     m_points[size_t(e)] = XY{kNaN, kNaN};
-    const int32_t takenColumn = CellOf(taken.x, m_dHalfMinX, m_dHalfSpanX, m_nColumns);
-    const int32_t takenRow = CellOf(taken.y, m_dHalfMinY, m_dHalfSpanY, m_nRows);
+    const int32_t takenColumn = m_axisX.CellOf(taken.x), takenRow = m_axisY.CellOf(taken.y);
+    m_lastTaken = taken;
+    m_nLastColumn = takenColumn;
+    m_nLastRow = takenRow;
     for (size_t level = 0; level < m_levels.size(); ++level) {
         Level& l = m_levels[level];
         const int shift = kBlockShift * int(level);

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "model/DrillData.h"
@@ -75,9 +76,13 @@ private:
         std::vector<int32_t> live; // points in the index per block, row by row
     };
 
-    int32_t ColumnOf(double x) const;
-    int32_t RowOf(double y) const;
-    void BuildBounds(const CDrillPoint* points, int32_t count);
+    // Maps a coordinate to its column (row) of cells.
+    struct Axis {
+        double halfLow, prescale, scale;
+        int32_t cells;
+        int32_t CellOf(double v) const;
+        static Axis Over(double halfLow, double halfSpan, int32_t cells);
+    };
     double OutsideGap(const CellRect& square, double x, double y, bool& covered) const;
     void VisitRing(int level, int32_t bx, int32_t by, int32_t r, double x, double y, const CellRect& done,
                    Best& best) const;
@@ -92,7 +97,10 @@ private:
     bool m_bUsable = false;
     int m_nLive = 0;
     int32_t m_nColumns = 1, m_nRows = 1;
-    double m_dHalfMinX = 0.0, m_dHalfSpanX = 0.0, m_dHalfMinY = 0.0, m_dHalfSpanY = 0.0;
+    Axis m_axisX{}, m_axisY{};
+    // The point taken last and its cell: where the next query starts.
+    CDrillPoint m_lastTaken{std::numeric_limits<double>::quiet_NaN(), 0.0};
+    int32_t m_nLastColumn = 0, m_nLastRow = 0;
     std::vector<XY> m_points;       // by cell, row by row
     std::vector<int32_t> m_keys;    // key of each entry of m_points
     std::vector<int32_t> m_entryOf; // key -> entry index
