@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -185,17 +186,38 @@ double CCellGrid::OutsideGap(const CellRect& square, double x, double y, bool& c
     return gap;
 }
 
-// Entries [begin, end): taken ones are NaN and never compare.
+// The bits of a distance, which is never negative (or NaN, with the sign
+// clear): they order as the values do, +infinity below NaN.
+inline uint64_t OrderBits(double distance)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &distance, sizeof bits);
+    return bits;
+}
+
+// Entries [begin, end): taken ones are NaN and never win. Integer compares
+// without branches on the data, which would be mispredicted a few times a
+// query.
 void CCellGrid::ScanEntries(int32_t begin, int32_t end, double x, double y, Best& best) const
 {
+    const XY* points = m_points.data();
+    const int32_t* keys = m_keys.data();
+    uint64_t bestBits = OrderBits(best.distance);
+    int32_t bestKey = best.key, bestEntry = best.entry;
     for (int32_t e = begin; e < end; ++e) {
         // The expression of CDrillPoint::Distance: ties need identical doubles.
-        const double dx = std::fabs(x - m_points[size_t(e)].x);
-        const double dy = std::fabs(y - m_points[size_t(e)].y);
-        const double d = dx >= dy ? dx : dy;
-        if (d <= best.distance && (d < best.distance || m_keys[size_t(e)] < best.key))
-            best = Best{d, m_keys[size_t(e)], e};
+        const double dx = std::fabs(x - points[e].x);
+        const double dy = std::fabs(y - points[e].y);
+        const uint64_t bits = OrderBits(dx >= dy ? dx : dy);
+        const int32_t key = keys[e];
+        const bool better = (bits < bestBits) | ((bits == bestBits) & (key < bestKey));
+        bestBits = better ? bits : bestBits;
+        bestKey = better ? key : bestKey;
+        bestEntry = better ? e : bestEntry;
     }
+    std::memcpy(&best.distance, &bestBits, sizeof bestBits);
+    best.key = bestKey;
+    best.entry = bestEntry;
 }
 
 // Cells c0 .. c1 of one row, which lie together.
