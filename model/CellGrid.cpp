@@ -287,8 +287,19 @@ bool CCellGrid::NearCells(int32_t column, int32_t row, double x, double y, Best&
     ScanRow(row, column, column, x, y, best);
     if (OutsideGap(CellRect{column, column, row, row}, x, y, covered) > best.distance || covered)
         return true;
-    const int32_t c0 = std::max(0, column - 1), c1 = std::min(m_nColumns - 1, column + 1);
-    const int32_t r0 = std::max(0, row - 1), r1 = std::min(m_nRows - 1, row + 1);
+    int32_t c0 = std::max(0, column - 1), c1 = std::min(m_nColumns - 1, column + 1);
+    int32_t r0 = std::max(0, row - 1), r1 = std::min(m_nRows - 1, row + 1);
+    const CellRect near{c0, c1, r0, r1};
+    // Neighbouring columns and rows whose points are all farther than the
+    // best of the query's cell are left out.
+    if (c0 < column && x - m_xHigh[size_t(c0)] > best.distance)
+        c0 = column;
+    if (c1 > column && m_xLow[size_t(c1)] - x > best.distance)
+        c1 = column;
+    if (r0 < row && y - m_yHigh[size_t(r0)] > best.distance)
+        r0 = row;
+    if (r1 > row && m_yLow[size_t(r1)] - y > best.distance)
+        r1 = row;
     if (r0 < row)
         ScanRow(r0, c0, c1, x, y, best);
     if (c0 < column)
@@ -297,7 +308,7 @@ bool CCellGrid::NearCells(int32_t column, int32_t row, double x, double y, Best&
         ScanRow(row, c1, c1, x, y, best);
     if (r1 > row)
         ScanRow(r1, c0, c1, x, y, best);
-    return OutsideGap(CellRect{c0, c1, r0, r1}, x, y, covered) > best.distance || covered;
+    return OutsideGap(near, x, y, covered) > best.distance || covered;
 }
 
 // Beyond the 3 x 3 cells: more rings of cells, then rings of ever larger
