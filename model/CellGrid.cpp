@@ -211,9 +211,10 @@ void CCellGrid::ScanEntries(int32_t begin, int32_t end, double x, double y, Best
         const uint64_t bits = OrderBits(dx >= dy ? dx : dy);
         const int32_t key = keys[e];
         const bool better = (bits < bestBits) | ((bits == bestBits) & (key < bestKey));
-        bestBits = better ? bits : bestBits;
-        bestKey = better ? key : bestKey;
-        bestEntry = better ? e : bestEntry;
+        const uint64_t mask = 0 - uint64_t(better); // all ones when better
+        bestBits ^= (bits ^ bestBits) & mask;
+        bestKey ^= (key ^ bestKey) & int32_t(mask);
+        bestEntry ^= (e ^ bestEntry) & int32_t(mask);
     }
     std::memcpy(&best.distance, &bestBits, sizeof bestBits);
     best.key = bestKey;
