@@ -8,7 +8,6 @@
 namespace {
 
 const double kInfinity = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Rings of cells searched around the query's cell before blocks take over.
 const int kCellRings = 2;
@@ -186,8 +185,8 @@ double CCellGrid::OutsideGap(const CellRect& square, double x, double y, bool& c
     return gap;
 }
 
-// The bits of a distance, which is never negative (or NaN, with the sign
-// clear): they order as the values do, +infinity below NaN.
+// The bits of a distance, which is never negative: they order as the values
+// do, +infinity last.
 inline uint64_t OrderBits(double distance)
 {
     uint64_t bits;
@@ -195,7 +194,7 @@ inline uint64_t OrderBits(double distance)
     return bits;
 }
 
-// Entries [begin, end): taken ones are NaN and never win. Integer compares
+// Entries [begin, end), all in the index. Integer compares
 // without branches on the data, which would be mispredicted a few times a
 // query.
 void CCellGrid::ScanEntries(int32_t begin, int32_t end, double x, double y, Best& best) const
@@ -221,11 +220,13 @@ void CCellGrid::ScanEntries(int32_t begin, int32_t end, double x, double y, Best
     best.entry = bestEntry;
 }
 
-// Cells c0 .. c1 of one row, which lie together.
+// Cells c0 .. c1 of one row.
 void CCellGrid::ScanRow(int32_t row, int32_t c0, int32_t c1, double x, double y, Best& best) const
 {
     const size_t first = size_t(row) * size_t(m_nColumns);
-    ScanEntries(m_cellStart[first + size_t(c0)], m_cellStart[first + size_t(c1) + 1], x, y, best);
+    const int32_t* live = m_levels[0].live.data();
+    for (size_t c = first + size_t(c0); c <= first + size_t(c1); ++c)
+        ScanEntries(m_cellStart[c], m_cellStart[c] + live[c], x, y, best);
 }
 
 // Scans the live points of one block unless all of them are farther than
@@ -348,12 +349,19 @@ int CCellGrid::TakeNearest(const CDrillPoint& from, CDrillPoint& taken)
 
     const int32_t e = best.entry;
     taken = CDrillPoint(m_points[size_t(e)].x, m_points[size_t(e)].y);
-    m_points[size_t(e)] = XY{kNaN, kNaN};
     const int32_t takenColumn = m_axisX.CellOf(taken.x), takenRow = m_axisY.CellOf(taken.y);
     m_lastTaken = taken;
     m_nLastColumn = takenColumn;
     m_nLastRow = takenRow;
-    for (size_t level = 0; level < m_levels.size(); ++level) {
+    // The cell's last live entry fills the gap: live entries stay in front.
+    const size_t cell = size_t(takenRow) * size_t(m_nColumns) + size_t(takenColumn);
+    const int32_t last = m_cellStart[cell] + --m_levels[0].live[cell];
+    if (e != last) {
+        m_points[size_t(e)] = m_points[size_t(last)];
+        m_keys[size_t(e)] = m_keys[size_t(last)];
+        m_entryOf[size_t(m_keys[size_t(e)])] = e;
+    }
+    for (size_t level = 1; level < m_levels.size(); ++level) {
         Level& l = m_levels[level];
         const int shift = kBlockShift * int(level);
         --l.live[size_t(takenRow >> shift) * size_t(l.width) + size_t(takenColumn >> shift)];

@@ -60,7 +60,7 @@ public:
 
 private:
     struct XY {
-        double x, y; // both NaN once the point has left the index
+        double x, y;
     };
     struct Best {
         double distance;
@@ -101,7 +101,9 @@ private:
     // The point taken last and its cell: where the next query starts.
     CDrillPoint m_lastTaken{std::numeric_limits<double>::quiet_NaN(), 0.0};
     int32_t m_nLastColumn = 0, m_nLastRow = 0;
-    std::vector<XY> m_points;       // by cell, row by row
+    // By cell, row by row; the live entries of a cell (m_levels[0].live of
+    // them) come first, those taken out after them.
+    std::vector<XY> m_points;
     std::vector<int32_t> m_keys;    // key of each entry of m_points
     std::vector<int32_t> m_entryOf; // key -> entry index
     std::vector<int32_t> m_cellStart; // entries of cell c: m_cellStart[c] .. m_cellStart[c+1]-1
