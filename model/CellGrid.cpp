@@ -61,48 +61,47 @@ CCellGrid::CCellGrid(const CDrillPoint* points, int count)
     const double halfSpanX = n > 0 ? maxX * 0.5 - halfMinX : 0.0;
     const double halfSpanY = n > 0 ? maxY * 0.5 - halfMinY : 0.0;
 
-    // Cells about as wide as high: columns / rows follow the spans' ratio.
-    const double cells = std::max(1.0, double(n / kPointsPerCell));
-    if (halfSpanX > 0.0 && halfSpanY > 0.0) {
-        const double columns =
-            std::min(cells, std::sqrt(cells) * std::sqrt(halfSpanX) / std::sqrt(halfSpanY));
-        m_nColumns = CellsAlong(columns);
-        m_nRows = CellsAlong(std::min(cells, cells / double(m_nColumns)));
-    } else if (halfSpanX > 0.0) {
-        m_nColumns = CellsAlong(cells);
-    } else if (halfSpanY > 0.0) {
-        m_nRows = CellsAlong(cells);
-    }
+    // Where the points leave much of their box empty (boards far apart on a
+    // panel), a grid of four times the cells is tried before giving up.
+    std::vector<double> columnMin, columnMax, rowMin, rowMax;
+    size_t cellCount = 0;
+    for (int finer = 0;; ++finer) {
+        const double cells = std::max(1.0, double(n / kPointsPerCell) * double(1 << (2 * finer)));
+        ChooseShape(cells, halfSpanX, halfSpanY);
+        m_axisX = Axis::Over(halfMinX, halfSpanX, m_nColumns);
+        m_axisY = Axis::Over(halfMinY, halfSpanY, m_nRows);
 
-    m_axisX = Axis::Over(halfMinX, halfSpanX, m_nColumns);
-    m_axisY = Axis::Over(halfMinY, halfSpanY, m_nRows);
-
-    // Counting sort by cell; m_entryOf holds each point's cell meanwhile.
-    const size_t cellCount = size_t(m_nColumns) * size_t(m_nRows);
-    m_entryOf.resize(size_t(n));
-    m_cellStart.assign(cellCount + 1, 0);
-    std::vector<double> columnMin(size_t(m_nColumns), kInfinity), columnMax(size_t(m_nColumns), -kInfinity);
-    std::vector<double> rowMin(size_t(m_nRows), kInfinity), rowMax(size_t(m_nRows), -kInfinity);
-    for (int32_t i = 0; i < n; ++i) {
-        const double x = points[i].x, y = points[i].y;
-        const int32_t column = m_axisX.CellOf(x);
-        const int32_t row = m_axisY.CellOf(y);
-        const int32_t cell = row * m_nColumns + column;
-        m_entryOf[size_t(i)] = cell;
-        ++m_cellStart[size_t(cell) + 1];
-        columnMin[size_t(column)] = std::min(columnMin[size_t(column)], x);
-        columnMax[size_t(column)] = std::max(columnMax[size_t(column)], x);
-        rowMin[size_t(row)] = std::min(rowMin[size_t(row)], y);
-        rowMax[size_t(row)] = std::max(rowMax[size_t(row)], y);
-    }
-    // Mean number of points in a point's own cell: what one step scans at least.
-    double crowding = 0.0;
-    for (size_t c = 1; c <= cellCount; ++c)
-        crowding += double(m_cellStart[c]) * double(m_cellStart[c]);
-    if (crowding > double(kMaxCrowding) * double(n)) {
-        m_entryOf = std::vector<int32_t>();
-        m_cellStart = std::vector<int32_t>();
-        return;
+        // Counting sort by cell; m_entryOf holds each point's cell meanwhile.
+        cellCount = size_t(m_nColumns) * size_t(m_nRows);
+        m_entryOf.resize(size_t(n));
+        m_cellStart.assign(cellCount + 1, 0);
+        columnMin.assign(size_t(m_nColumns), kInfinity);
+        columnMax.assign(size_t(m_nColumns), -kInfinity);
+        rowMin.assign(size_t(m_nRows), kInfinity);
+        rowMax.assign(size_t(m_nRows), -kInfinity);
+        for (int32_t i = 0; i < n; ++i) {
+            const double x = points[i].x, y = points[i].y;
+            const int32_t column = m_axisX.CellOf(x);
+            const int32_t row = m_axisY.CellOf(y);
+            const int32_t cell = row * m_nColumns + column;
+            m_entryOf[size_t(i)] = cell;
+            ++m_cellStart[size_t(cell) + 1];
+            columnMin[size_t(column)] = std::min(columnMin[size_t(column)], x);
+            columnMax[size_t(column)] = std::max(columnMax[size_t(column)], x);
+            rowMin[size_t(row)] = std::min(rowMin[size_t(row)], y);
+            rowMax[size_t(row)] = std::max(rowMax[size_t(row)], y);
+        }
+        // Mean number of points in a point's own cell: what a step scans at least.
+        double crowding = 0.0;
+        for (size_t c = 1; c <= cellCount; ++c)
+            crowding += double(m_cellStart[c]) * double(m_cellStart[c]);
+        if (crowding <= double(kMaxCrowding) * double(n))
+            break;
+        if (finer == kFinerGrids) {
+            m_entryOf = std::vector<int32_t>();
+            m_cellStart = std::vector<int32_t>();
+            return;
+        }
     }
     m_bUsable = true;
     m_nLive = n;
@@ -147,6 +146,23 @@ CCellGrid::CCellGrid(const CDrillPoint* points, int count)
         m_yLow[size_t(r)] = low ? std::min(rowMin[size_t(r)], m_yLow[size_t(r) + 1]) : rowMin[size_t(r)];
     for (int32_t r = 0; r < m_nRows; ++r)
         m_yHigh[size_t(r)] = r > 0 ? std::max(rowMax[size_t(r)], m_yHigh[size_t(r) - 1]) : rowMax[size_t(r)];
+}
+
+// About `cells` cells, about as wide as high: columns and rows follow the
+// ratio of the spans; one column (row) along an axis without extent.
+void CCellGrid::ChooseShape(double cells, double halfSpanX, double halfSpanY)
+{
+    m_nColumns = m_nRows = 1;
+    if (halfSpanX > 0.0 && halfSpanY > 0.0) {
+        const double columns =
+            std::min(cells, std::sqrt(cells) * std::sqrt(halfSpanX) / std::sqrt(halfSpanY));
+        m_nColumns = CellsAlong(columns);
+        m_nRows = CellsAlong(std::min(cells, cells / double(m_nColumns)));
+    } else if (halfSpanX > 0.0) {
+        m_nColumns = CellsAlong(cells);
+    } else if (halfSpanY > 0.0) {
+        m_nRows = CellsAlong(cells);
+    }
 }
 
 // Blocks [bx0, bx1] x [by0, by1] of a level as cells, clipped to the grid.

@@ -39,6 +39,8 @@ public:
     // Above this mean number of points sharing a point's cell the grid is
     // not used (a uniform spread gives kPointsPerCell + 1).
     static const int kMaxCrowding = 24;
+    // Times a grid of four times the cells is tried when cells are crowded.
+    static const int kFinerGrids = 1;
 
     // Indexes points[0 .. count-1]; point i gets the key i. When the points
     // crowd too few cells the grid is left empty and IsUsable() is false.
@@ -83,6 +85,7 @@ private:
         int32_t CellOf(double v) const;
         static Axis Over(double halfLow, double halfSpan, int32_t cells);
     };
+    void ChooseShape(double cells, double halfSpanX, double halfSpanY);
     double OutsideGap(const CellRect& square, double x, double y, bool& covered) const;
     void VisitRing(int level, int32_t bx, int32_t by, int32_t r, double x, double y, const CellRect& done,
                    Best& best) const;

@@ -67,6 +67,16 @@ std::vector<CDrillPoint> FarPatches(std::mt19937_64& rng, int n)
     return p;
 }
 
+// Two boards in opposite corners of a wide frame: the first grid crowds
+// their cells, so a finer one is taken.
+std::vector<CDrillPoint> BoardsFarApart(std::mt19937_64& rng, int n)
+{
+    std::vector<CDrillPoint> p;
+    for (int i = 0; i < n; ++i)
+        p.emplace_back(Micrometres(rng, 200000) + (i % 2) * 800.0, Micrometres(rng, 200000) + (i % 2) * 800.0);
+    return p;
+}
+
 std::vector<CDrillPoint> HorizontalLine(std::mt19937_64& rng, int n)
 {
     std::vector<CDrillPoint> p;
@@ -95,6 +105,7 @@ std::vector<CDrillPoint> SubnormalSpan(std::mt19937_64& rng, int n)
 
 const Spread kSpreads[] = {
     {"Random", Random},           {"PinLattice", PinLattice},       {"FarPatches", FarPatches},
+    {"BoardsFarApart", BoardsFarApart},
     {"HorizontalLine", HorizontalLine}, {"HugeSpan", HugeSpan}, {"SubnormalSpan", SubnormalSpan},
 };
 
