@@ -338,7 +338,7 @@ void CCellGrid::FarCells(int32_t column, int32_t row, double x, double y, Best& 
     for (int level = 0;; ++level) {
         const int32_t bx = column >> (kBlockShift * level), by = row >> (kBlockShift * level);
         const int32_t rings = level == 0 ? kCellRings : level == top ? 0 : 1;
-        CellRect square{};
+        CellRect square = done; // grows with every ring searched
         for (int32_t r = level == 0 ? 2 : 0; r <= rings; ++r) {
             VisitRing(level, bx, by, r, x, y, done, best);
             square = BlockCells(level, bx - r, bx + r, by - r, by + r);

@@ -19,10 +19,12 @@
 // doubles), then the smallest key. Coordinates must be finite.
 //
 // A grid suits layouts whose points spread over the plane. When many points
-// share a cell (identical points, a diagonal line, a dense cluster far from
-// the rest) IsUsable() is false and the caller takes another index.
+// share a cell even in a grid of four times the cells (identical points, a
+// diagonal line, a dense cluster far from the rest) IsUsable() is false and
+// the caller takes another index.
 //
-// Costs: building O(n) time, about 28 bytes a point; TakeNearest about
+// Costs: building O(n) time; memory 24 bytes a point and 8 a cell (a third
+// of the points, or four thirds in the finer grid); TakeNearest about
 // constant on drill layouts; Renumber O(1).
 #pragma once
 
