@@ -70,24 +70,26 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
 }
 
 // Runs the pass through the cell grid, or where its cells would be crowded
-// through the k-d tree. False when there is no memory for either.
+// through the k-d tree. False, with the tool untouched, when there is no
+// memory for either: only building an index allocates.
 bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference)
 {
+    std::optional<CCellGrid> cells;
+    std::optional<CPointGrid> tree;
     try {
-        std::optional<CCellGrid> cells(std::in_place, tool.m_pData, tool.GetSize());
-        if (cells->IsUsable()) {
-            IndexedPass(tool, reference, *cells);
-            return true;
+        cells.emplace(tool.m_pData, tool.GetSize());
+        if (!cells->IsUsable()) {
+            cells.reset();
+            tree.emplace(tool.m_pData, tool.GetSize());
         }
-        cells.reset();
-        CPointGrid tree(tool.m_pData, tool.GetSize());
-        IndexedPass(tool, reference, tree);
-        return true;
     } catch (const std::bad_alloc&) {
-        // No memory for an index (the passes allocate nothing): the plain
-        // pass gives the same order without one, only slower.
-        return false;
+        return false; // the plain pass gives the same order, only slower
     }
+    if (cells)
+        IndexedPass(tool, reference, *cells);
+    else
+        IndexedPass(tool, reference, *tree);
+    return true;
 }
 
 bool IsFinite(const CDrillPoint& p)
