@@ -85,7 +85,9 @@ public:
 signals:
     // A row's focus or selection changed through the user. Rows that change
     // together (a Shift-click range, select-all) are reported once, by the
-    // range's last row: one redraw per user action even over a million rows.
+    // range's last row, or by the current row where the range holds it: one
+    // redraw per user action even over a million rows, and the row the user
+    // acted on is the last one reported.
     void itemChanged(const NMLISTVIEW& nm);
 
 protected:

@@ -121,6 +121,55 @@ TEST_P(ListCtrlMark, FollowsTheUsersSelection)
 INSTANTIATE_TEST_SUITE_P(List, ListCtrlMark, testing::ValuesIn(kMarkCases),
                          [](const testing::TestParamInfo<MarkCase>& info) { return info.param.szName; });
 
+// In a list of several selected rows the last row reported with the focus or
+// the selection bit is the row the user acted on, whichever way a range grew.
+struct LastReportCase {
+    const char* szName;
+    std::vector<Click> clicks;
+    Qt::Key key; // pressed with Shift after the clicks; Qt::Key_unknown for none
+    int nLastReported;
+};
+
+void PrintTo(const LastReportCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+// clang-format off
+const std::vector<LastReportCase> kLastReportCases = {
+    {"ShiftClickDown",     {{1, {}}, {4, Qt::ShiftModifier}},           Qt::Key_unknown, 4},
+    {"ShiftClickUp",       {{4, {}}, {1, Qt::ShiftModifier}},           Qt::Key_unknown, 1},
+    {"ShiftClickUpAcross", {{4, {}}, {2, Qt::ControlModifier}, {4, Qt::ControlModifier}, {0, Qt::ShiftModifier}},
+                                                                         Qt::Key_unknown, 0},
+    {"ShiftPageUpKey",     {{4, {}}},                                    Qt::Key_PageUp,  0},
+    {"CtrlClickAdds",      {{1, {}}, {3, Qt::ControlModifier}},         Qt::Key_unknown, 3},
+    {"ClickInsideRange",   {{1, {}}, {4, Qt::ShiftModifier}, {2, {}}},  Qt::Key_unknown, 2},
+};
+// clang-format on
+
+class ListCtrlLastReport : public ListCtrlTest, public testing::WithParamInterface<LastReportCase>
+{
+};
+
+TEST_P(ListCtrlLastReport, IsTheRowActedOn)
+{
+    const LastReportCase& c = GetParam();
+    Make(kReport, 6);
+    for (const Click& click : c.clicks)
+        ClickRow(list, click.nRow, click.modifiers);
+    if (c.key != Qt::Key_unknown)
+        QTest::keyClick(list.viewport(), c.key, Qt::ShiftModifier);
+    int nLast = -1;
+    for (const NMLISTVIEW& nm : notes)
+        if (nm.uNewState & kFS)
+            nLast = nm.iItem;
+    EXPECT_EQ(nLast, c.nLastReported);
+    EXPECT_EQ(list.GetItemState(c.nLastReported) & LVIS_FOCUSED, LVIS_FOCUSED);
+}
+
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlLastReport, testing::ValuesIn(kLastReportCases),
+                         [](const testing::TestParamInfo<LastReportCase>& info) { return info.param.szName; });
+
 TEST_F(ListCtrlTest, ArrowKeyMovesSelectionAndMark)
 {
     Make(kReport | LVS_SINGLESEL, 4);
