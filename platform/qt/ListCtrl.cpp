@@ -213,6 +213,8 @@ bool CListCtrl::DeleteAllItems()
     m_pModel->Clear();
     selectionModel()->clear();
     m_nSelectionMark = -1;
+    // An empty list has nothing to scroll: rows inserted next start at the top.
+    scrollToTop();
     m_bRebuilding = false;
     return true;
 }

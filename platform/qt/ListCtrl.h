@@ -65,8 +65,9 @@ public:
     // fnText must stay callable for as long as the rows stay.
     void SetItemSource(int nCount, ItemTextFn fnText);
 
-    // Removes every row: no row is selected or focused and the selection mark
-    // is -1 afterwards. Raises no item-changed notification.
+    // Removes every row: no row is selected or focused, the selection mark is
+    // -1 and the list is scrolled to its top afterwards. Raises no
+    // item-changed notification.
     bool DeleteAllItems();
     int GetItemCount() const;
 

@@ -184,6 +184,11 @@ struct RebuildCase {
     bool bSource; // rebuilt through SetItemSource rather than InsertItem
 };
 
+void PrintTo(const RebuildCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
 class ListCtrlRebuild : public ListCtrlTest, public testing::WithParamInterface<RebuildCase>
 {
 };
@@ -218,6 +223,27 @@ TEST_P(ListCtrlRebuild, LeavesNothingSelectedAndRaisesNoNotification)
     ClickRow(list, 4);
     EXPECT_EQ(LastStates().at(4), kFS);
     EXPECT_EQ(list.GetSelectionMark(), 4);
+}
+
+// Rows deleted and inserted again start at the top, wherever the list was
+// scrolled to: a new tool's points are shown from the first.
+TEST_P(ListCtrlRebuild, ShowsTheFirstRowAtTheTop)
+{
+    constexpr int kRows = 200;
+    Make(kReport, kRows);
+    ClickRow(list, 150);
+    ASSERT_GT(list.rowAt(0), 100);
+
+    list.DeleteAllItems();
+    if (GetParam().bSource) {
+        list.SetItemSource(kRows, [](int nItem, int) { return std::to_string(nItem); });
+    } else {
+        for (int i = 0; i < kRows; ++i)
+            list.InsertItem(i, QString::number(i));
+    }
+    QTest::qWait(1);
+    EXPECT_EQ(list.rowAt(0), 0);
+    EXPECT_EQ(list.GetItemText(list.rowAt(0), 0), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(List, ListCtrlRebuild, testing::Values(RebuildCase{"Inserted", false}, RebuildCase{"Source", true}),
