@@ -259,6 +259,15 @@ void CListCtrl::focusInEvent(QFocusEvent* pEvent)
     m_bRebuilding = false;
 }
 
+QModelIndex CListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The table view goes to the first or last row only with Ctrl; the
+    // selection still follows the key's own modifiers.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void CListCtrl::changeEvent(QEvent* pEvent)
 {
     QTableView::changeEvent(pEvent);

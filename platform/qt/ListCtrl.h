@@ -94,6 +94,9 @@ signals:
 protected:
     void changeEvent(QEvent* pEvent) override;
     void focusInEvent(QFocusEvent* pEvent) override;
+    // Home and End go to the first and the last row, not to the row's first
+    // and last column: a list view's rows are its items.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);

@@ -179,6 +179,49 @@ TEST_F(ListCtrlTest, ArrowKeyMovesSelectionAndMark)
     EXPECT_EQ(LastStates().at(2), kFS);
 }
 
+// Home and End go to the first and the last row, as in a list view; with
+// Shift they select the range from the row before.
+struct KeyCase {
+    const char* szName;
+    uint32_t dwStyle;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int nMark;
+    std::vector<int> selected;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+// clang-format off
+const std::vector<KeyCase> kKeyCases = {
+    {"Home",      kReport | LVS_SINGLESEL, Qt::Key_Home, Qt::NoModifier,    0, {0}},
+    {"End",       kReport | LVS_SINGLESEL, Qt::Key_End,  Qt::NoModifier,    5, {5}},
+    {"ShiftHome", kReport,                 Qt::Key_Home, Qt::ShiftModifier, 0, {0, 1, 2}},
+    {"ShiftEnd",  kReport,                 Qt::Key_End,  Qt::ShiftModifier, 5, {2, 3, 4, 5}},
+};
+// clang-format on
+
+class ListCtrlKeys : public ListCtrlTest, public testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(ListCtrlKeys, HomeAndEndReachTheFirstAndLastRow)
+{
+    const KeyCase& c = GetParam();
+    Make(c.dwStyle, 6);
+    ClickRow(list, 2);
+    QTest::keyClick(list.viewport(), c.key, c.modifiers);
+    EXPECT_EQ(list.GetSelectionMark(), c.nMark);
+    EXPECT_EQ(SelectedRows(list), c.selected);
+    EXPECT_EQ(LastStates().at(c.nMark), kFS);
+}
+
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlKeys, testing::ValuesIn(kKeyCases),
+                         [](const testing::TestParamInfo<KeyCase>& info) { return info.param.szName; });
+
 struct RebuildCase {
     const char* szName;
     bool bSource; // rebuilt through SetItemSource rather than InsertItem
