@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/DrillReader.h"
+#include "model/DrillWriter.h"
 #include "model/JobText.h"
 #include "platform/Raster.h"
 #include "ui/LayoutDrawing.h"
@@ -117,6 +118,37 @@ CDrillPoint P(double x, double y)
     return CDrillPoint(x, y);
 }
 
+// A scratch folder for generated files, removed with everything in it.
+class CScratchDir
+{
+public:
+    CScratchDir()
+    {
+        char name[] = "/tmp/pertolan-hostile-XXXXXX";
+        const char* made = ::mkdtemp(name);
+        if (made)
+            m_strPath = made;
+    }
+    ~CScratchDir()
+    {
+        if (!m_strPath.empty())
+            std::filesystem::remove_all(m_strPath);
+    }
+    const std::string& Path() const { return m_strPath; }
+    std::string File(const char* name) const { return m_strPath + "/" + name; }
+
+private:
+    std::string m_strPath;
+};
+
+void WriteFile(const std::string& path, const std::string& content)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
 // clang-format off
 const std::vector<HostileCase> kHostileCases = {
     // Not numbers in the grammar: they read as 0.
@@ -207,6 +239,30 @@ TEST_P(HostileInput, ReadsToTheExpectedJob)
     ASSERT_EQ(ReadDrillFile(job, kHostileDir + "/" + c.name), ReadResult::Read);
     ExpectReaderGuarantees(job, 1);
     ExpectTools(job, c.tools);
+}
+
+// What the reader made of a hostile file, the writer writes back exactly:
+// the file it writes reads to the same job, bit for bit.
+TEST_P(HostileInput, WritesBackToTheSameJob)
+{
+    const HostileCase& c = GetParam();
+    CDrillData job;
+    ASSERT_EQ(ReadDrillFile(job, kHostileDir + "/" + c.name), ReadResult::Read);
+    std::string text, problem;
+    ASSERT_TRUE(FormatDrillFile(job, text, problem)) << problem;
+    CScratchDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string path = dir.File("written.drl");
+    WriteFile(path, text);
+    CDrillData reread;
+    ASSERT_EQ(ReadDrillFile(reread, path), ReadResult::Read);
+    ExpectTools(reread, c.tools);
+    for (int t = 0; t < job.GetSize(); ++t)
+        for (int j = 0; j < job.GetTool(t)->GetSize(); ++j) {
+            const CDrillPoint a = job.GetTool(t)->GetAt(j), b = reread.GetTool(t)->GetAt(j);
+            EXPECT_EQ(std::signbit(a.x), std::signbit(b.x)) << "tool " << t << " point " << j;
+            EXPECT_EQ(std::signbit(a.y), std::signbit(b.y)) << "tool " << t << " point " << j;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileInput, ::testing::ValuesIn(kHostileCases),
@@ -305,37 +361,6 @@ INSTANTIATE_TEST_SUITE_P(Spans, HostileDraw, ::testing::Values(
     HostileDrawing{"OnePixelOfRoom",     "invalid-utf8.drl",      11, 11, true}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
-
-// A scratch folder for generated files, removed with everything in it.
-class CScratchDir
-{
-public:
-    CScratchDir()
-    {
-        char name[] = "/tmp/pertolan-hostile-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        if (made)
-            m_strPath = made;
-    }
-    ~CScratchDir()
-    {
-        if (!m_strPath.empty())
-            std::filesystem::remove_all(m_strPath);
-    }
-    const std::string& Path() const { return m_strPath; }
-    std::string File(const char* name) const { return m_strPath + "/" + name; }
-
-private:
-    std::string m_strPath;
-};
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), f), content.size());
-    ASSERT_EQ(std::fclose(f), 0);
-}
 
 struct UnreadablePath {
     const char* name;

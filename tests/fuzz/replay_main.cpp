@@ -55,10 +55,13 @@ int main(int argc, char** argv)
             std::ifstream in(path, std::ios::binary);
             const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-            if (!in.eof() && in.fail()) {
+            if (in.bad()) {
                 std::fprintf(stderr, "%s: cannot read\n", path.c_str());
                 return 1;
             }
+            // Named before it runs: a failing check aborts, and the last name
+            // printed is the input that failed.
+            std::fprintf(stderr, "%s\n", path.c_str());
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
             ++replayed;
         }
