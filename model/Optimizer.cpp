@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "model/CellGrid.h"
 #include "model/DrillData.h"
 #include "model/PointGrid.h"
 
@@ -38,12 +39,23 @@ void PlainPass(CDrillTool& tool, CDrillPoint& reference)
     }
 }
 
-// The plain pass's order through the index: every point is keyed by its
+// The plain pass's order through an index: every point is keyed by its
 // current position, so "nearest, then smallest key" is exactly the plain
 // pass's choice, and the point that an exchange moves to the chosen point's
 // position takes that key. The index holds the points still to be placed, so
 // each position is written once, when it is filled: the exchange's other
 // write would be overwritten before anything reads it.
+void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CCellGrid& grid)
+{
+    const int n = tool.GetSize();
+    for (int a = 0; a < n; ++a) {
+        const int best = grid.TakeNearest(reference, reference);
+        if (best != a)
+            grid.Renumber(a, best);
+        tool.SetAt(a, reference);
+    }
+}
+
 void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
 {
     const int n = tool.GetSize();
@@ -55,6 +67,29 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
             grid.Renumber(a, best);
         tool.SetAt(a, reference);
     }
+}
+
+// Runs the pass through the cell grid, or where its cells would be crowded
+// through the k-d tree. False, with the tool untouched, when there is no
+// memory for either: only building an index allocates.
+bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference)
+{
+    std::optional<CCellGrid> cells;
+    std::optional<CPointGrid> tree;
+    try {
+        cells.emplace(tool.m_pData, tool.GetSize());
+        if (!cells->IsUsable()) {
+            cells.reset();
+            tree.emplace(tool.m_pData, tool.GetSize());
+        }
+    } catch (const std::bad_alloc&) {
+        return false; // the plain pass gives the same order, only slower
+    }
+    if (cells)
+        IndexedPass(tool, reference, *cells);
+    else
+        IndexedPass(tool, reference, *tree);
+    return true;
 }
 
 bool IsFinite(const CDrillPoint& p)
@@ -83,19 +118,8 @@ void CDrillData::OptimizeOrder()
         CDrillTool& tool = *GetTool(t);
         if (tool.GetSize() <= 0)
             continue;
-        if (IndexApplies(tool, reference)) {
-            std::optional<CPointGrid> grid;
-            try {
-                grid.emplace(tool.m_pData, tool.GetSize());
-            } catch (const std::bad_alloc&) {
-                // No memory for the index: the plain pass gives the same
-                // order without one, only slower.
-            }
-            if (grid) {
-                IndexedPass(tool, reference, *grid);
-                continue;
-            }
-        }
+        if (IndexApplies(tool, reference) && TryIndexedPass(tool, reference))
+            continue;
         PlainPass(tool, reference);
     }
 }

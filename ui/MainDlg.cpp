@@ -143,6 +143,8 @@ void CMainDlg::OpenChosenFile()
     m_strPath = m_dlgOpen.GetPathName();
     SetDlgItemText(IDC_SOURCE_PATH, m_strPath);
     LoadDrillFile(m_strPath);
+    // Busy again after a possible error box: the refresh draws the whole job.
+    CWaitCursor wait;
     FillToolList();
 }
 

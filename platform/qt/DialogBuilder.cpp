@@ -61,7 +61,10 @@ void StyleStatic(QLabel& label, const DialogControl& ctl, const QRect& rect)
         label.setTextFormat(Qt::PlainText);
         label.setText(QString::fromUtf8(ctl.szText));
         label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label.setWordWrap(true);
+        // Wrapped lines below the control's height would be hidden, and Qt
+        // wraps a path after any "/": a static of one line shows as much of
+        // its text as fits instead.
+        label.setWordWrap(rect.height() >= 2 * label.fontMetrics().height());
         break;
     }
 }

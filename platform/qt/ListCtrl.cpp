@@ -213,6 +213,8 @@ bool CListCtrl::DeleteAllItems()
     m_pModel->Clear();
     selectionModel()->clear();
     m_nSelectionMark = -1;
+    // An empty list has nothing to scroll: rows inserted next start at the top.
+    scrollToTop();
     m_bRebuilding = false;
     return true;
 }
@@ -257,6 +259,15 @@ void CListCtrl::focusInEvent(QFocusEvent* pEvent)
     m_bRebuilding = false;
 }
 
+QModelIndex CListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // The table view goes to the first or last row only with Ctrl; the
+    // selection still follows the key's own modifiers.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void CListCtrl::changeEvent(QEvent* pEvent)
 {
     QTableView::changeEvent(pEvent);
@@ -286,10 +297,22 @@ void CListCtrl::OnSelectionChanged(const QItemSelection& selected, const QItemSe
 {
     if (m_bRebuilding)
         return;
-    for (const QItemSelectionRange& range : deselected)
-        Notify(range.bottom());
-    for (const QItemSelectionRange& range : selected)
-        Notify(range.bottom());
+    // Each range is reported by its last row, except the range that holds
+    // the current row: that row, the one the user acted on, is reported last
+    // of all, as a list view reports the focused row after a range. So a
+    // range grown upwards ends on the clicked row, not on the range's end.
+    const int nCurrent = currentIndex().isValid() ? currentIndex().row() : -1;
+    bool bCurrentChanged = false;
+    for (const QItemSelection* pRanges : {&deselected, &selected}) {
+        for (const QItemSelectionRange& range : *pRanges) {
+            if (range.top() <= nCurrent && nCurrent <= range.bottom())
+                bCurrentChanged = true;
+            else
+                Notify(range.bottom());
+        }
+    }
+    if (bCurrentChanged)
+        Notify(nCurrent);
     UpdateSelectionMark();
 }
 

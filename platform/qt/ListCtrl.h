@@ -65,8 +65,9 @@ public:
     // fnText must stay callable for as long as the rows stay.
     void SetItemSource(int nCount, ItemTextFn fnText);
 
-    // Removes every row: no row is selected or focused and the selection mark
-    // is -1 afterwards. Raises no item-changed notification.
+    // Removes every row: no row is selected or focused, the selection mark is
+    // -1 and the list is scrolled to its top afterwards. Raises no
+    // item-changed notification.
     bool DeleteAllItems();
     int GetItemCount() const;
 
@@ -85,12 +86,17 @@ public:
 signals:
     // A row's focus or selection changed through the user. Rows that change
     // together (a Shift-click range, select-all) are reported once, by the
-    // range's last row: one redraw per user action even over a million rows.
+    // range's last row, or by the current row where the range holds it: one
+    // redraw per user action even over a million rows, and the row the user
+    // acted on is the last one reported.
     void itemChanged(const NMLISTVIEW& nm);
 
 protected:
     void changeEvent(QEvent* pEvent) override;
     void focusInEvent(QFocusEvent* pEvent) override;
+    // Home and End go to the first and the last row, not to the row's first
+    // and last column: a list view's rows are its items.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous);

@@ -220,3 +220,56 @@ TEST_F(MainLayout, ColumnsFillTheClientWidthLessAScrollBar)
 }
 
 } // namespace
+
+namespace {
+
+// A static text of one line shows as much of a long path as fits, as a
+// static control does; one of two lines or more wraps the rest below.
+struct StaticTextCase {
+    const char* szName;
+    int nHeightDu;
+    bool bSecondLine; // text wraps onto a second line
+};
+
+void PrintTo(const StaticTextCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+class StaticText : public testing::TestWithParam<StaticTextCase>
+{
+};
+
+TEST_P(StaticText, OneLineShowsAsMuchAsFitsTallerWraps)
+{
+    const StaticTextCase& c = GetParam();
+    // A path whose second part does not fit after the first.
+    const std::string text = "/" + std::string(60, 'x') + "/" + std::string(200, 'y') + "/board.drl";
+    DialogTemplate tpl = {1, "t", "DejaVu Sans", 8, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 240, 40,
+                          {{IDC_STATIC, WC_STATIC, text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 220, c.nHeightDu}}};
+    QWidget dialog;
+    const DialogBaseUnits units = ApplyWindowTemplate(dialog, tpl);
+    const std::vector<QWidget*> controls = BuildControls(dialog, tpl, units, {});
+    ASSERT_EQ(controls.size(), 1u);
+    const QImage image = controls[0]->grab().toImage();
+    const int nLine = QFontMetrics(controls[0]->font()).height();
+    int nRightmost = -1;
+    bool bInkBelow = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (y < nLine)
+                    nRightmost = std::max(nRightmost, x);
+                else
+                    bInkBelow = true;
+            }
+    EXPECT_EQ(bInkBelow, c.bSecondLine);
+    if (!c.bSecondLine) // the first line runs on to the right edge
+        EXPECT_GE(nRightmost, image.width() - 2 * units.nX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, StaticText,
+                         testing::Values(StaticTextCase{"OneLine", 8, false}, StaticTextCase{"TwoLines", 16, true}),
+                         [](const testing::TestParamInfo<StaticTextCase>& info) { return info.param.szName; });
+
+} // namespace

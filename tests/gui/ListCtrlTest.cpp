@@ -121,6 +121,55 @@ TEST_P(ListCtrlMark, FollowsTheUsersSelection)
 INSTANTIATE_TEST_SUITE_P(List, ListCtrlMark, testing::ValuesIn(kMarkCases),
                          [](const testing::TestParamInfo<MarkCase>& info) { return info.param.szName; });
 
+// In a list of several selected rows the last row reported with the focus or
+// the selection bit is the row the user acted on, whichever way a range grew.
+struct LastReportCase {
+    const char* szName;
+    std::vector<Click> clicks;
+    Qt::Key key; // pressed with Shift after the clicks; Qt::Key_unknown for none
+    int nLastReported;
+};
+
+void PrintTo(const LastReportCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+// clang-format off
+const std::vector<LastReportCase> kLastReportCases = {
+    {"ShiftClickDown",     {{1, {}}, {4, Qt::ShiftModifier}},           Qt::Key_unknown, 4},
+    {"ShiftClickUp",       {{4, {}}, {1, Qt::ShiftModifier}},           Qt::Key_unknown, 1},
+    {"ShiftClickUpAcross", {{4, {}}, {2, Qt::ControlModifier}, {4, Qt::ControlModifier}, {0, Qt::ShiftModifier}},
+                                                                         Qt::Key_unknown, 0},
+    {"ShiftPageUpKey",     {{4, {}}},                                    Qt::Key_PageUp,  0},
+    {"CtrlClickAdds",      {{1, {}}, {3, Qt::ControlModifier}},         Qt::Key_unknown, 3},
+    {"ClickInsideRange",   {{1, {}}, {4, Qt::ShiftModifier}, {2, {}}},  Qt::Key_unknown, 2},
+};
+// clang-format on
+
+class ListCtrlLastReport : public ListCtrlTest, public testing::WithParamInterface<LastReportCase>
+{
+};
+
+TEST_P(ListCtrlLastReport, IsTheRowActedOn)
+{
+    const LastReportCase& c = GetParam();
+    Make(kReport, 6);
+    for (const Click& click : c.clicks)
+        ClickRow(list, click.nRow, click.modifiers);
+    if (c.key != Qt::Key_unknown)
+        QTest::keyClick(list.viewport(), c.key, Qt::ShiftModifier);
+    int nLast = -1;
+    for (const NMLISTVIEW& nm : notes)
+        if (nm.uNewState & kFS)
+            nLast = nm.iItem;
+    EXPECT_EQ(nLast, c.nLastReported);
+    EXPECT_EQ(list.GetItemState(c.nLastReported) & LVIS_FOCUSED, LVIS_FOCUSED);
+}
+
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlLastReport, testing::ValuesIn(kLastReportCases),
+                         [](const testing::TestParamInfo<LastReportCase>& info) { return info.param.szName; });
+
 TEST_F(ListCtrlTest, ArrowKeyMovesSelectionAndMark)
 {
     Make(kReport | LVS_SINGLESEL, 4);
@@ -130,10 +179,58 @@ TEST_F(ListCtrlTest, ArrowKeyMovesSelectionAndMark)
     EXPECT_EQ(LastStates().at(2), kFS);
 }
 
+// Home and End go to the first and the last row, as in a list view; with
+// Shift they select the range from the row before.
+struct KeyCase {
+    const char* szName;
+    uint32_t dwStyle;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int nMark;
+    std::vector<int> selected;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
+
+// clang-format off
+const std::vector<KeyCase> kKeyCases = {
+    {"Home",      kReport | LVS_SINGLESEL, Qt::Key_Home, Qt::NoModifier,    0, {0}},
+    {"End",       kReport | LVS_SINGLESEL, Qt::Key_End,  Qt::NoModifier,    5, {5}},
+    {"ShiftHome", kReport,                 Qt::Key_Home, Qt::ShiftModifier, 0, {0, 1, 2}},
+    {"ShiftEnd",  kReport,                 Qt::Key_End,  Qt::ShiftModifier, 5, {2, 3, 4, 5}},
+};
+// clang-format on
+
+class ListCtrlKeys : public ListCtrlTest, public testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(ListCtrlKeys, HomeAndEndReachTheFirstAndLastRow)
+{
+    const KeyCase& c = GetParam();
+    Make(c.dwStyle, 6);
+    ClickRow(list, 2);
+    QTest::keyClick(list.viewport(), c.key, c.modifiers);
+    EXPECT_EQ(list.GetSelectionMark(), c.nMark);
+    EXPECT_EQ(SelectedRows(list), c.selected);
+    EXPECT_EQ(LastStates().at(c.nMark), kFS);
+}
+
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlKeys, testing::ValuesIn(kKeyCases),
+                         [](const testing::TestParamInfo<KeyCase>& info) { return info.param.szName; });
+
 struct RebuildCase {
     const char* szName;
     bool bSource; // rebuilt through SetItemSource rather than InsertItem
 };
+
+void PrintTo(const RebuildCase& c, std::ostream* os)
+{
+    *os << c.szName;
+}
 
 class ListCtrlRebuild : public ListCtrlTest, public testing::WithParamInterface<RebuildCase>
 {
@@ -169,6 +266,27 @@ TEST_P(ListCtrlRebuild, LeavesNothingSelectedAndRaisesNoNotification)
     ClickRow(list, 4);
     EXPECT_EQ(LastStates().at(4), kFS);
     EXPECT_EQ(list.GetSelectionMark(), 4);
+}
+
+// Rows deleted and inserted again start at the top, wherever the list was
+// scrolled to: a new tool's points are shown from the first.
+TEST_P(ListCtrlRebuild, ShowsTheFirstRowAtTheTop)
+{
+    constexpr int kRows = 200;
+    Make(kReport, kRows);
+    ClickRow(list, 150);
+    ASSERT_GT(list.rowAt(0), 100);
+
+    list.DeleteAllItems();
+    if (GetParam().bSource) {
+        list.SetItemSource(kRows, [](int nItem, int) { return std::to_string(nItem); });
+    } else {
+        for (int i = 0; i < kRows; ++i)
+            list.InsertItem(i, QString::number(i));
+    }
+    QTest::qWait(1);
+    EXPECT_EQ(list.rowAt(0), 0);
+    EXPECT_EQ(list.GetItemText(list.rowAt(0), 0), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(List, ListCtrlRebuild, testing::Values(RebuildCase{"Inserted", false}, RebuildCase{"Source", true}),

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class Act { Load, CancelChooser, Tool, CtrlTool, Point, CtrlPoint, Optimize };
+enum class Act { Load, CancelChooser, Tool, CtrlTool, Point, CtrlPoint, ShiftPoint, Optimize };
 
 struct Step {
     Act act;
@@ -22,6 +22,7 @@ Step Tool(int nRow) { return {Act::Tool, nRow}; }
 Step CtrlTool(int nRow) { return {Act::CtrlTool, nRow}; }
 Step Point(int nRow) { return {Act::Point, nRow}; }
 Step CtrlPoint(int nRow) { return {Act::CtrlPoint, nRow}; }
+Step ShiftPoint(int nRow) { return {Act::ShiftPoint, nRow}; }
 const Step kOptimize{Act::Optimize, 0};
 const Step kCancel{Act::CancelChooser, 0};
 
@@ -76,6 +77,9 @@ const std::vector<Case> kCases = {
      2, 1, kThreeToolRows, {"0.100|0.200", "0.200|0.100"}, {2}, {}, "three", {}, "gyr"},
     {"PointsMultiSelectLastCounts", {Load("three"), Tool(0), Point(0), CtrlPoint(2)},
      0, 2, kThreeToolRows, kTool7Points, {0}, {0, 2}, "three", {}, "gyr"},
+    // A range grown upwards: the clicked row is the point, not the range's end.
+    {"PointsShiftRangeUpClickedCounts", {Load("three"), Tool(0), Point(2), ShiftPoint(0)},
+     0, 0, kThreeToolRows, kTool7Points, {0}, {0, 1, 2}, "three", {}, "gyr"},
     // The label shows the new path; the old job stays, its marked tool refilled.
     {"MissingFileKeepsJob", {Load("three"), Tool(0), Load("missing")},
      0, -1, kThreeToolRows, kTool7Points, {}, {}, "missing", {"Cannot open file"}, "gy"},
@@ -126,6 +130,9 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
             break;
         case Act::CtrlPoint:
             ClickRow(dlg.m_listPoints, step.nArg, Qt::ControlModifier);
+            break;
+        case Act::ShiftPoint:
+            ClickRow(dlg.m_listPoints, step.nArg, Qt::ShiftModifier);
             break;
         case Act::Optimize:
             t.ClickButton(IDC_OPTIMIZE);
