@@ -157,13 +157,12 @@ void WalkInside(uint32_t* p, ptrdiff_t majorStep, ptrdiff_t minorStep, int n, in
     uint64_t acc = uint64_t(1) << (kFractionBits - 1);
     uint32_t colour = ink;
     int run = kDotOn; // steps left in the current dash or gap
-    for (int i = 0; i < n; ++i) {
+    for (const uint32_t* end = p + n * majorStep; p != end; p += majorStep) {
         p[ptrdiff_t(acc >> kFractionBits) * minorStep] = colour;
         if (kDotted && --run == 0) {
             run = kDotOn;
             colour ^= ink ^ gap;
         }
-        p += majorStep;
         acc += slope;
     }
 }
@@ -260,13 +259,6 @@ CPen* CDC::SelectObject(CPen* pPen)
 {
     CPen* before = m_pPen;
     m_pPen = pPen;
-    return before;
-}
-
-COLORREF CDC::SetBkColor(COLORREF color)
-{
-    const COLORREF before = m_crBack;
-    m_crBack = color;
     return before;
 }
 
