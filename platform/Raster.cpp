@@ -142,12 +142,12 @@ constexpr int kFractionBits = 32;
 // Steps 0 .. n - 1 of a line, from p, the start pixel, along the major axis;
 // step i lies k(i) minor steps off it, k(i) = floor((2im + n) / 2n) as in
 // LineSteps. k(i) is taken as the integer part of acc(i) = 1/2 + i * slope,
-// in fixed point, with slope = m / n rounded up: acc(i) is k(i)'s exact
-// fraction, or above it by less than i units of 2^-32. That fraction is a
-// multiple of 1 / 2n, so while 2n * n <= 2^32 the excess never reaches the next
-// integer and the integer part is exactly k(i). Each pixel comes from its own
-// acc(i), so no step waits for the previous one's carry. The dotted pattern's
-// phase is counted, not divided out; a solid pen comes with gap == ink.
+// in 32.32 fixed point, with slope = m / n rounded up: acc(i) is exactly
+// (2im + n) / 2n, or above it by less than i units of 2^-32. That quotient is
+// a multiple of 1 / 2n, so while 2n * n <= 2^32 the excess never reaches the
+// next integer and the integer part is exactly k(i). Each pixel comes from its
+// own acc(i), so no step waits for the previous one's carry. The dotted
+// pattern's phase is counted, not divided out; a solid pen has gap == ink.
 template <bool kDotted>
 void WalkInside(uint32_t* p, ptrdiff_t majorStep, ptrdiff_t minorStep, int n, int m,
                 uint32_t ink, uint32_t gap)
