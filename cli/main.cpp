@@ -22,7 +22,7 @@ void PrintHelp(FILE* to)
     std::fprintf(to, "Usage: pertolan-cli COMMAND [ARGS...]\n\n"
                      "Reads Excellon drill files as the Pertolan window does.\n\nCommands:\n");
     for (const CliCommand& c : kCommands)
-        std::fprintf(to, "  %-8s %-44s %s\n", c.name, c.synopsis, c.summary);
+        std::fprintf(to, "  %s %s\n      %s\n", c.name, c.synopsis, c.summary);
     std::fprintf(to, "\n'pertolan-cli COMMAND --help' shows one command's usage.\n");
 }
 

@@ -128,7 +128,13 @@ public:
     void FillSolidRect(const CRect& rect, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
 
-    COLORREF SetBkColor(COLORREF color);
+    // Inline: the preview sets it once per hole.
+    COLORREF SetBkColor(COLORREF color)
+    {
+        const COLORREF before = m_crBack;
+        m_crBack = color;
+        return before;
+    }
     COLORREF GetBkColor() const { return m_crBack; }
 
     CPoint MoveTo(int x, int y);

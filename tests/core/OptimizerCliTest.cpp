@@ -18,13 +18,11 @@ namespace {
 std::vector<std::string> LoadableCorpusFiles()
 {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(CORPUS_DIR)) {
+    for (const std::string& path : CorpusFiles()) {
         CDrillData job;
-        if (entry.is_regular_file() && entry.path().extension() != ".md" &&
-            ReadDrillFile(job, entry.path().string()) == ReadResult::Read)
-            files.push_back(entry.path().string());
+        if (ReadDrillFile(job, path) == ReadResult::Read)
+            files.push_back(path);
     }
-    std::sort(files.begin(), files.end());
     return files;
 }
 

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <limits>
 #include <cstdint>
-#include <dirent.h>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "TestSupport.h"
 #include "model/DrillData.h"
 #include "model/DrillReader.h"
 #include "tests/support/PlainOptimizer.h"
@@ -375,21 +375,6 @@ TEST(OptimizerProperties, SecondPassChangesNothing)
 }
 
 // ---- real files ---------------------------------------------------------
-
-std::vector<std::string> CorpusFiles()
-{
-    std::vector<std::string> files;
-    if (DIR* dir = opendir(CORPUS_DIR)) {
-        while (const dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != ".." && name != "SOURCES.md")
-                files.push_back(std::string(CORPUS_DIR) + "/" + name);
-        }
-        closedir(dir);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 TEST(OptimizerCorpus, EveryFileMatchesPlainPass)
 {

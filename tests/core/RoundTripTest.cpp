@@ -15,16 +15,6 @@
 
 namespace {
 
-std::vector<std::string> CorpusFiles()
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(CORPUS_DIR))
-        if (entry.is_regular_file() && entry.path().extension() != ".md")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 TEST(RoundTrip, EveryCorpusFileReadsBackExactlyAfterOptimising)
 {
     const std::vector<std::string> files = CorpusFiles();

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -145,4 +146,14 @@ ProcessResult RunProgram(const std::vector<std::string>& argv)
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.err = ReadWholeFile(errPath);
     return result;
+}
+
+std::vector<std::string> CorpusFiles()
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(CORPUS_DIR))
+        if (entry.is_regular_file() && entry.path().extension() != ".md")
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
 }

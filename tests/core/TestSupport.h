@@ -44,6 +44,9 @@ void FillKnownJob(CDrillData& job);
 
 std::string ReadWholeFile(const std::string& path);
 
+// The real drill files of the corpus folder, sorted by path.
+std::vector<std::string> CorpusFiles();
+
 struct ProcessResult {
     int status = -1; // exit status, or -1 when the process did not exit normally
     std::string out;
