@@ -2,7 +2,7 @@
 # and configures and builds a CMake tree. Sourced, not run.
 
 PERTOLAN_PACKAGES="build-essential cmake ninja-build pkg-config python3 \
-qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
+qt6-base-dev libgl-dev libcli11-dev libgtest-dev libgmock-dev \
 locales fonts-dejavu-core clang libclang-rt-14-dev zlib1g-dev valgrind"
 
 missing_packages() {
