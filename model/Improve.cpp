@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <numeric>
@@ -30,15 +31,33 @@ const int kNeighbourPool = 24;
 // The longest segment an Or-opt move carries.
 const int kMaxSegment = 5;
 
-// Kicks per point of a section and round, and the longest piece a kick moves.
-const int kKicksPerPoint = 1;
+// The longest piece a kick moves.
 const int kMaxKickPiece = 30;
 
-// Points of a section at most, and rounds of sections (pins shifted between
-// rounds). Neither depends on the number of threads, so neither does the
-// result.
+// Points of a section at most, in the rounds that search sections on all
+// threads.
 const int kSectionPoints = 4096;
-const int kRounds = 4;
+
+// One round: sections of at most `sectionPoints` points (a whole tool for
+// kWholeTool), the pins inside a tool shifted by half a section or not, the
+// boundaries between tools pinned on one side or the other (see
+// SectionsOfRound), and kicks per point after each section's local optimum.
+struct RoundPlan {
+    int sectionPoints;
+    bool shifted;
+    int side;
+    int kicksPerPoint;
+};
+const int kWholeTool = INT32_MAX - 1;
+
+// Rounds of small sections with kicks, and whole tools without kicks, where
+// moves between far parts of a tool's path (its sections' order) are
+// found. Nothing here depends on the number of threads, so neither does the
+// result.
+const RoundPlan kRounds[] = {
+    {kSectionPoints, false, 0, 1}, {kSectionPoints, true, 1, 1}, {kWholeTool, false, 0, 0},
+    {kSectionPoints, false, 1, 1}, {kSectionPoints, true, 0, 1}, {kWholeTool, false, 1, 0},
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -576,25 +595,24 @@ struct PathTool {
     bool searched;
 };
 
-// The sections of round `round`. Inside a tool, every (kSectionPoints+1)th
-// position is a pin, the pins shifted by half a section in odd rounds. At
-// the boundary between two searched tools either the last point of the one
-// or the first point of the other is a pin, alternating with the round and
-// from boundary to boundary, so that every point moves in some rounds and a
-// tool is in some rounds free of boundary pins altogether.
-std::vector<Section> SectionsOfRound(const CDrillData& job, const std::vector<PathTool>& path, int round)
+// The sections of a round. Inside a tool, every (sectionPoints+1)th position
+// is a pin, the pins shifted by half a section when `shifted`. At the
+// boundary b between two searched tools (b counted along the path) the last
+// point of the first is a pin when (side + b) is even, else the first point
+// of the second, so that alternating sides every point moves in some rounds
+// and a tool is in some rounds free of boundary pins altogether.
+std::vector<Section> SectionsOfRound(const CDrillData& job, const std::vector<PathTool>& path, const RoundPlan& plan)
 {
     std::vector<Section> sections;
-    const int period = kSectionPoints + 1;
-    const int shift = round % 2 == 0 ? 0 : period / 2;
+    const int period = plan.sectionPoints + 1;
+    const int shift = plan.shifted ? period / 2 : 0;
     for (size_t k = 0; k < path.size(); ++k) {
         if (!path[k].searched)
             continue;
         const int n = job.GetTool(path[k].tool)->GetSize();
-        // Boundary k-1 is before this tool, boundary k after it; boundary b
-        // pins its left side when (round / 2 + b) is even.
-        const bool pinFirst = k > 0 && path[k - 1].searched && (round / 2 + int(k) - 1) % 2 == 1;
-        const bool pinLast = k + 1 < path.size() && path[k + 1].searched && (round / 2 + int(k)) % 2 == 0;
+        // Boundary k-1 is before this tool, boundary k after it.
+        const bool pinFirst = k > 0 && path[k - 1].searched && (plan.side + int(k) - 1) % 2 == 1;
+        const bool pinLast = k + 1 < path.size() && path[k + 1].searched && (plan.side + int(k)) % 2 == 0;
         int begin = pinFirst ? 1 : 0;
         const int last = pinLast ? n - 1 : n; // positions before this one may move
         for (int j = begin; j <= last; ++j) {
@@ -818,9 +836,9 @@ public:
             progress->m_nTools.store(searched, std::memory_order_relaxed);
             progress->m_nPoints.store(points, std::memory_order_relaxed);
         }
-        m_nWork = points * kRounds;
+        m_nWork = points * int64_t(std::size(kRounds));
         Prepare();
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < int(std::size(kRounds)); ++round) {
             CDeadline deadline = m_deadline; // its first look reads the clock and the flag
             if (deadline.Passed() || !RunRound(round))
                 return false;
@@ -908,7 +926,7 @@ private:
 
     bool RunRound(int round)
     {
-        std::vector<Section> sections = SectionsOfRound(m_job, m_path, round);
+        std::vector<Section> sections = SectionsOfRound(m_job, m_path, kRounds[round]);
         // Each point's section in this round, by identity, next to the last
         // round's: a point whose neighbours changed section is looked at again.
         std::vector<std::vector<int>> now(m_tools.size());
@@ -1058,7 +1076,7 @@ private:
             }
             CPathSearch search(points, n, start, exit, SectionNeighbours(s, index, now, start, exit), kNeighbours, dirty,
                                SectionSeed(s, round));
-            done = search.Run(deadline) && search.Perturb(deadline, (long long)n * kKicksPerPoint);
+            done = search.Run(deadline) && search.Perturb(deadline, (long long)n * kRounds[round].kicksPerPoint);
             const std::vector<int> order = search.Order();
             std::vector<CDrillPoint> moved;
             moved.reserve(size_t(n));
