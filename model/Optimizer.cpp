@@ -1,13 +1,13 @@
 // The greedy nearest-neighbour drilling order. Its result is defined by the
 // plain pass below, to the last tie; large tools get the same order from a
 // spatial index in about n log n instead of n(n+1)/2 distances.
-#include <cmath>
 #include <new>
 #include <optional>
 
 #include "model/CellGrid.h"
 #include "model/DrillData.h"
-#include "model/PointGrid.h"
+#include "model/KdTree.h"
+#include "model/Travel.h"
 
 namespace {
 
@@ -56,15 +56,15 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CCellGrid& grid)
     }
 }
 
-void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
+void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CKdTree& tree)
 {
     const int n = tool.GetSize();
     for (int a = 0; a < n; ++a) {
-        const int best = grid.FindNearest(reference);
-        reference = grid.GetPoint(best);
-        grid.Remove(best);
+        const int best = tree.FindNearest(reference);
+        reference = tree.GetPoint(best);
+        tree.Remove(best);
         if (best != a)
-            grid.Renumber(a, best);
+            tree.Renumber(a, best);
         tool.SetAt(a, reference);
     }
 }
@@ -75,7 +75,7 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
 bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference)
 {
     std::optional<CCellGrid> cells;
-    std::optional<CPointGrid> tree;
+    std::optional<CKdTree> tree;
     try {
         cells.emplace(tool.m_pData, tool.GetSize());
         if (!cells->IsUsable()) {
@@ -92,21 +92,11 @@ bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference)
     return true;
 }
 
-bool IsFinite(const CDrillPoint& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 // The index needs finite coordinates: NaN and infinities make distances
 // that order inconsistently, which only the plain pass reproduces.
 bool IndexApplies(const CDrillTool& tool, const CDrillPoint& reference)
 {
-    if (tool.GetSize() <= kPlainPassMaxPoints || !IsFinite(reference))
-        return false;
-    for (int j = 0; j < tool.GetSize(); ++j)
-        if (!IsFinite(tool.m_pData[j]))
-            return false;
-    return true;
+    return tool.GetSize() > kPlainPassMaxPoints && AllFinite(tool, reference);
 }
 
 } // namespace
