@@ -3,7 +3,7 @@
 
 # What building and running the two programs needs.
 PERTOLAN_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config \
-qt6-base-dev libgl-dev zlib1g-dev fonts-dejavu-core"
+qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core"
 # What the tests, the fuzz targets and the benchmarks need beyond that.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
 clang libclang-rt-14-dev valgrind"
