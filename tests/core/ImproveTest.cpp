@@ -13,7 +13,7 @@
 
 #include "TestSupport.h"
 #include "model/Improve.h"
-#include "model/JobText.h"
+#include "model/Travel.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
 #include "model/JobText.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
 
 namespace {
