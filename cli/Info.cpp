@@ -2,7 +2,7 @@
 #include <string>
 
 #include "cli/Cli.h"
-#include "model/JobText.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "cli/Cli.h"
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
-#include "model/JobText.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/JobText.h"
-#include "model/PointGrid.h"
+#include "model/KdTree.h"
+#include "model/Travel.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ public:
 private:
     void FindNeighbours(const CDrillTool& tool, const CDrillPoint& start)
     {
-        const CPointGrid grid(tool.m_pData, m_n);
+        const CKdTree tree(tool.m_pData, m_n);
         m_nK = m_n - 1 < kNeighbours ? m_n - 1 : kNeighbours;
         if (m_nK < 1)
             m_nK = 1;
@@ -152,9 +152,9 @@ private:
         std::vector<int> keys;
         for (int i = 0; i <= m_n; ++i) {
             if (i == m_nStart)
-                grid.FindNearest(start, m_nK, keys);
+                tree.FindNearest(start, m_nK, keys);
             else
-                grid.FindNeighbours(i, m_nK, keys);
+                tree.FindNeighbours(i, m_nK, keys);
             for (size_t k = 0; k < keys.size() && k < size_t(m_nK); ++k)
                 m_neighbours[size_t(i) * size_t(m_nK) + k] = keys[k];
         }
@@ -539,19 +539,6 @@ private:
     uint64_t m_nRandom = 0x9E3779B97F4A7C15u;  // state of the kicks' generator
 };
 
-bool IsFinite(const CDrillPoint& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-bool AllFinite(const CDrillTool& tool)
-{
-    for (int j = 0; j < tool.GetSize(); ++j)
-        if (!IsFinite(tool.m_pData[j]))
-            return false;
-    return true;
-}
-
 double PathLength(const CDrillTool& tool, CDrillPoint from)
 {
     return ToolTravel(tool, from);
@@ -576,7 +563,7 @@ bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, const CDrillPoint* 
                  std::vector<int>& order)
 {
     const int n = tool.GetSize();
-    if (n < 2 || !IsFinite(start) || !AllFinite(tool))
+    if (n < 2 || !AllFinite(tool, start))
         return true;
     const double before = PathLength(tool, start);
     const double beforeWithMove = before + MoveToNext(tool, next);

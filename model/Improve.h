@@ -45,7 +45,7 @@ public:
 // for the first tool with points) and may end anywhere.
 //
 // Per tool: 2-opt, Or-opt (segments of up to 5 points) and sequential 3-opt
-// moves, looked for among each point's 12 nearest neighbours (CPointGrid) and
+// moves, looked for among each point's 12 nearest neighbours (CKdTree) and
 // kept only when they shorten the path by more than the rounding error of the
 // comparison; a point is looked at again only when an edge at it has changed
 // (don't-look bits). Once no move improves, one kick per point: two short
