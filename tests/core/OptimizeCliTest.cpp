@@ -15,6 +15,7 @@
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
 #include "model/JobText.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -223,6 +224,7 @@ TEST(OptimizeCli, UsageErrors)
         {in, "-o"},                            // -o without a value
         {"-o", out},                           // no input
         {in, in, "-o", out},                   // two inputs
+        {in, "-o", out, "--improve="},         // an empty limit is no limit given
         {in, "-o", out, "--improve=0"},        // not positive
         {in, "-o", out, "--improve=-1"},
         {in, "-o", out, "--improve=ten"},

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "model/JobText.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
 #include "tests/support/PlainOptimizer.h"
 

@@ -188,10 +188,10 @@ TEST_P(RenderErrors, ReportAndExit)
 INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
     ErrorCase{"MissingInput",  {"@MISSING", "-o", "@OUT"}, 1, "missing.drl: cannot open file"},
     ErrorCase{"Unwritable",    {"@IN", "-o", "@NODIR"}, 1, "out.png: cannot write file"},
-    ErrorCase{"NoOutput",      {"@IN"}, 2, "needs -o"},
-    ErrorCase{"NoInput",       {"-o", "@OUT"}, 2, "expects one drill file"},
-    ErrorCase{"TwoInputs",     {"@IN", "@IN", "-o", "@OUT"}, 2, "expects one drill file"},
-    ErrorCase{"OutputNoValue", {"@IN", "-o"}, 2, "needs a value"},
+    ErrorCase{"NoOutput",      {"@IN"}, 2, "-o is required"},
+    ErrorCase{"NoInput",       {"-o", "@OUT"}, 2, "FILE is required"},
+    ErrorCase{"TwoInputs",     {"@IN", "@IN", "-o", "@OUT"}, 2, "not expected"},
+    ErrorCase{"OutputNoValue", {"@IN", "-o"}, 2, "-o: 1 required"},
     ErrorCase{"SizeNoX",       {"@IN", "-o", "@OUT", "--size", "431"}, 2, "--size"},
     ErrorCase{"SizeZero",      {"@IN", "-o", "@OUT", "--size", "0x10"}, 2, "--size"},
     ErrorCase{"SizeNegative",  {"@IN", "-o", "@OUT", "--size", "10x-3"}, 2, "--size"},
@@ -199,6 +199,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
     ErrorCase{"SizeJunk",      {"@IN", "-o", "@OUT", "--size", "10x10px"}, 2, "--size"},
     ErrorCase{"ToolNotNumber", {"@IN", "-o", "@OUT", "--tool", "two"}, 2, "--tool"},
     ErrorCase{"PointTooBig",   {"@IN", "-o", "@OUT", "--point", "99999999999"}, 2, "--point"},
-    ErrorCase{"UnknownOption", {"@IN", "-o", "@OUT", "--colour"}, 2, "unknown option"}),
+    ErrorCase{"UnknownOption", {"@IN", "-o", "@OUT", "--colour"}, 2, "not expected: --colour"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
