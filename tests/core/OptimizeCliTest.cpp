@@ -17,6 +17,7 @@
 #include "model/JobText.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -105,8 +106,7 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
 
 // Each row prepares OUT, runs the command and says whether OUT (or IN, where
 // OUT names it) must end up optimised or exactly as it was.
-struct RefusalCase {
-    const char* name;
+struct RefusalCase : NamedCase {
     std::vector<std::string> flags;
     // Returns OUT; may create it.
     std::function<std::string(const CScratchDir&, const std::string& in)> prepare;
@@ -195,8 +195,7 @@ TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
     EXPECT_EQ(Folder(dir.Path()), entries) << "a file was left behind or removed";
 }
 
-INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()), CaseName());
 
 // The output is larger than the file size limit, so the write fails half
 // way: exit status 1, a message, the old OUT as it was, no temporary file.
