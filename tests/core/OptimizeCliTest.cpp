@@ -277,4 +277,25 @@ TEST(OptimizeCli, UnreadableInputFails)
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A 32 MB input cut to a third while the command reads it (as a copy that
+// is still running would be): exit 1 with the read failure, nothing written
+// and no travel printed.
+TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
+{
+    std::string text = "T1\n";
+    for (int i = 0; i < 2000000; ++i)
+        text += "X" + std::to_string(100000 + i % 900000) + "Y2000\n";
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", text);
+    const std::string out = dir.Path() + "/out.drl";
+    bool cut = false;
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out},
+                                         [&](pid_t child) { cut = CutWhileRead(child, in, off_t(text.size() / 3)); });
+    ASSERT_TRUE(cut) << "the command was not seen part-way through its input";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+}
+
 } // namespace
