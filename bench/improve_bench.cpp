@@ -12,7 +12,7 @@
 
 #include "model/DrillReader.h"
 #include "model/Improve.h"
-#include "model/JobText.h"
+#include "model/Travel.h"
 
 namespace {
 

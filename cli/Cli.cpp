@@ -1,7 +1,8 @@
 #include "cli/Cli.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "model/DrillReader.h"
 
@@ -10,10 +11,10 @@ void ReportError(const std::string& message)
     std::fprintf(stderr, "pertolan-cli: %s\n", message.c_str());
 }
 
-int UsageError(const char* command, const std::string& message)
+int UsageError(const std::string& command, const std::string& message)
 {
-    ReportError(std::string(command) + ": " + message);
-    std::fprintf(stderr, "Try 'pertolan-cli %s --help'.\n", command);
+    ReportError(command + ": " + message);
+    std::fprintf(stderr, "Try 'pertolan-cli %s --help'.\n", command.c_str());
     return kExitUsage;
 }
 
@@ -32,48 +33,26 @@ bool LoadJob(const std::string& path, CDrillData& job)
     return false;
 }
 
-bool CliArgs::Has(const std::string& name) const
+void CStandardOutput::Write(std::string_view text)
 {
-    return std::any_of(flags.begin(), flags.end(), [&](const auto& f) { return f.first == name; });
+    if (m_nError != 0 || text.empty())
+        return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        m_nError = errno != 0 ? errno : EIO;
 }
 
-std::string CliArgs::Value(const std::string& name) const
+bool CStandardOutput::Close(const std::string& done)
 {
-    for (const auto& f : flags)
-        if (f.first == name)
-            return f.second;
-    return {};
-}
-
-bool ParseArgs(const char* command, const std::vector<std::string>& args,
-               const std::vector<std::string>& switches, const std::vector<std::string>& withValue,
-               CliArgs& out)
-{
-    auto listed = [](const std::vector<std::string>& names, const std::string& n) {
-        return std::find(names.begin(), names.end(), n) != names.end();
-    };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 2 || a[0] != '-') {
-            out.positional.push_back(a);
-            continue;
-        }
-        const size_t eq = a.find('=');
-        const std::string name = a.substr(0, eq);
-        if (eq != std::string::npos && (listed(switches, name) || listed(withValue, name))) {
-            out.flags.emplace_back(name, a.substr(eq + 1));
-        } else if (listed(switches, a)) {
-            out.flags.emplace_back(a, "");
-        } else if (listed(withValue, a)) {
-            if (i + 1 >= args.size()) {
-                UsageError(command, "option " + a + " needs a value");
-                return false;
-            }
-            out.flags.emplace_back(a, args[++i]);
-        } else {
-            UsageError(command, "unknown option " + a);
-            return false;
-        }
-    }
-    return true;
+    errno = 0;
+    if (std::fflush(stdout) != 0 && m_nError == 0)
+        m_nError = errno != 0 ? errno : EIO;
+    errno = 0;
+    if (std::fclose(stdout) != 0 && m_nError == 0)
+        m_nError = errno != 0 ? errno : EIO;
+    if (m_nError == 0)
+        return true;
+    const std::string failure = std::string("cannot write standard output: ") + std::strerror(m_nError);
+    ReportError(done.empty() ? failure : done + ": " + failure);
+    return false;
 }

@@ -1,44 +1,56 @@
 // Shared pieces of pertolan-cli's commands.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include <CLI/CLI.hpp>
 
 #include "model/DrillData.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
 
+// Each command declares its arguments and options on its own subcommand and
+// returns what runs it once the command line has been parsed into them.
+using CommandRun = std::function<int()>;
+using CommandDeclaration = CommandRun (*)(CLI::App& command);
+
 struct CliCommand {
     const char* name;
-    const char* synopsis; // the arguments, for the usage text
-    const char* summary;  // one line of what it does
-    int (*run)(const std::vector<std::string>& args);
+    const char* summary; // one line of what it does
+    CommandDeclaration declare;
 };
+
+CommandRun DeclareDump(CLI::App& command);
+CommandRun DeclareInfo(CLI::App& command);
+CommandRun DeclareRender(CLI::App& command);
+CommandRun DeclareOptimize(CLI::App& command);
 
 // Prints "pertolan-cli: <message>" on standard error.
 void ReportError(const std::string& message);
 
-// Prints the usage of one command on standard error and returns kExitUsage.
-int UsageError(const char* command, const std::string& message);
+// A usage error found after parsing (a value of the wrong form): reported as
+// the parser reports its own, with a pointer to the command's help, and
+// kExitUsage returned.
+int UsageError(const std::string& command, const std::string& message);
 
 // Reads a drill file into the job; on failure reports it, naming the file.
 bool LoadJob(const std::string& path, CDrillData& job);
 
-// Splits arguments into positional ones and flags; a flag's value follows it
-// (`-o OUT`) or is joined to it (`--improve=10`). Returns false, after
-// reporting, on an unknown flag or a missing value.
-struct CliArgs {
-    std::vector<std::string> positional;
-    std::vector<std::pair<std::string, std::string>> flags; // name, value ("" when none)
-    bool Has(const std::string& name) const;
-    std::string Value(const std::string& name) const;
-};
-bool ParseArgs(const char* command, const std::vector<std::string>& args,
-               const std::vector<std::string>& switches, const std::vector<std::string>& withValue,
-               CliArgs& out);
+// Standard output with every write checked. A write that fails (a full
+// disk, /dev/full) is remembered, and Close, which flushes and closes the
+// stream, reports it: output that was lost never ends in success.
+class CStandardOutput
+{
+public:
+    void Write(std::string_view text);
+    // Flushes and closes standard output. False, after reporting the error
+    // on standard error, when any write or the close failed; `done`, when
+    // given, says first what was done all the same ("OUT was written").
+    bool Close(const std::string& done = "");
 
-int RunDump(const std::vector<std::string>& args);
-int RunInfo(const std::vector<std::string>& args);
-int RunRender(const std::vector<std::string>& args);
-int RunOptimize(const std::vector<std::string>& args);
+private:
+    int m_nError = 0; // errno of the first failed write; 0 while all went well
+};

@@ -1,21 +1,33 @@
-#include <cstdio>
+#include <memory>
 
 #include "cli/Cli.h"
 #include "model/JobText.h"
 
-int RunDump(const std::vector<std::string>& args)
+namespace {
+
+struct DumpOptions {
+    std::string strFile;
+    bool bOptimize = false;
+};
+
+int RunDump(const DumpOptions& options)
 {
-    CliArgs parsed;
-    if (!ParseArgs("dump", args, {"--optimize"}, {}, parsed))
-        return kExitUsage;
-    if (parsed.positional.size() != 1)
-        return UsageError("dump", "expects one drill file");
     CDrillData job;
-    if (!LoadJob(parsed.positional[0], job))
+    if (!LoadJob(options.strFile, job))
         return kExitFailed;
-    if (parsed.Has("--optimize"))
+    if (options.bOptimize)
         job.OptimizeOrder();
-    const std::string text = FormatJobDump(job);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    CStandardOutput out;
+    out.Write(FormatJobDump(job));
+    return out.Close() ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+CommandRun DeclareDump(CLI::App& command)
+{
+    auto options = std::make_shared<DumpOptions>();
+    command.add_option("FILE", options->strFile, "the drill file")->required();
+    command.add_flag("--optimize", options->bOptimize, "print the points in the greedy drilling order");
+    return [options] { return RunDump(*options); };
 }

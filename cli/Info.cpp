@@ -1,11 +1,16 @@
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/Cli.h"
-#include "model/JobText.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
 
 namespace {
+
+struct InfoOptions {
+    std::string strFile;
+    bool bOptimize = false;
+};
 
 // Per tool: number, diameter (mm), holes, and travel (mm) from where the
 // previous tool ended, in the job's current order.
@@ -22,32 +27,35 @@ std::string FormatToolTable(const CDrillData& job)
     return out;
 }
 
-} // namespace
-
-int RunInfo(const std::vector<std::string>& args)
+int RunInfo(const InfoOptions& options)
 {
-    CliArgs parsed;
-    if (!ParseArgs("info", args, {"--optimize"}, {}, parsed))
-        return kExitUsage;
-    if (parsed.positional.size() != 1)
-        return UsageError("info", "expects one drill file");
     CDrillData job;
-    if (!LoadJob(parsed.positional[0], job))
+    if (!LoadJob(options.strFile, job))
         return kExitFailed;
-    const bool optimize = parsed.Has("--optimize");
     const double fileTravel = JobTravel(job);
     std::string text;
-    if (!optimize)
+    if (!options.bOptimize)
         text = "order: file\n" + FormatToolTable(job);
     job.OptimizeOrder();
     const double optimizedTravel = JobTravel(job);
-    if (optimize)
+    if (options.bOptimize)
         text = "order: optimized\n" + FormatToolTable(job);
     // The greedy order can be longer than the file's: the saving is then negative.
     const double saving = fileTravel > 0.0 ? 100.0 * (fileTravel - optimizedTravel) / fileTravel : 0.0;
     text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
     text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
     text += "saving                " + FormatC("%16.1f", saving) + " %\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    CStandardOutput out;
+    out.Write(text);
+    return out.Close() ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+CommandRun DeclareInfo(CLI::App& command)
+{
+    auto options = std::make_shared<InfoOptions>();
+    command.add_option("FILE", options->strFile, "the drill file")->required();
+    command.add_flag("--optimize", options->bOptimize, "list the tools' travel in the greedy drilling order");
+    return [options] { return RunInfo(*options); };
 }

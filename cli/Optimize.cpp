@@ -1,17 +1,27 @@
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <memory>
 
 #include "cli/Cli.h"
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
-#include "model/JobText.h"
+#include "model/Travel.h"
 #include "platform/FileIdentity.h"
 #include "platform/Numbers.h"
 
 namespace {
 
 const char kCommand[] = "optimize";
+// What a bare --improve stands for: no time limit.
+const char kNoLimit[] = "unlimited";
+
+struct OptimizeOptions {
+    std::string strIn;
+    std::string strOut;
+    std::string strImprove; // seconds, or kNoLimit
+    bool bForce = false;
+    CLI::Option* pImprove = nullptr;
+};
 
 // A positive number of seconds, written as a plain decimal.
 bool ParseSeconds(const std::string& text, double& seconds)
@@ -23,7 +33,7 @@ bool ParseSeconds(const std::string& text, double& seconds)
 
 // In the layout of `info`: label, millimetres, and the saving of the final
 // order against the file's.
-void PrintTravel(double fileOrder, double greedy, const double* improved, bool complete)
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, bool complete)
 {
     std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
     text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
@@ -36,34 +46,23 @@ void PrintTravel(double fileOrder, double greedy, const double* improved, bool c
     }
     const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
     text += "saving                " + FormatC("%16.1f", saving) + " %\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    return text;
 }
 
-} // namespace
-
-int RunOptimize(const std::vector<std::string>& args)
+int RunOptimize(const OptimizeOptions& options)
 {
-    CliArgs parsed;
-    if (!ParseArgs(kCommand, args, {"--improve", "--force"}, {"-o"}, parsed))
-        return kExitUsage;
-    if (parsed.positional.size() != 1)
-        return UsageError(kCommand, "expects one input drill file");
-    if (!parsed.Has("-o"))
-        return UsageError(kCommand, "needs -o OUT, the file to write");
-    const std::string in = parsed.positional[0];
-    const std::string out = parsed.Value("-o");
-    const bool force = parsed.Has("--force");
-    const bool improve = parsed.Has("--improve");
+    const std::string& in = options.strIn;
+    const std::string& out = options.strOut;
+    const bool improve = options.pImprove->count() > 0;
     double seconds = 0.0; // no limit
-    const std::string budget = parsed.Value("--improve");
-    if (improve && !budget.empty() && !ParseSeconds(budget, seconds))
-        return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + budget + "'");
+    if (improve && options.strImprove != kNoLimit && !ParseSeconds(options.strImprove, seconds))
+        return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + options.strImprove + "'");
 
     CDrillData job;
     if (!LoadJob(in, job))
         return kExitFailed;
     // Refused before any work; the write itself checks again atomically.
-    if (!force && IsSameFile(in, out)) {
+    if (!options.bForce && IsSameFile(in, out)) {
         ReportError(out + ": is the input file; use --force to replace it");
         return kExitFailed;
     }
@@ -71,7 +70,7 @@ int RunOptimize(const std::vector<std::string>& args)
         ReportError(out + ": is not a regular file; it is never replaced");
         return kExitFailed;
     }
-    if (!force && PathExists(out)) {
+    if (!options.bForce && PathExists(out)) {
         ReportError(out + ": exists; use --force to replace it");
         return kExitFailed;
     }
@@ -85,7 +84,7 @@ int RunOptimize(const std::vector<std::string>& args)
     const double improved = JobTravel(job);
 
     std::string problem;
-    switch (WriteDrillFile(job, out, force, problem)) {
+    switch (WriteDrillFile(job, out, options.bForce, problem)) {
     case WriteResult::Written:
         break;
     case WriteResult::Exists:
@@ -98,6 +97,22 @@ int RunOptimize(const std::vector<std::string>& args)
         ReportError(out + ": " + problem);
         return kExitFailed;
     }
-    PrintTravel(fileOrder, greedy, improve ? &improved : nullptr, complete);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+    CStandardOutput summary;
+    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, complete));
+    return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+CommandRun DeclareOptimize(CLI::App& command)
+{
+    auto options = std::make_shared<OptimizeOptions>();
+    command.add_option("IN", options->strIn, "the drill file to read")->required();
+    command.add_option("-o", options->strOut, "the drill file to write")->required()->type_name("OUT");
+    options->pImprove = command.add_flag(std::string("--improve{") + kNoLimit + "}", options->strImprove,
+                                         "shorten the greedy order further by a local search; "
+                                         "--improve=SECONDS stops it after that many seconds")
+                           ->option_text("[=SECONDS]");
+    command.add_flag("--force", options->bForce, "replace OUT if it exists, even if it is IN");
+    return [options] { return RunOptimize(*options); };
 }

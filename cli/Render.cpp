@@ -1,4 +1,5 @@
 #include <charconv>
+#include <memory>
 #include <string>
 
 #include "cli/Cli.h"
@@ -8,17 +9,32 @@
 
 namespace {
 
+const char kCommand[] = "render";
+
 // The window's preview: 287 x 209 dialog units at 6 x 13 pixels per 4 x 8 units.
 constexpr int kDefaultWidth = 431;
 constexpr int kDefaultHeight = 340;
 // Largest side of a picture, in pixels.
 constexpr int kMaxSide = 16384;
 
+struct RenderOptions {
+    std::string strFile;
+    std::string strOut;
+    std::string strSize;
+    std::string strTool;
+    std::string strPoint;
+    bool bOptimize = false;
+    CLI::Option* pSize = nullptr;
+    CLI::Option* pTool = nullptr;
+    CLI::Option* pPoint = nullptr;
+};
+
+// A whole decimal integer, nothing before or after it.
 bool ParseInt(const std::string& text, int& value)
 {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
+    return !text.empty() && result.ec == std::errc() && result.ptr == end;
 }
 
 // "WxH", each side 1 .. kMaxSide pixels.
@@ -30,30 +46,23 @@ bool ParseSize(const std::string& text, int& width, int& height)
            width <= kMaxSide && height <= kMaxSide;
 }
 
-} // namespace
-
-int RunRender(const std::vector<std::string>& args)
+int RunRender(const RenderOptions& options)
 {
-    CliArgs parsed;
-    if (!ParseArgs("render", args, {"--optimize"}, {"-o", "--size", "--tool", "--point"}, parsed))
-        return kExitUsage;
-    if (parsed.positional.size() != 1)
-        return UsageError("render", "expects one drill file");
-    if (!parsed.Has("-o") || parsed.Value("-o").empty())
-        return UsageError("render", "needs -o OUT.png");
+    if (options.strOut.empty())
+        return UsageError(kCommand, "needs -o OUT.png");
     int width = kDefaultWidth, height = kDefaultHeight;
-    if (parsed.Has("--size") && !ParseSize(parsed.Value("--size"), width, height))
-        return UsageError("render", "--size expects WxH, each from 1 to " + std::to_string(kMaxSide));
+    if (options.pSize->count() > 0 && !ParseSize(options.strSize, width, height))
+        return UsageError(kCommand, "--size expects WxH, each from 1 to " + std::to_string(kMaxSide));
     int selTool = -1, selPoint = -1;
-    if (parsed.Has("--tool") && !ParseInt(parsed.Value("--tool"), selTool))
-        return UsageError("render", "--tool expects an integer");
-    if (parsed.Has("--point") && !ParseInt(parsed.Value("--point"), selPoint))
-        return UsageError("render", "--point expects an integer");
+    if (options.pTool->count() > 0 && !ParseInt(options.strTool, selTool))
+        return UsageError(kCommand, "--tool expects an integer");
+    if (options.pPoint->count() > 0 && !ParseInt(options.strPoint, selPoint))
+        return UsageError(kCommand, "--point expects an integer");
 
     CDrillData job;
-    if (!LoadJob(parsed.positional[0], job))
+    if (!LoadJob(options.strFile, job))
         return kExitFailed;
-    if (parsed.Has("--optimize"))
+    if (options.bOptimize)
         job.OptimizeOrder();
     job.m_nSelTool = selTool;
     job.m_nSelPoint = selPoint;
@@ -70,10 +79,29 @@ int RunRender(const std::vector<std::string>& args)
     RenderLayout(dc, client, job);
     dc.SelectObject(pOldBitmap);
 
-    const std::string out = parsed.Value("-o");
-    if (!WritePng(out, width, height, bitmap.Bits())) {
-        ReportError(out + ": cannot write file");
+    if (!WritePng(options.strOut, width, height, bitmap.Bits())) {
+        ReportError(options.strOut + ": cannot write file");
         return kExitFailed;
     }
     return kExitOk;
+}
+
+} // namespace
+
+CommandRun DeclareRender(CLI::App& command)
+{
+    auto options = std::make_shared<RenderOptions>();
+    command.add_option("FILE", options->strFile, "the drill file")->required();
+    command.add_option("-o", options->strOut, "the PNG picture to write")->required()->type_name("OUT.png");
+    options->pSize = command.add_option("--size", options->strSize,
+                       "picture size in pixels, each side 1 to " + std::to_string(kMaxSide) + " (default " +
+                           std::to_string(kDefaultWidth) + "x" + std::to_string(kDefaultHeight) +
+                           ", the window's preview)")
+        ->type_name("WxH");
+    options->pTool = command.add_option("--tool", options->strTool, "index of the selected tool (dotted path, yellow points)")
+        ->type_name("I");
+    options->pPoint = command.add_option("--point", options->strPoint, "index of the selected point of that tool (red)")
+        ->type_name("J");
+    command.add_flag("--optimize", options->bOptimize, "draw the greedy drilling order");
+    return [options] { return RunRender(*options); };
 }

@@ -47,20 +47,22 @@ include(CPack)
 
 # Checks of what the build installs and packs; each stages its files in its own
 # folder under the build tree.
-set(PERTOLAN_DESKTOP_CHECKS ${CMAKE_SOURCE_DIR}/tests/desktop)
-find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
-  add_test(NAME desktop.IconFilesAreTheScriptsOutput
-    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-      -DWORK_DIR=${CMAKE_BINARY_DIR}/check-icon -P ${PERTOLAN_DESKTOP_CHECKS}/CheckIconFiles.cmake)
-endif()
-add_test(NAME desktop.InstallPutsEveryFileInPlace
-  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DGUI=${PERTOLAN_DESKTOP_APP}
-    -DWORK_DIR=${CMAKE_BINARY_DIR}/check-install -P ${PERTOLAN_DESKTOP_CHECKS}/CheckInstall.cmake)
-find_program(PERTOLAN_DPKG_DEB dpkg-deb)
-if(PERTOLAN_DPKG_DEB AND PERTOLAN_DESKTOP_APP)
-  add_test(NAME desktop.DebianPackageHoldsEveryFile
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-      -DCPACK=${CMAKE_CPACK_COMMAND} -DDPKG_DEB=${PERTOLAN_DPKG_DEB}
-      -DWORK_DIR=${CMAKE_BINARY_DIR}/check-deb -P ${PERTOLAN_DESKTOP_CHECKS}/CheckDeb.cmake)
+if(BUILD_TESTING)
+  set(PERTOLAN_DESKTOP_CHECKS ${CMAKE_SOURCE_DIR}/tests/desktop)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_FOUND)
+    add_test(NAME desktop.IconFilesAreTheScriptsOutput
+      COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+        -DWORK_DIR=${CMAKE_BINARY_DIR}/check-icon -P ${PERTOLAN_DESKTOP_CHECKS}/CheckIconFiles.cmake)
+  endif()
+  add_test(NAME desktop.InstallPutsEveryFileInPlace
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DGUI=${PERTOLAN_DESKTOP_APP}
+      -DWORK_DIR=${CMAKE_BINARY_DIR}/check-install -P ${PERTOLAN_DESKTOP_CHECKS}/CheckInstall.cmake)
+  find_program(PERTOLAN_DPKG_DEB dpkg-deb)
+  if(PERTOLAN_DPKG_DEB AND PERTOLAN_DESKTOP_APP)
+    add_test(NAME desktop.DebianPackageHoldsEveryFile
+      COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+        -DCPACK=${CMAKE_CPACK_COMMAND} -DDPKG_DEB=${PERTOLAN_DPKG_DEB}
+        -DWORK_DIR=${CMAKE_BINARY_DIR}/check-deb -P ${PERTOLAN_DESKTOP_CHECKS}/CheckDeb.cmake)
+  endif()
 endif()

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <deque>
 #include <new>
+#include <numeric>
 #include <utility>
 #include <vector>
 
-#include "model/JobText.h"
-#include "model/PointGrid.h"
+#include "model/KdTree.h"
+#include "model/Travel.h"
 
 namespace {
 
@@ -24,28 +25,36 @@ const int kMaxKickPiece = 30;
 
 using Clock = std::chrono::steady_clock;
 
+// Longer limits are taken as this one (about 31 years), which the clock's
+// 64-bit nanoseconds hold without overflow.
+const double kLongestLimitSeconds = 1e9;
+
+// The time limit and the stop flag.
 class CDeadline
 {
 public:
-    explicit CDeadline(double seconds) : m_bLimited(seconds > 0.0)
+    CDeadline(double seconds, const std::atomic<bool>* stop) : m_bLimited(seconds > 0.0), m_pStop(stop)
     {
         if (m_bLimited)
-            m_end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(seconds));
+            m_end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                       seconds < kLongestLimitSeconds ? seconds : kLongestLimitSeconds));
     }
 
-    // Reads the clock only every few calls: a call is a few neighbour scans.
+    // Reads the clock and the flag at the first call and then every few
+    // calls: a call is a few neighbour scans.
     bool Passed()
     {
-        if (!m_bLimited || m_bPassed)
+        if (m_bPassed || (!m_bLimited && !m_pStop))
             return m_bPassed;
-        if (++m_nCalls % 64 == 0)
-            m_bPassed = Clock::now() >= m_end;
+        if (m_nCalls++ % 64 == 0)
+            m_bPassed = (m_pStop && m_pStop->load(std::memory_order_relaxed)) ||
+                        (m_bLimited && Clock::now() >= m_end);
         return m_bPassed;
     }
 
 private:
     bool m_bLimited;
+    const std::atomic<bool>* m_pStop;
     bool m_bPassed = false;
     unsigned m_nCalls = 0;
     Clock::time_point m_end;
@@ -135,7 +144,7 @@ public:
 private:
     void FindNeighbours(const CDrillTool& tool, const CDrillPoint& start)
     {
-        const CPointGrid grid(tool.m_pData, m_n);
+        const CKdTree tree(tool.m_pData, m_n);
         m_nK = m_n - 1 < kNeighbours ? m_n - 1 : kNeighbours;
         if (m_nK < 1)
             m_nK = 1;
@@ -143,9 +152,9 @@ private:
         std::vector<int> keys;
         for (int i = 0; i <= m_n; ++i) {
             if (i == m_nStart)
-                grid.FindNearest(start, m_nK, keys);
+                tree.FindNearest(start, m_nK, keys);
             else
-                grid.FindNeighbours(i, m_nK, keys);
+                tree.FindNeighbours(i, m_nK, keys);
             for (size_t k = 0; k < keys.size() && k < size_t(m_nK); ++k)
                 m_neighbours[size_t(i) * size_t(m_nK) + k] = keys[k];
         }
@@ -530,19 +539,6 @@ private:
     uint64_t m_nRandom = 0x9E3779B97F4A7C15u;  // state of the kicks' generator
 };
 
-bool IsFinite(const CDrillPoint& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-bool AllFinite(const CDrillTool& tool)
-{
-    for (int j = 0; j < tool.GetSize(); ++j)
-        if (!IsFinite(tool.m_pData[j]))
-            return false;
-    return true;
-}
-
 double PathLength(const CDrillTool& tool, CDrillPoint from)
 {
     return ToolTravel(tool, from);
@@ -562,10 +558,12 @@ double MoveToNext(const CDrillTool& tool, const CDrillPoint* next)
 // the next tool's first point `next`, the job gets no longer either. The
 // search first leaves the end free; when the end it found is too far from
 // the next tool, it runs again with the end kept.
-bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, const CDrillPoint* next, CDeadline& deadline)
+// `order` receives the new order as indices into the tool's order before.
+bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, const CDrillPoint* next, CDeadline& deadline,
+                 std::vector<int>& order)
 {
     const int n = tool.GetSize();
-    if (n < 2 || !IsFinite(start) || !AllFinite(tool))
+    if (n < 2 || !AllFinite(tool, start))
         return true;
     const double before = PathLength(tool, start);
     const double beforeWithMove = before + MoveToNext(tool, next);
@@ -573,16 +571,17 @@ bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, const CDrillPoint* 
     for (const bool keepLast : {false, true}) {
         CPathSearch search(tool, start, keepLast);
         done = search.Run(deadline) && search.Perturb(deadline, (long long)n * kKicksPerPoint);
-        const std::vector<int> order = search.Order();
-        if (order.size() != size_t(n))
+        const std::vector<int> found = search.Order();
+        if (found.size() != size_t(n))
             return done;
         CDrillTool improved(tool.m_nNumber, tool.m_dDiameter);
-        for (const int i : order)
+        for (const int i : found)
             improved.Add(tool.m_pData[i]);
         const double after = PathLength(improved, start);
         if (after <= before && after + MoveToNext(improved, next) <= beforeWithMove) {
             for (int j = 0; j < n; ++j)
                 tool.SetAt(j, improved.m_pData[j]);
+            order = found;
             return done;
         }
         // The free end cost more at the next tool than the path saved:
@@ -606,18 +605,53 @@ const CDrillPoint* NextStart(const CDrillData& job, int t)
 
 bool ImproveOrder(CDrillData& job, double seconds)
 {
-    CDeadline deadline(seconds);
+    CImproveControl control;
+    control.m_dSeconds = seconds;
+    return ImproveOrder(job, control);
+}
+
+bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<std::vector<int>>* orders)
+{
+    CDeadline deadline(control.m_dSeconds, control.m_pStop);
+    const int tools = job.GetSize();
+    auto isFixed = [&](int t) { return size_t(t) < control.m_vbFixed.size() && control.m_vbFixed[size_t(t)]; };
+    std::vector<std::vector<int>> found{size_t(tools)};
+    for (int t = 0; t < tools; ++t) {
+        found[size_t(t)].resize(size_t(job.GetTool(t)->GetSize()));
+        std::iota(found[size_t(t)].begin(), found[size_t(t)].end(), 0);
+    }
     const double before = JobTravel(job);
-    std::vector<CDrillTool> original(job.m_pData, job.m_pData + job.GetSize());
+    CImproveProgress* progress = control.m_pProgress;
+    if (progress) {
+        int searched = 0;
+        int64_t points = 0;
+        for (int t = 0; t < tools; ++t)
+            if (!isFixed(t) && job.GetTool(t)->GetSize() > 0) {
+                ++searched;
+                points += job.GetTool(t)->GetSize();
+            }
+        progress->m_dGreedyTravel.store(before, std::memory_order_relaxed);
+        progress->m_dBestTravel.store(before, std::memory_order_relaxed);
+        progress->m_nTools.store(searched, std::memory_order_relaxed);
+        progress->m_nPoints.store(points, std::memory_order_relaxed);
+    }
+    std::vector<CDrillTool> original(job.m_pData, job.m_pData + tools);
     bool done = true;
     CDrillPoint at(0.0, 0.0);
-    for (int t = 0; t < job.GetSize(); ++t) {
+    for (int t = 0; t < tools; ++t) {
         CDrillTool& tool = *job.GetTool(t);
-        if (done && !deadline.Passed()) {
+        if (isFixed(t) || tool.GetSize() == 0) {
+            // Nothing to search: the path runs through the tool as it is.
+        } else if (done && !deadline.Passed()) {
             try {
-                done = ImproveTool(tool, at, NextStart(job, t), deadline);
+                done = ImproveTool(tool, at, NextStart(job, t), deadline, found[size_t(t)]);
             } catch (const std::bad_alloc&) {
                 // No memory for the search: this tool keeps its order.
+            }
+            if (progress) {
+                progress->m_dBestTravel.store(JobTravel(job), std::memory_order_relaxed);
+                progress->m_nToolsDone.fetch_add(1, std::memory_order_relaxed);
+                progress->m_nPointsDone.fetch_add(tool.GetSize(), std::memory_order_relaxed);
             }
         } else {
             done = false;
@@ -627,8 +661,15 @@ bool ImproveOrder(CDrillData& job, double seconds)
     }
     // Each kept tool shortens the job as the tools after it then stand; the
     // sums are rounded, so the job's own sum has the last word.
-    if (JobTravel(job) > before)
-        for (int t = 0; t < job.GetSize(); ++t)
+    if (JobTravel(job) > before) {
+        for (int t = 0; t < tools; ++t) {
             *job.GetTool(t) = original[size_t(t)];
+            std::iota(found[size_t(t)].begin(), found[size_t(t)].end(), 0);
+        }
+        if (progress)
+            progress->m_dBestTravel.store(before, std::memory_order_relaxed);
+    }
+    if (orders)
+        *orders = std::move(found);
     return done;
 }

@@ -1,26 +1,7 @@
 #include "model/JobText.h"
 
+#include "model/Travel.h"
 #include "platform/Numbers.h"
-
-double ToolTravel(const CDrillTool& tool, CDrillPoint& from)
-{
-    double travel = 0.0;
-    for (int j = 0; j < tool.GetSize(); ++j) {
-        const CDrillPoint& p = tool.m_pData[j];
-        travel += from.Distance(p);
-        from = p;
-    }
-    return travel;
-}
-
-double JobTravel(const CDrillData& job)
-{
-    CDrillPoint at(0.0, 0.0);
-    double travel = 0.0;
-    for (int t = 0; t < job.GetSize(); ++t)
-        travel += ToolTravel(*job.GetTool(t), at);
-    return travel;
-}
 
 std::string FormatJobDump(const CDrillData& job)
 {

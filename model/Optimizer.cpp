@@ -1,13 +1,17 @@
 // The greedy nearest-neighbour drilling order. Its result is defined by the
 // plain pass below, to the last tie; large tools get the same order from a
 // spatial index in about n log n instead of n(n+1)/2 distances.
-#include <cmath>
+#include "model/Optimizer.h"
+
 #include <new>
+#include <numeric>
 #include <optional>
+#include <utility>
 
 #include "model/CellGrid.h"
 #include "model/DrillData.h"
-#include "model/PointGrid.h"
+#include "model/KdTree.h"
+#include "model/Travel.h"
 
 namespace {
 
@@ -17,7 +21,8 @@ const int kPlainPassMaxPoints = 32;
 // Fills positions 0 .. n-1 in turn with the nearest remaining point to the
 // reference, the lowest position winning ties, by exchanging it with the
 // point at the position; the reference follows the points placed.
-void PlainPass(CDrillTool& tool, CDrillPoint& reference)
+// `order`, when given, follows the exchanges.
+void PlainPass(CDrillTool& tool, CDrillPoint& reference, int* order)
 {
     const int n = tool.GetSize();
     for (int a = 0; a < n; ++a) {
@@ -34,6 +39,8 @@ void PlainPass(CDrillTool& tool, CDrillPoint& reference)
             const CDrillPoint chosen = tool.GetAt(bestIndex);
             tool.SetAt(bestIndex, tool.GetAt(a));
             tool.SetAt(a, chosen);
+            if (order)
+                std::swap(order[a], order[bestIndex]);
         }
         reference = tool.GetAt(a);
     }
@@ -45,26 +52,33 @@ void PlainPass(CDrillTool& tool, CDrillPoint& reference)
 // position takes that key. The index holds the points still to be placed, so
 // each position is written once, when it is filled: the exchange's other
 // write would be overwritten before anything reads it.
-void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CCellGrid& grid)
+// `order`, when given, follows the exchanges as in the plain pass.
+void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CCellGrid& grid, int* order)
 {
     const int n = tool.GetSize();
     for (int a = 0; a < n; ++a) {
         const int best = grid.TakeNearest(reference, reference);
-        if (best != a)
+        if (best != a) {
             grid.Renumber(a, best);
+            if (order)
+                std::swap(order[a], order[best]);
+        }
         tool.SetAt(a, reference);
     }
 }
 
-void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
+void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CKdTree& tree, int* order)
 {
     const int n = tool.GetSize();
     for (int a = 0; a < n; ++a) {
-        const int best = grid.FindNearest(reference);
-        reference = grid.GetPoint(best);
-        grid.Remove(best);
-        if (best != a)
-            grid.Renumber(a, best);
+        const int best = tree.FindNearest(reference);
+        reference = tree.GetPoint(best);
+        tree.Remove(best);
+        if (best != a) {
+            tree.Renumber(a, best);
+            if (order)
+                std::swap(order[a], order[best]);
+        }
         tool.SetAt(a, reference);
     }
 }
@@ -72,10 +86,10 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid)
 // Runs the pass through the cell grid, or where its cells would be crowded
 // through the k-d tree. False, with the tool untouched, when there is no
 // memory for either: only building an index allocates.
-bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference)
+bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference, int* order)
 {
     std::optional<CCellGrid> cells;
-    std::optional<CPointGrid> tree;
+    std::optional<CKdTree> tree;
     try {
         cells.emplace(tool.m_pData, tool.GetSize());
         if (!cells->IsUsable()) {
@@ -86,40 +100,39 @@ bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference)
         return false; // the plain pass gives the same order, only slower
     }
     if (cells)
-        IndexedPass(tool, reference, *cells);
+        IndexedPass(tool, reference, *cells, order);
     else
-        IndexedPass(tool, reference, *tree);
+        IndexedPass(tool, reference, *tree, order);
     return true;
-}
-
-bool IsFinite(const CDrillPoint& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
 // The index needs finite coordinates: NaN and infinities make distances
 // that order inconsistently, which only the plain pass reproduces.
 bool IndexApplies(const CDrillTool& tool, const CDrillPoint& reference)
 {
-    if (tool.GetSize() <= kPlainPassMaxPoints || !IsFinite(reference))
-        return false;
-    for (int j = 0; j < tool.GetSize(); ++j)
-        if (!IsFinite(tool.m_pData[j]))
-            return false;
-    return true;
+    return tool.GetSize() > kPlainPassMaxPoints && AllFinite(tool, reference);
 }
 
 } // namespace
 
+void OptimizeTool(CDrillTool& tool, CDrillPoint& reference, std::vector<int>* order)
+{
+    int* positions = nullptr;
+    if (order) {
+        order->resize(size_t(tool.GetSize() > 0 ? tool.GetSize() : 0));
+        std::iota(order->begin(), order->end(), 0);
+        positions = order->data();
+    }
+    if (tool.GetSize() <= 0)
+        return;
+    if (IndexApplies(tool, reference) && TryIndexedPass(tool, reference, positions))
+        return;
+    PlainPass(tool, reference, positions);
+}
+
 void CDrillData::OptimizeOrder()
 {
     CDrillPoint reference(0.0, 0.0);
-    for (int t = 0; t < GetSize(); ++t) {
-        CDrillTool& tool = *GetTool(t);
-        if (tool.GetSize() <= 0)
-            continue;
-        if (IndexApplies(tool, reference) && TryIndexedPass(tool, reference))
-            continue;
-        PlainPass(tool, reference);
-    }
+    for (int t = 0; t < GetSize(); ++t)
+        OptimizeTool(*GetTool(t), reference);
 }

@@ -21,6 +21,7 @@
 #include "model/DrillWriter.h"
 #include "model/JobText.h"
 #include "platform/Raster.h"
+#include "tests/support/TestCases.h"
 #include "ui/LayoutDrawing.h"
 
 namespace {
@@ -42,8 +43,8 @@ struct ExpectedTool {
     std::vector<CDrillPoint> points;
 };
 
-struct HostileCase {
-    const char* name; // also the file name under tests/data/hostile/
+// name: also the file name under tests/data/hostile/
+struct HostileCase : NamedCase {
     std::vector<ExpectedTool> tools;
 };
 
@@ -222,11 +223,6 @@ std::string TestName(const char* fileName)
     return name;
 }
 
-void PrintTo(const HostileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class HostileInput : public ::testing::TestWithParam<HostileCase>
 {
 };
@@ -285,17 +281,11 @@ TEST(HostileFixtures, EveryFileHasAnExpectedOutcome)
     EXPECT_GE(present.size(), 40u);
 }
 
-struct HostileDrawing {
-    const char* name;
+struct HostileDrawing : NamedCase {
     const char* file;
     int width, height; // the client rectangle, in pixels
     bool drawn;        // false: the whole client shows the margin colour
 };
-
-void PrintTo(const HostileDrawing& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class HostileDraw : public ::testing::TestWithParam<HostileDrawing>
 {
@@ -359,19 +349,13 @@ INSTANTIATE_TEST_SUITE_P(Spans, HostileDraw, ::testing::Values(
     HostileDrawing{"NarrowClient",       "invalid-utf8.drl",       2, 14, false},
     HostileDrawing{"MarginsOnlyClient",  "invalid-utf8.drl",      10, 10, false},
     HostileDrawing{"OnePixelOfRoom",     "invalid-utf8.drl",      11, 11, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
-struct UnreadablePath {
-    const char* name;
+struct UnreadablePath : NamedCase {
     std::string path;
     ReadResult expected;
 };
-
-void PrintTo(const UnreadablePath& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class HostilePath : public ::testing::TestWithParam<UnreadablePath>
 {
@@ -401,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, HostilePath, ::testing::Values(
                                                                                 ReadResult::CannotOpen},
     // A regular file whose first read fails (EIO): a failure in mid-file.
     UnreadablePath{"ReadErrorProcMem", "/proc/self/mem",                        ReadResult::ReadFailed}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 TEST(HostileFiles, FifoIsRefusedWithoutBlocking)

@@ -3,21 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
 #include "model/Improve.h"
-#include "model/JobText.h"
+#include "model/Travel.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
 using Points = std::vector<CDrillPoint>;
 
-struct HandCase {
-    const char* name;
+struct HandCase : NamedCase {
     std::vector<Points> tools;    // in the order given to the search
     std::vector<Points> expected; // the only shortest order
 };
@@ -87,8 +90,7 @@ TEST_P(HandCaseTest, FindsTheShortestOrder)
         << "got\n" << DescribeTools(SummarizeTools(job));
 }
 
-INSTANTIATE_TEST_SUITE_P(Improve, HandCaseTest, ::testing::ValuesIn(kHandCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Improve, HandCaseTest, ::testing::ValuesIn(kHandCases), CaseName());
 
 // Generated tools: random, on a pitch grid (exact ties), with duplicates,
 // clustered, and tiny ones, several per job.
@@ -257,6 +259,164 @@ TEST(ImproveQuality, RandomToolsEndWellBelowGreedy)
         ImproveOrder(job);
         EXPECT_LT(JobTravel(job), 0.85 * greedy) << "seed " << seed;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<int> Identity(int n)
+{
+    std::vector<int> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        v[size_t(i)] = i;
+    return v;
+}
+
+// The middle tool is fixed: it keeps an order that the search would change,
+// the first tool still pays its move to (9,0), and the last starts at the
+// fixed tool's end (7,0), from where (6.5,0) comes first; from (9,0), where
+// a searched middle tool would end, (10,0) would.
+TEST(ImproveControl, FixedToolKeepsItsOrderAndStaysOnThePath)
+{
+    CDrillData job;
+    FillJob(job, {{{3, 0}, {1, 0}, {2, 0}}, {{9, 0}, {5, 0}, {7, 0}}, {{10, 0}, {6.5, 0}}});
+    CImproveControl control;
+    control.m_vbFixed = {false, true};
+    std::vector<std::vector<int>> orders;
+    EXPECT_TRUE(ImproveOrder(job, control, &orders));
+    CDrillData expected;
+    FillJob(expected, {{{1, 0}, {2, 0}, {3, 0}}, {{9, 0}, {5, 0}, {7, 0}}, {{6.5, 0}, {10, 0}}});
+    EXPECT_TRUE(SameTools(SummarizeTools(job), SummarizeTools(expected))) << DescribeTools(SummarizeTools(job));
+    EXPECT_EQ(orders, (std::vector<std::vector<int>>{{1, 2, 0}, {0, 1, 2}, {1, 0}}));
+}
+
+// The orders name each point by its index before the call, also among
+// equal points, and describe exactly the new order.
+TEST(ImproveControl, OrdersArePermutationsThatGiveTheNewOrder)
+{
+    std::mt19937 random(77);
+    for (int i = 0; i < 20; ++i) {
+        CDrillData job;
+        FillGeneratedJob(job, random);
+        job.OptimizeOrder();
+        const std::vector<ToolSummary> before = SummarizeTools(job);
+        std::vector<std::vector<int>> orders;
+        ImproveOrder(job, CImproveControl(), &orders);
+        ASSERT_EQ(orders.size(), size_t(job.GetSize()));
+        for (int t = 0; t < job.GetSize(); ++t) {
+            std::vector<int> sorted = orders[size_t(t)];
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(sorted, Identity(job.GetTool(t)->GetSize())) << "job " << i << " tool " << t;
+            for (int j = 0; j < job.GetTool(t)->GetSize(); ++j) {
+                const CDrillPoint& was = before[size_t(t)].points[size_t(orders[size_t(t)][size_t(j)])];
+                const CDrillPoint& now = job.GetTool(t)->m_pData[j];
+                ASSERT_TRUE(was.x == now.x && was.y == now.y) << "job " << i << " tool " << t << " position " << j;
+            }
+        }
+    }
+}
+
+// A job that takes the search a few seconds without a limit.
+void FillLargeJob(CDrillData& job)
+{
+    std::mt19937 random(5);
+    CDrillTool tool(1, 0.8);
+    for (const CDrillPoint& p : MakeTool(random, 0, 200000))
+        tool.Add(CDrillPoint(p.x * 20.0, p.y * 20.0));
+    job.AddTool(tool);
+    job.OptimizeOrder();
+}
+
+// A stop flag set before the search leaves every tool as it was.
+TEST(ImproveControl, StopSetBeforehandChangesNothing)
+{
+    std::mt19937 random(9);
+    CDrillData job;
+    FillGeneratedJob(job, random);
+    job.OptimizeOrder();
+    const std::vector<ToolSummary> before = SummarizeTools(job);
+    std::atomic<bool> stop{true};
+    CImproveControl control;
+    control.m_pStop = &stop;
+    std::vector<std::vector<int>> orders;
+    EXPECT_FALSE(ImproveOrder(job, control, &orders));
+    EXPECT_TRUE(SameTools(SummarizeTools(job), before));
+    for (int t = 0; t < job.GetSize(); ++t)
+        EXPECT_EQ(orders[size_t(t)], Identity(job.GetTool(t)->GetSize()));
+}
+
+// Set from another thread during the search (as a SIGINT handler does), the
+// flag ends it like a time limit: not done, and the order found so far,
+// which is no longer than the greedy one, is kept.
+TEST(ImproveControl, StopDuringTheSearchKeepsWhatWasFound)
+{
+    CDrillData job;
+    FillLargeJob(job);
+    const double greedy = JobTravel(job);
+    const std::vector<double> xs = [&] {
+        std::vector<double> v;
+        for (int j = 0; j < job.GetTool(0)->GetSize(); ++j)
+            v.push_back(job.GetTool(0)->m_pData[j].x);
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.store(true);
+    });
+    CImproveControl control;
+    control.m_pStop = &stop;
+    const bool done = ImproveOrder(job, control);
+    stopper.join();
+    EXPECT_FALSE(done);
+    EXPECT_LE(JobTravel(job), greedy);
+    std::vector<double> after;
+    for (int j = 0; j < job.GetTool(0)->GetSize(); ++j)
+        after.push_back(job.GetTool(0)->m_pData[j].x);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, xs);
+}
+
+// Limits beyond what the clock can count are no limit: the search runs to
+// its end, as without one (a deadline that overflowed stopped it at once).
+TEST(ImproveControl, HugeTimeLimitIsNoLimit)
+{
+    for (const double seconds : {1e10, 1e300, std::numeric_limits<double>::infinity()}) {
+        std::mt19937 random(11), copy(11);
+        CDrillData limited, unlimited;
+        FillGeneratedJob(limited, random);
+        FillGeneratedJob(unlimited, copy);
+        limited.OptimizeOrder();
+        unlimited.OptimizeOrder();
+        CImproveControl control;
+        control.m_dSeconds = seconds;
+        EXPECT_TRUE(ImproveOrder(limited, control)) << seconds;
+        EXPECT_TRUE(ImproveOrder(unlimited));
+        EXPECT_TRUE(SameTools(SummarizeTools(limited), SummarizeTools(unlimited))) << seconds;
+        EXPECT_TRUE(ImproveOrder(limited, seconds)) << seconds;
+    }
+}
+
+// The counters end on the job's own figures.
+TEST(ImproveControl, ProgressEndsOnTheResult)
+{
+    CDrillData job;
+    FillJob(job, {{{3, 0}, {1, 0}, {2, 0}}, {}, {{9, 0}, {5, 0}, {7, 0}}, {{10, 0}, {6.5, 0}}});
+    const double greedy = JobTravel(job);
+    CImproveProgress progress;
+    CImproveControl control;
+    control.m_vbFixed = {false, false, false, true};
+    control.m_pProgress = &progress;
+    EXPECT_TRUE(ImproveOrder(job, control));
+    EXPECT_EQ(progress.m_dGreedyTravel.load(), greedy);
+    EXPECT_EQ(progress.m_dBestTravel.load(), JobTravel(job));
+    EXPECT_LT(progress.m_dBestTravel.load(), greedy);
+    EXPECT_EQ(progress.m_nTools.load(), 2);
+    EXPECT_EQ(progress.m_nToolsDone.load(), 2);
+    EXPECT_EQ(progress.m_nPoints.load(), 6);
+    EXPECT_EQ(progress.m_nPointsDone.load(), 6);
 }
 
 } // namespace

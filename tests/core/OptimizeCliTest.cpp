@@ -16,7 +16,9 @@
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
 #include "model/JobText.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -106,8 +108,7 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
 // Each row prepares OUT, runs the command and says whether the file OUT
 // names (links followed) must end up optimised or everything exactly as it
 // was. A symbolic link at OUT always stays, and so does a special file.
-struct RefusalCase {
-    const char* name;
+struct RefusalCase : NamedCase {
     std::vector<std::string> flags;
     // Returns OUT; may create it, and what it names.
     std::function<std::string(const CScratchDir&, const std::string& in)> prepare;
@@ -291,8 +292,7 @@ TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
     EXPECT_EQ(Tree(dir.Path()), entries) << "an entry was left behind, removed or changed in kind";
 }
 
-INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()), CaseName());
 
 // The output is larger than the file size limit, so the write fails half
 // way: exit status 1, a message, the old OUT as it was, no temporary file.
@@ -320,6 +320,7 @@ TEST(OptimizeCli, UsageErrors)
         {in, "-o"},                            // -o without a value
         {"-o", out},                           // no input
         {in, in, "-o", out},                   // two inputs
+        {in, "-o", out, "--improve="},         // an empty limit is no limit given
         {in, "-o", out, "--improve=0"},        // not positive
         {in, "-o", out, "--improve=-1"},
         {in, "-o", out, "--improve=ten"},

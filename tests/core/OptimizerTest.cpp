@@ -16,7 +16,9 @@
 #include "TestSupport.h"
 #include "model/DrillData.h"
 #include "model/DrillReader.h"
+#include "model/Optimizer.h"
 #include "tests/support/PlainOptimizer.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -77,8 +79,7 @@ std::vector<Points> ToolsOf(const CDrillData& job)
 
 // ---- worked cases -------------------------------------------------------
 
-struct WorkedCase {
-    const char* name;
+struct WorkedCase : NamedCase {
     std::vector<Points> before;
     std::vector<Points> after;
 };
@@ -102,11 +103,6 @@ const WorkedCase kWorkedCases[] = {
 };
 // clang-format on
 
-void PrintTo(const WorkedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class WorkedCaseTest : public ::testing::TestWithParam<WorkedCase> {};
 
 TEST_P(WorkedCaseTest, GivesTheGreedyOrder)
@@ -122,8 +118,7 @@ TEST_P(WorkedCaseTest, GivesTheGreedyOrder)
     EXPECT_TRUE(SameOrder(GetParam().after, ToolsOf(reference))) << "the reference itself";
 }
 
-INSTANTIATE_TEST_SUITE_P(Optimizer, WorkedCaseTest, ::testing::ValuesIn(kWorkedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Optimizer, WorkedCaseTest, ::testing::ValuesIn(kWorkedCases), CaseName());
 
 // ---- generated jobs -----------------------------------------------------
 
@@ -323,6 +318,73 @@ TEST(OptimizerEquivalence, MatchesPlainPassWithNonFiniteAndSignedZero)
             for (size_t j = 0; j < a[t].size(); ++j)
                 ASSERT_EQ(0, std::memcmp(&a[t][j], &b[t][j], sizeof a[t][j]))
                     << c.name << " tool " << t << " position " << j;
+    }
+}
+
+// ---- one tool from a given place, with its permutation --------------------
+
+// The plain pass on points that carry their index in the tool before the
+// pass, so that equal points stay told apart.
+std::vector<int> PlainOrderFrom(Points points, std::pair<double, double> reference)
+{
+    std::vector<int> ids(points.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = int(i);
+    for (size_t a = 0; a < points.size(); ++a) {
+        size_t best = a;
+        double bestDistance = -1.0;
+        for (size_t j = a; j < points.size(); ++j) {
+            const double d = CDrillPoint(reference.first, reference.second)
+                                 .Distance(CDrillPoint(points[j].first, points[j].second));
+            if (bestDistance < 0.0 || d < bestDistance) {
+                best = j;
+                bestDistance = d;
+            }
+        }
+        std::swap(points[a], points[best]);
+        std::swap(ids[a], ids[best]);
+        reference = points[a];
+    }
+    return ids;
+}
+
+// Every layout kind, from a random place; duplicates and identical points
+// show that the permutation follows each point, not its value.
+TEST(OptimizeTool, OrdersFromTheReferenceAndReportsThePermutation)
+{
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        LayoutGenerator gen(seed);
+        const Points points = gen.Tool(gen.Below(4) == 0 ? gen.Below(40) : gen.Below(1500));
+        const std::pair<double, double> start(gen.Unit() * 100.0, gen.Unit() * 100.0);
+        CDrillData job;
+        FillJob(job, {points});
+        CDrillTool& tool = *job.GetTool(0);
+        CDrillPoint reference(start.first, start.second);
+        std::vector<int> order{7, 7}; // replaced, whatever it held
+        OptimizeTool(tool, reference, &order);
+
+        ASSERT_EQ(PlainOrderFrom(points, start), order) << "seed " << seed;
+        for (size_t j = 0; j < points.size(); ++j)
+            ASSERT_EQ(points[size_t(order[j])], ToolsOf(job)[0][j]) << "seed " << seed << " position " << j;
+        const CDrillPoint last = points.empty() ? CDrillPoint(start.first, start.second) : tool.GetAt(tool.GetSize() - 1);
+        EXPECT_TRUE(reference.x == last.x && reference.y == last.y) << "seed " << seed;
+    }
+}
+
+// The job's pass is the tool's pass carried from tool to tool.
+TEST(OptimizeTool, ChainedFromTheOriginIsTheJobsPass)
+{
+    for (uint64_t seed = 1; seed <= 100; ++seed) {
+        LayoutGenerator gen(seed);
+        const std::vector<Points> tools = gen.Job();
+        CDrillData whole, byTool;
+        FillJob(whole, tools);
+        FillJob(byTool, tools);
+        whole.OptimizeOrder();
+        CDrillPoint reference(0.0, 0.0);
+        for (int t = 0; t < byTool.GetSize(); ++t)
+            OptimizeTool(*byTool.GetTool(t), reference);
+        ASSERT_TRUE(SameOrder(ToolsOf(whole), ToolsOf(byTool))) << "seed " << seed;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "platform/Raster.h"
+#include "tests/support/TestCases.h"
 #include "ui/LayoutDrawing.h"
 
 namespace {
@@ -66,8 +67,7 @@ DecodedPng RenderWithCli(const CScratchDir& dir, std::vector<std::string> args)
 
 } // namespace
 
-struct OptionCase {
-    const char* name;
+struct OptionCase : NamedCase {
     const char* file;
     std::vector<std::string> args;
     int w, h, selTool, selPoint;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderOptions, testing::Values(
     OptionCase{"Selection",  "tracespace__mixtape.txt", {"--tool", "3", "--point", "2"}, 431, 340, 3, 2, false},
     OptionCase{"NoSuchTool", "tracespace__mixtape.txt", {"--tool", "99", "--point", "-7"}, 431, 340, 99, -7, false},
     OptionCase{"Optimized",  "tracespace__mixtape.txt", {"--optimize", "--tool", "0"}, 431, 340, 0, -1, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // Every corpus file renders, and the file holds exactly our picture; the
@@ -123,8 +123,7 @@ TEST(RenderCli, EveryCorpusFile)
     }
 }
 
-struct GoldenCase {
-    const char* name;
+struct GoldenCase : NamedCase {
     const char* file;
     std::vector<std::string> args;
     const char* golden; // under tests/data/render, checked by eye when made
@@ -153,11 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderGolden, testing::Values(
     // A wide board with tool 2 dotted and yellow and its point 5 red.
     GoldenCase{"ClockblockSelected", "tracespace__clockblock.drl", {"--tool", "2", "--point", "5"},
                "clockblock-tool2-point5.png"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
-struct ErrorCase {
-    const char* name;
+struct ErrorCase : NamedCase {
     std::vector<std::string> args; // "@OUT" is a writable output, "@IN" a readable drill file
     int status;
     const char* message; // part of standard error
@@ -188,10 +186,10 @@ TEST_P(RenderErrors, ReportAndExit)
 INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
     ErrorCase{"MissingInput",  {"@MISSING", "-o", "@OUT"}, 1, "missing.drl: cannot open file"},
     ErrorCase{"Unwritable",    {"@IN", "-o", "@NODIR"}, 1, "out.png: cannot write file"},
-    ErrorCase{"NoOutput",      {"@IN"}, 2, "needs -o"},
-    ErrorCase{"NoInput",       {"-o", "@OUT"}, 2, "expects one drill file"},
-    ErrorCase{"TwoInputs",     {"@IN", "@IN", "-o", "@OUT"}, 2, "expects one drill file"},
-    ErrorCase{"OutputNoValue", {"@IN", "-o"}, 2, "needs a value"},
+    ErrorCase{"NoOutput",      {"@IN"}, 2, "-o is required"},
+    ErrorCase{"NoInput",       {"-o", "@OUT"}, 2, "FILE is required"},
+    ErrorCase{"TwoInputs",     {"@IN", "@IN", "-o", "@OUT"}, 2, "not expected"},
+    ErrorCase{"OutputNoValue", {"@IN", "-o"}, 2, "-o: 1 required"},
     ErrorCase{"SizeNoX",       {"@IN", "-o", "@OUT", "--size", "431"}, 2, "--size"},
     ErrorCase{"SizeZero",      {"@IN", "-o", "@OUT", "--size", "0x10"}, 2, "--size"},
     ErrorCase{"SizeNegative",  {"@IN", "-o", "@OUT", "--size", "10x-3"}, 2, "--size"},
@@ -199,6 +197,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
     ErrorCase{"SizeJunk",      {"@IN", "-o", "@OUT", "--size", "10x10px"}, 2, "--size"},
     ErrorCase{"ToolNotNumber", {"@IN", "-o", "@OUT", "--tool", "two"}, 2, "--tool"},
     ErrorCase{"PointTooBig",   {"@IN", "-o", "@OUT", "--point", "99999999999"}, 2, "--point"},
-    ErrorCase{"UnknownOption", {"@IN", "-o", "@OUT", "--colour"}, 2, "unknown option"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ErrorCase{"UnknownOption", {"@IN", "-o", "@OUT", "--colour"}, 2, "not expected: --colour"}),
+    CaseName());
 // clang-format on
