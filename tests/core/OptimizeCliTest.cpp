@@ -388,7 +388,9 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
     const std::string out = dir.Path() + "/out.drl";
     bool cut = false;
     const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out},
-                                         [&](pid_t child) { cut = CutWhileRead(child, in, off_t(text.size() / 3)); });
+                                         [&](pid_t child) {
+                                             cut = ChangeWhileRead(child, in, [&] { TruncateFile(in, off_t(text.size() / 3)); });
+                                         });
     ASSERT_TRUE(cut) << "the command was not seen part-way through its input";
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;

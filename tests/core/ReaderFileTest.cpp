@@ -291,7 +291,7 @@ TEST(ReaderFailures, FileCutWhileReadLeavesTheJobAsItWas)
     const JobState before = StateOf(job);
     ReadResult result = ReadResult::Read;
     std::thread reader([&] { result = ReadDrillFile(job, path, 16); });
-    const bool cut = CutWhileRead(getpid(), path, off_t(text.size() / 4));
+    const bool cut = ChangeWhileRead(getpid(), path, [&] { TruncateFile(path, off_t(text.size() / 4)); });
     reader.join();
     ASSERT_TRUE(cut) << "the reader was not seen part-way";
     EXPECT_EQ(result, ReadResult::ReadFailed);

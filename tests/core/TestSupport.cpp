@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,7 +128,7 @@ long long ReadOffset(pid_t pid, const std::string& file)
 
 } // namespace
 
-bool CutWhileRead(pid_t pid, const std::string& path, off_t size)
+bool ChangeWhileRead(pid_t pid, const std::string& path, const std::function<void()>& change)
 {
     const std::string file = std::filesystem::canonical(path).string();
     const long long half = (long long)std::filesystem::file_size(file) / 2;
@@ -135,10 +137,44 @@ bool CutWhileRead(pid_t pid, const std::string& path, off_t size)
         const long long offset = ReadOffset(pid, file);
         if (offset >= half || offset == -2)
             return false;
-        if (offset > 0)
-            return truncate(file.c_str(), size) == 0;
+        if (offset > 0) {
+            change();
+            return true;
+        }
     }
     return false;
+}
+
+void TruncateFile(const std::string& path, off_t size)
+{
+    if (truncate(path.c_str(), size) != 0)
+        throw std::runtime_error("cannot truncate " + path);
+}
+
+void AppendToFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    const bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (fd >= 0)
+        close(fd);
+    if (!written)
+        throw std::runtime_error("cannot append to " + path);
+}
+
+void RewriteInPlace(const std::string& path)
+{
+    struct stat st;
+    const int fd = open(path.c_str(), O_WRONLY);
+    bool done = fd >= 0 && fstat(fd, &st) == 0 && pwrite(fd, "Y9", 2, 40) == 2;
+    if (done) {
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_sec += 1;
+        done = futimens(fd, times) == 0;
+    }
+    if (fd >= 0)
+        close(fd);
+    if (!done)
+        throw std::runtime_error("cannot rewrite " + path);
 }
 
 namespace {

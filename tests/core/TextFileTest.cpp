@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "TestSupport.h"
@@ -141,42 +138,14 @@ struct Change {
     std::function<void(const std::string& path)> apply;
 };
 
-void Truncate(const std::string& path, off_t size)
-{
-    ASSERT_EQ(truncate(path.c_str(), size), 0);
-}
-
-void Append(const std::string& path, const std::string& bytes)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-    close(fd);
-}
-
-// Same size, other bytes, and a modification time a second later (set
-// outright, since writes within one clock tick may keep the old one).
-void Rewrite(const std::string& path)
-{
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    const int fd = open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, "Y9", 2, 40), 2);
-    timespec times[2] = {st.st_atim, st.st_mtim};
-    times[1].tv_sec += 1;
-    ASSERT_EQ(futimens(fd, times), 0);
-    close(fd);
-}
-
 const std::vector<Change>& Changes()
 {
     static const std::vector<Change> changes = {
-        {"cut to a line boundary", [](const std::string& path) { Truncate(path, 64); }},
-        {"cut inside a line", [](const std::string& path) { Truncate(path, 61); }},
-        {"cut to nothing", [](const std::string& path) { Truncate(path, 0); }},
-        {"grown", [](const std::string& path) { Append(path, "X1Y1\n"); }},
-        {"rewritten in place", Rewrite},
+        {"cut to a line boundary", [](const std::string& path) { TruncateFile(path, 64); }},
+        {"cut inside a line", [](const std::string& path) { TruncateFile(path, 61); }},
+        {"cut to nothing", [](const std::string& path) { TruncateFile(path, 0); }},
+        {"grown", [](const std::string& path) { AppendToFile(path, "X1Y1\n"); }},
+        {"rewritten in place", RewriteInPlace},
     };
     return changes;
 }
