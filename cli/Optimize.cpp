@@ -1,7 +1,6 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <sys/stat.h>
 
 #include "cli/Cli.h"
 #include "model/DrillWriter.h"
@@ -29,21 +28,6 @@ bool ParseSeconds(const std::string& text, double& seconds)
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
-}
-
-// True when both paths name one existing file (same device and inode), so
-// that hard links and other spellings of the input are caught too.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
 }
 
 // In the layout of `info`: label, millimetres, and the saving of the final
@@ -76,15 +60,8 @@ int RunOptimize(const OptimizeOptions& options)
     CDrillData job;
     if (!LoadJob(in, job))
         return kExitFailed;
-    // Refused before any work; the write itself checks again atomically.
-    if (!options.bForce && SameFile(in, out)) {
-        ReportError(out + ": is the input file; use --force to replace it");
+    if (!OutputAllowed(in, out, options.bForce, true))
         return kExitFailed;
-    }
-    if (!options.bForce && Exists(out)) {
-        ReportError(out + ": exists; use --force to replace it");
-        return kExitFailed;
-    }
 
     const double fileOrder = JobTravel(job);
     job.OptimizeOrder();
