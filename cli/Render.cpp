@@ -24,6 +24,7 @@ struct RenderOptions {
     std::string strTool;
     std::string strPoint;
     bool bOptimize = false;
+    CReadingChoice reading;
     CLI::Option* pSize = nullptr;
     CLI::Option* pTool = nullptr;
     CLI::Option* pPoint = nullptr;
@@ -60,7 +61,8 @@ int RunRender(const RenderOptions& options)
         return UsageError(kCommand, "--point expects an integer");
 
     CDrillData job;
-    if (!LoadJob(options.strFile, job))
+    CExcellonReading reading;
+    if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
     if (options.bOptimize)
         job.OptimizeOrder();
@@ -103,5 +105,6 @@ CommandRun DeclareRender(CLI::App& command)
     options->pPoint = command.add_option("--point", options->strPoint, "index of the selected point of that tool (red)")
         ->type_name("J");
     command.add_flag("--optimize", options->bOptimize, "draw the greedy drilling order");
+    DeclareReadingOptions(command, options->reading);
     return [options] { return RunRender(*options); };
 }

@@ -253,6 +253,11 @@ std::string DescribeReading(const CExcellonReading& reading);
 // and routes are not holes and stay out.
 void ToDrillData(const CExcellonReading& reading, CDrillData& job);
 
+// The smallest box around every hole, both ends of every slot and every
+// route point (millimetres); false, leaving the points as they are, when
+// the file has none.
+bool ReadingExtent(const CExcellonReading& reading, CDrillPoint& min, CDrillPoint& max);
+
 // The machine's travel through the file as written, from the origin: every
 // hole, both ends of every slot and every route point, in file order,
 // measured as the larger axis distance (millimetres).

@@ -103,10 +103,12 @@ TEST(ExcellonLines, HolesKeepTheirTexts)
         EXPECT_EQ(r.KindOf(h), e.kind) << i;
         EXPECT_EQ(h.XText().HasText(), e.x != nullptr) << i;
         EXPECT_EQ(h.YText().HasText(), e.y != nullptr) << i;
-        if (e.x)
+        if (e.x) {
             EXPECT_EQ(r.Text(h.XText()), e.x) << i;
-        if (e.y)
+        }
+        if (e.y) {
             EXPECT_EQ(r.Text(h.YText()), e.y) << i;
+        }
         EXPECT_NEAR(h.m_dX, e.xIn * 25.4, 1e-9) << i;
         EXPECT_NEAR(h.m_dY, e.yIn * 25.4, 1e-9) << i;
     }

@@ -56,7 +56,7 @@ long FirstDifference(const DecodedPng& a, const DecodedPng& b)
 DecodedPng RenderWithCli(const CScratchDir& dir, std::vector<std::string> args)
 {
     const std::string out = dir.Path() + "/out.png";
-    std::vector<std::string> argv = {CLI_PATH, "render"};
+    std::vector<std::string> argv = {CLI_PATH, "render", "--as-window"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"-o", out});
     const ProcessResult run = RunProgram(argv);
