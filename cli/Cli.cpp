@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/DrillReader.h"
+#include "platform/FileIdentity.h"
 
 void ReportError(const std::string& message)
 {
@@ -109,6 +110,25 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     ReportError(path + where + ": " + reading.m_strError);
     std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
     return false;
+}
+
+
+bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)
+{
+    if (IsSameFile(in, out) && !(force && inputReplaceable)) {
+        ReportError(out + (inputReplaceable ? ": is the input file; use --force to replace it"
+                                            : ": is the input file; it is never replaced"));
+        return false;
+    }
+    if (NamesNonRegularFile(out)) {
+        ReportError(out + ": is not a regular file; it is never replaced");
+        return false;
+    }
+    if (!force && PathExists(out)) {
+        ReportError(out + ": exists; use --force to replace it");
+        return false;
+    }
+    return true;
 }
 
 void CStandardOutput::Write(std::string_view text)

@@ -60,6 +60,12 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice);
 bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
                 CExcellonReading& reading);
 
+// Whether a command may write OUT, checked before any work (the write
+// itself checks again): never anything but a regular file, never the input
+// unless `force` and `inputReplaceable`, never an existing OUT without
+// `force`. A refusal is reported.
+bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable);
+
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the
 // stream, reports it: output that was lost never ends in success.

@@ -6,7 +6,6 @@
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
 #include "model/Travel.h"
-#include "platform/FileIdentity.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -61,19 +60,8 @@ int RunOptimize(const OptimizeOptions& options)
     CDrillData job;
     if (!LoadJob(in, job))
         return kExitFailed;
-    // Refused before any work; the write itself checks again atomically.
-    if (!options.bForce && IsSameFile(in, out)) {
-        ReportError(out + ": is the input file; use --force to replace it");
+    if (!OutputAllowed(in, out, options.bForce, true))
         return kExitFailed;
-    }
-    if (NamesNonRegularFile(out)) {
-        ReportError(out + ": is not a regular file; it is never replaced");
-        return kExitFailed;
-    }
-    if (!options.bForce && PathExists(out)) {
-        ReportError(out + ": exists; use --force to replace it");
-        return kExitFailed;
-    }
 
     const double fileOrder = JobTravel(job);
     job.OptimizeOrder();
