@@ -158,7 +158,7 @@ const std::vector<CorpusRow> kRows = {
      722, 0, 0, {{39.7510, 17.7800}, {39.7510, 16.5100}}, {0.762, 0.762, 78.740, 46.228},
      nullptr},
     {"pcb2gcode__testCNC-NPTH.drl",
-     "METRIC, decimal numbers",
+     "METRIC, no coordinates",
      0, 0, 0, {}, {0.000, 0.000, 0.000, 0.000},
      nullptr},
     {"tracespace__BusPirate-v3.6a-SSOP.drd",
