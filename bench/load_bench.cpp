@@ -1,7 +1,9 @@
 // Load benchmark: reads synthetic drill files of 1M and 10M holes in one
-// tool and compares with `wc -l` on the same files.
+// tool and compares with `wc -l` on the same files; then files of one long
+// line (junk between X and Y, and a number with that many leading zeros),
+// whose memory must not grow with the line.
 //
-//   load_bench [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N,...]
+//   load_bench [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N,...] [--long-line MB]
 //   load_bench --load FILE     (one load in this process; prints seconds, peak KiB)
 //
 // Each load runs in a fresh process, so the peak resident memory (VmHWM) is
@@ -119,6 +121,58 @@ struct Figures {
     long peakKiB;
 };
 
+// Writes "T1", then one line of `bytes` filler between `before` and `after`.
+bool WriteLongLine(const std::string& path, const char* before, char filler, long long bytes, const char* after)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    std::fprintf(file, "T1\n%s", before);
+    const std::string block(1 << 20, filler);
+    for (long long left = bytes; left > 0; left -= (long long)block.size())
+        std::fwrite(block.data(), 1, size_t(std::min<long long>(left, (long long)block.size())), file);
+    std::fprintf(file, "%s\n", after);
+    return std::fclose(file) == 0;
+}
+
+// Loads of one-line files; the goal is a peak under 16 MiB whatever the
+// line's length (the reader holds a buffer and a few short numbers).
+bool LongLines(const std::string& dir, long megabytes, int runs)
+{
+    struct Case { const char* name; const char* before; char filler; const char* after; };
+    const Case cases[] = {{"junk", "X1", 'Z', "Y2"}, {"zeros", "X", '0', "1Y2"}};
+    std::printf("%10s %8s %9s %10s %8s\n", "line", "MB", "load s", "peak MiB", "limit");
+    bool ok = true;
+    for (const Case& c : cases) {
+        const std::string path = dir + "/long-" + c.name + "-" + std::to_string(megabytes) + "mb.drl";
+        if (!Exists(path) && !WriteLongLine(path, c.before, c.filler, megabytes * 1000000LL, c.after)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return false;
+        }
+        std::vector<double> loads;
+        long peakKiB = 0;
+        for (int r = 0; r < runs; ++r) {
+            std::string out;
+            if (RunTimed({"/proc/self/exe", "--load", path}, &out) < 0)
+                return false;
+            double seconds = 0;
+            long kib = 0, loaded = 0;
+            std::sscanf(out.c_str(), "%lf %ld %ld", &seconds, &kib, &loaded);
+            if (loaded != 1) {
+                std::fprintf(stderr, "%s: loaded %ld holes, expected 1\n", path.c_str(), loaded);
+                return false;
+            }
+            loads.push_back(seconds);
+            peakKiB = std::max(peakKiB, kib);
+        }
+        const bool small = peakKiB / 1024.0 <= 16.0;
+        std::printf("%10s %8.1f %9.4f %10.1f %8.1f %s\n", c.name, FileSize(path) / 1e6, Median(loads),
+                    peakKiB / 1024.0, 16.0, small ? "met" : "MISSED");
+        ok = ok && small;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +181,7 @@ int main(int argc, char** argv)
     std::string dir = "bench-data";
     std::string gendrill = PERTOLAN_SOURCE_DIR "/../shared/tools/gendrill.py";
     std::vector<long> holeCounts = {1000000, 10000000};
+    long longLineMB = 300;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -136,6 +191,8 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--dir" && hasValue)
             dir = argv[++i];
+        else if (a == "--long-line" && hasValue)
+            longLineMB = std::atol(argv[++i]);
         else if (a == "--gendrill" && hasValue)
             gendrill = argv[++i];
         else if (a == "--holes" && hasValue) {
@@ -146,7 +203,7 @@ int main(int argc, char** argv)
                 p = *end ? end + 1 : end;
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N]\n"
+            std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N] [--long-line MB]\n"
                                  "       %s --load FILE\n", argv[0], argv[0]);
             return 2;
         }
@@ -210,5 +267,7 @@ int main(int argc, char** argv)
                     ratio, linear ? "met" : "MISSED");
         ok = ok && linear;
     }
+    if (longLineMB > 0)
+        ok = LongLines(dir, longLineMB, runs) && ok;
     return ok ? 0 : 1;
 }

@@ -1,12 +1,12 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <sys/stat.h>
 
 #include "cli/Cli.h"
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
 #include "model/Travel.h"
+#include "platform/FileIdentity.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -29,21 +29,6 @@ bool ParseSeconds(const std::string& text, double& seconds)
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
-}
-
-// True when both paths name one existing file (same device and inode), so
-// that hard links and other spellings of the input are caught too.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
 }
 
 // In the layout of `info`: label, millimetres, and the saving of the final
@@ -77,11 +62,15 @@ int RunOptimize(const OptimizeOptions& options)
     if (!LoadJob(in, job))
         return kExitFailed;
     // Refused before any work; the write itself checks again atomically.
-    if (!options.bForce && SameFile(in, out)) {
+    if (!options.bForce && IsSameFile(in, out)) {
         ReportError(out + ": is the input file; use --force to replace it");
         return kExitFailed;
     }
-    if (!options.bForce && Exists(out)) {
+    if (NamesNonRegularFile(out)) {
+        ReportError(out + ": is not a regular file; it is never replaced");
+        return kExitFailed;
+    }
+    if (!options.bForce && PathExists(out)) {
         ReportError(out + ": exists; use --force to replace it");
         return kExitFailed;
     }

@@ -102,8 +102,7 @@ CKdTree::CKdTree(const CDrillPoint* points, int count)
 
 // `region` is the part of the plane the node covers; `extent` a box around
 // its points (the parent's, cut at the split), which picks the split axis.
-void CKdTree::Build(int32_t node, int32_t begin, int32_t end, int depth, const Box& region,
-                       const Box& extent)
+void CKdTree::Build(int32_t node, int32_t begin, int32_t end, int depth, const Box& region, const Box& extent)
 {
     m_nodes[size_t(node)].region = region;
     if (depth == m_nDepth) {

@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "platform/qt/DialogBuilder.h"
-#include "res/Resources.h"
+#include "platform/qt/ResourceLookup.h"
 
 CDialog::CDialog(int nIDTemplate, QWidget* pParent)
     : QDialog(pParent), m_pTemplate(FindDialogTemplate(nIDTemplate))

@@ -11,7 +11,7 @@
 #include <QPushButton>
 
 #include "platform/qt/ListCtrl.h"
-#include "res/AppResources.h"
+#include "platform/qt/ResourceLookup.h"
 
 namespace {
 

@@ -24,7 +24,6 @@ constexpr uint32_t WS_EX_APPWINDOW = 0x00040000;
 // Dialog styles.
 constexpr uint32_t DS_SETFONT = 0x00000040;
 constexpr uint32_t DS_MODALFRAME = 0x00000080;
-constexpr uint32_t DS_CENTER = 0x00000800;
 
 // Button styles.
 constexpr uint32_t BS_PUSHBUTTON = 0x00000000;

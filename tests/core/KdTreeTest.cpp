@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/KdTree.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ std::vector<int> ScanOrder(const std::vector<Keyed>& live, const CDrillPoint& fr
     return keys;
 }
 
-struct Layout {
-    const char* name;
+struct Layout : NamedCase {
     std::vector<CDrillPoint> (*make)(std::mt19937_64& rng, int n);
 };
 
@@ -61,11 +61,6 @@ const Layout kLayouts[] = {
     {"CoarseLattice", CoarseLattice},
     {"SamePoint", SamePoint},
 };
-
-void PrintTo(const Layout& layout, std::ostream* os)
-{
-    *os << layout.name;
-}
 
 class KdTreeTest : public ::testing::TestWithParam<Layout> {};
 
@@ -134,7 +129,6 @@ TEST_P(KdTreeTest, NeighboursLeaveOutThePointItself)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KdTree, KdTreeTest, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KdTree, KdTreeTest, ::testing::ValuesIn(kLayouts), CaseName());
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "model/JobText.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -103,16 +105,17 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
     }
 }
 
-// Each row prepares OUT, runs the command and says whether OUT (or IN, where
-// OUT names it) must end up optimised or exactly as it was.
-struct RefusalCase {
-    const char* name;
+// Each row prepares OUT, runs the command and says whether the file OUT
+// names (links followed) must end up optimised or everything exactly as it
+// was. A symbolic link at OUT always stays, and so does a special file.
+struct RefusalCase : NamedCase {
     std::vector<std::string> flags;
-    // Returns OUT; may create it.
+    // Returns OUT; may create it, and what it names.
     std::function<std::string(const CScratchDir&, const std::string& in)> prepare;
     int status;
-    bool replaced;         // OUT holds the optimised job afterwards
+    bool replaced;         // what OUT names holds the optimised job afterwards
     const char* errorText; // part of the message on standard error
+    const char* created;   // a file the write creates, relative to the folder
 };
 
 std::string Existing(const CScratchDir& dir, const std::string&)
@@ -137,6 +140,62 @@ std::string HardLink(const CScratchDir& dir, const std::string& in)
     return link;
 }
 
+std::string Symlink(const CScratchDir& dir, const std::string& target)
+{
+    const std::string link = dir.Path() + "/link.drl";
+    EXPECT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    return link;
+}
+
+std::string LinkToIn(const CScratchDir& dir, const std::string&)
+{
+    return Symlink(dir, "in.drl"); // relative: resolved from the link's folder
+}
+
+std::string LinkElsewhere(const CScratchDir& dir, const std::string& in)
+{
+    EXPECT_EQ(mkdir((dir.Path() + "/elsewhere").c_str(), 0755), 0);
+    Existing(dir, in);
+    EXPECT_EQ(rename((dir.Path() + "/out.drl").c_str(), (dir.Path() + "/elsewhere/out.drl").c_str()), 0);
+    return Symlink(dir, dir.Path() + "/elsewhere/out.drl");
+}
+
+std::string DanglingLink(const CScratchDir& dir, const std::string&)
+{
+    EXPECT_EQ(mkdir((dir.Path() + "/elsewhere").c_str(), 0755), 0);
+    return Symlink(dir, "elsewhere/new.drl");
+}
+
+std::string Fifo(const CScratchDir& dir, const std::string&)
+{
+    const std::string fifo = dir.Path() + "/fifo";
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    return fifo;
+}
+
+std::string LinkToFifo(const CScratchDir& dir, const std::string& in)
+{
+    return Symlink(dir, Fifo(dir, in));
+}
+
+// A device node of its own with /dev/null's numbers, so that the system's
+// /dev/null is never at stake. Needs root; empty without it.
+std::string Device(const CScratchDir& dir, const std::string&)
+{
+    const std::string node = dir.Path() + "/null";
+    struct stat st;
+    if (stat("/dev/null", &st) != 0 || mknod(node.c_str(), S_IFCHR | 0666, st.st_rdev) != 0)
+        return "";
+    return node;
+}
+
+std::string Directory(const CScratchDir& dir, const std::string&)
+{
+    const std::string sub = dir.Path() + "/sub";
+    EXPECT_EQ(mkdir(sub.c_str(), 0755), 0);
+    return sub;
+}
+
 std::string MissingFolder(const CScratchDir& dir, const std::string&)
 {
     return dir.Path() + "/no/such/folder/out.drl";
@@ -149,19 +208,49 @@ std::string FolderIsAFile(const CScratchDir& dir, const std::string&)
 
 const std::vector<RefusalCase>& RefusalCases()
 {
+    const char* notRegular = "is not a regular file";
     // clang-format off
     static const std::vector<RefusalCase> cases = {
-        {"existing_out",            {},          Existing,      1, false, "exists; use --force"},
-        {"existing_out_forced",     {"--force"}, Existing,      0, true,  ""},
-        {"out_is_in",               {},          SameName,      1, false, "is the input file"},
-        {"out_is_in_spelt_else",    {},          OtherSpelling, 1, false, "is the input file"},
-        {"out_is_hard_link_to_in",  {},          HardLink,      1, false, "is the input file"},
-        {"out_is_in_forced",        {"--force"}, SameName,      0, true,  ""},
-        {"missing_folder",          {},          MissingFolder, 1, false, "cannot create"},
-        {"folder_is_a_file",        {"--force"}, FolderIsAFile, 1, false, "cannot create"},
+        {"existing_out",              {},          Existing,      1, false, "exists; use --force",  nullptr},
+        {"existing_out_forced",       {"--force"}, Existing,      0, true,  "",                     nullptr},
+        {"out_is_in",                 {},          SameName,      1, false, "is the input file",    nullptr},
+        {"out_is_in_spelt_else",      {},          OtherSpelling, 1, false, "is the input file",    nullptr},
+        {"out_is_hard_link_to_in",    {},          HardLink,      1, false, "is the input file",    nullptr},
+        {"out_is_in_forced",          {"--force"}, SameName,      0, true,  "",                     nullptr},
+        {"link_to_in",                {},          LinkToIn,      1, false, "is the input file",    nullptr},
+        {"link_to_in_forced",         {"--force"}, LinkToIn,      0, true,  "",                     nullptr},
+        {"link_elsewhere",            {},          LinkElsewhere, 1, false, "exists; use --force",  nullptr},
+        {"link_elsewhere_forced",     {"--force"}, LinkElsewhere, 0, true,  "",                     nullptr},
+        {"dangling_link",             {},          DanglingLink,  1, false, "exists; use --force",  nullptr},
+        {"dangling_link_forced",      {"--force"}, DanglingLink,  0, true,  "",                     "elsewhere/new.drl"},
+        {"fifo",                      {},          Fifo,          1, false, notRegular,             nullptr},
+        {"fifo_forced",               {"--force"}, Fifo,          1, false, notRegular,             nullptr},
+        {"link_to_fifo_forced",       {"--force"}, LinkToFifo,    1, false, notRegular,             nullptr},
+        {"device",                    {},          Device,        1, false, notRegular,             nullptr},
+        {"device_forced",             {"--force"}, Device,        1, false, notRegular,             nullptr},
+        {"directory",                 {},          Directory,     1, false, notRegular,             nullptr},
+        {"directory_forced",          {"--force"}, Directory,     1, false, notRegular,             nullptr},
+        {"missing_folder",            {},          MissingFolder, 1, false, "cannot create",        nullptr},
+        {"folder_is_a_file",          {"--force"}, FolderIsAFile, 1, false, "cannot create",        nullptr},
     };
     // clang-format on
     return cases;
+}
+
+// Every entry under the folder, with its type and, for a link, its target.
+std::vector<std::string> Tree(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        const auto status = entry.symlink_status();
+        std::string kind = std::to_string(int(status.type()));
+        if (std::filesystem::is_symlink(status))
+            kind += " -> " + std::filesystem::read_symlink(entry.path()).string();
+        entries.push_back(name + " " + kind);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 class OptimizeRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
@@ -171,11 +260,14 @@ TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
     const RefusalCase& c = GetParam();
     CScratchDir dir;
     const std::string in = WriteInput(dir, "in.drl", 50);
+    const std::string inBefore = ReadWholeFile(in);
     const std::vector<ToolSummary> optimised = ExpectedTools(in, false);
     const std::string out = c.prepare(dir, in);
-    const bool outExisted = std::filesystem::exists(out);
-    const std::string before = outExisted ? ReadWholeFile(out) : "";
-    const std::vector<std::string> entries = Folder(dir.Path());
+    if (out.empty())
+        GTEST_SKIP() << "cannot make a device node here (needs root)";
+    const bool regularBefore = std::filesystem::is_regular_file(out);
+    const std::string before = regularBefore ? ReadWholeFile(out) : "";
+    std::vector<std::string> entries = Tree(dir.Path());
 
     std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
     argv.insert(argv.end(), c.flags.begin(), c.flags.end());
@@ -186,17 +278,21 @@ TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
         const std::unique_ptr<CDrillData> written = Load(out);
         EXPECT_TRUE(SameTools(SummarizeTools(*written), optimised));
     } else {
-        EXPECT_EQ(std::filesystem::exists(out), outExisted);
-        if (outExisted) {
+        if (regularBefore) {
             EXPECT_EQ(ReadWholeFile(out), before);
         }
+        EXPECT_EQ(ReadWholeFile(in), inBefore);
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_EQ(Folder(dir.Path()), entries) << "a file was left behind or removed";
+    if (c.created) {
+        entries.push_back(std::string(c.created) + " " +
+                          std::to_string(int(std::filesystem::file_type::regular)));
+        std::sort(entries.begin(), entries.end());
+    }
+    EXPECT_EQ(Tree(dir.Path()), entries) << "an entry was left behind, removed or changed in kind";
 }
 
-INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()), CaseName());
 
 // The output is larger than the file size limit, so the write fails half
 // way: exit status 1, a message, the old OUT as it was, no temporary file.
@@ -277,6 +373,29 @@ TEST(OptimizeCli, UnreadableInputFails)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("missing.drl"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A 32 MB input cut to a third while the command reads it (as a copy that
+// is still running would be): exit 1 with the read failure, nothing written
+// and no travel printed.
+TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
+{
+    std::string text = "T1\n";
+    for (int i = 0; i < 2000000; ++i)
+        text += "X" + std::to_string(100000 + i % 900000) + "Y2000\n";
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", text);
+    const std::string out = dir.Path() + "/out.drl";
+    bool cut = false;
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out},
+                                         [&](pid_t child) {
+                                             cut = ChangeWhileRead(child, in, [&] { TruncateFile(in, off_t(text.size() / 3)); });
+                                         });
+    ASSERT_TRUE(cut) << "the command was not seen part-way through its input";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
 }
 
 } // namespace

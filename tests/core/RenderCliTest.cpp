@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "platform/Raster.h"
+#include "tests/support/TestCases.h"
 #include "ui/LayoutDrawing.h"
 
 namespace {
@@ -66,8 +67,7 @@ DecodedPng RenderWithCli(const CScratchDir& dir, std::vector<std::string> args)
 
 } // namespace
 
-struct OptionCase {
-    const char* name;
+struct OptionCase : NamedCase {
     const char* file;
     std::vector<std::string> args;
     int w, h, selTool, selPoint;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderOptions, testing::Values(
     OptionCase{"Selection",  "tracespace__mixtape.txt", {"--tool", "3", "--point", "2"}, 431, 340, 3, 2, false},
     OptionCase{"NoSuchTool", "tracespace__mixtape.txt", {"--tool", "99", "--point", "-7"}, 431, 340, 99, -7, false},
     OptionCase{"Optimized",  "tracespace__mixtape.txt", {"--optimize", "--tool", "0"}, 431, 340, 0, -1, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // Every corpus file renders, and the file holds exactly our picture; the
@@ -123,8 +123,7 @@ TEST(RenderCli, EveryCorpusFile)
     }
 }
 
-struct GoldenCase {
-    const char* name;
+struct GoldenCase : NamedCase {
     const char* file;
     std::vector<std::string> args;
     const char* golden; // under tests/data/render, checked by eye when made
@@ -153,11 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderGolden, testing::Values(
     // A wide board with tool 2 dotted and yellow and its point 5 red.
     GoldenCase{"ClockblockSelected", "tracespace__clockblock.drl", {"--tool", "2", "--point", "5"},
                "clockblock-tool2-point5.png"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
-struct ErrorCase {
-    const char* name;
+struct ErrorCase : NamedCase {
     std::vector<std::string> args; // "@OUT" is a writable output, "@IN" a readable drill file
     int status;
     const char* message; // part of standard error
@@ -200,5 +198,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
     ErrorCase{"ToolNotNumber", {"@IN", "-o", "@OUT", "--tool", "two"}, 2, "--tool"},
     ErrorCase{"PointTooBig",   {"@IN", "-o", "@OUT", "--point", "99999999999"}, 2, "--point"},
     ErrorCase{"UnknownOption", {"@IN", "-o", "@OUT", "--colour"}, 2, "not expected: --colour"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on

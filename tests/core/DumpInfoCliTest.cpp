@@ -49,7 +49,7 @@ std::string FieldAfter(const std::vector<std::string>& lines, const std::string&
     return "(no line '" + label + "')";
 }
 
-TEST(OptimizerCli, DumpOptimizeMatchesThePlainPassOnEveryCorpusFile)
+TEST(DumpInfoCli, DumpOptimizeMatchesThePlainPassOnEveryCorpusFile)
 {
     const std::vector<std::string> files = LoadableCorpusFiles();
     ASSERT_FALSE(files.empty());
@@ -63,7 +63,7 @@ TEST(OptimizerCli, DumpOptimizeMatchesThePlainPassOnEveryCorpusFile)
     }
 }
 
-TEST(OptimizerCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
+TEST(DumpInfoCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
 {
     for (const std::string& path : LoadableCorpusFiles()) {
         CDrillData fileOrder, reference;
@@ -90,7 +90,7 @@ TEST(OptimizerCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
 const char kTwoTools[] = "M48\nMETRIC,TZ\nT1C0.500\nT2C1.000\n%\n"
                          "T1\nX10000Y10000\nT2\nX1000Y1000\nX9000Y8000\nX5000Y5000\nM30\n";
 
-TEST(OptimizerCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
+TEST(DumpInfoCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
 {
     CScratchDir dir;
     const std::string path = dir.Write("two-tools.drl", kTwoTools);
@@ -124,7 +124,7 @@ TEST(OptimizerCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
     }
 }
 
-TEST(OptimizerCli, InfoRejectsWrongUsage)
+TEST(DumpInfoCli, InfoRejectsWrongUsage)
 {
     CScratchDir dir;
     const std::string path = dir.Write("two-tools.drl", kTwoTools);
