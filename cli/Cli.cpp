@@ -1,10 +1,14 @@
 #include "cli/Cli.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "model/DrillReader.h"
+#include "platform/FileIdentity.h"
+#include "platform/Numbers.h"
 
 void ReportError(const std::string& message)
 {
@@ -31,6 +35,61 @@ bool LoadJob(const std::string& path, CDrillData& job)
         return false;
     }
     return false;
+}
+
+const char kNoTimeLimit[] = "unlimited";
+
+CLI::Option* DeclareImprove(CLI::App& command, std::string& text)
+{
+    return command
+        .add_flag(std::string("--improve{") + kNoTimeLimit + "}", text,
+                  "shorten the greedy order further by a local search; "
+                  "--improve=SECONDS stops it after that many seconds")
+        ->option_text("[=SECONDS]");
+}
+
+bool ImproveSeconds(const std::string& text, double& seconds)
+{
+    seconds = 0.0;
+    if (text == kNoTimeLimit)
+        return true;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
+}
+
+bool CheckOutputPath(const std::string& in, const std::string& out, bool force)
+{
+    // The write itself checks again, atomically.
+    if (!force && IsSameFile(in, out)) {
+        ReportError(out + ": is the input file; use --force to replace it");
+        return false;
+    }
+    if (NamesNonRegularFile(out)) {
+        ReportError(out + ": is not a regular file; it is never replaced");
+        return false;
+    }
+    if (!force && PathExists(out)) {
+        ReportError(out + ": exists; use --force to replace it");
+        return false;
+    }
+    return true;
+}
+
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, bool complete)
+{
+    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
+    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
+    double last = greedy;
+    if (improved) {
+        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
+        if (!complete)
+            text += "improvement stopped when the time was up\n";
+        last = *improved;
+    }
+    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    text += "saving                " + FormatC("%16.1f", saving) + " %\n";
+    return text;
 }
 
 void CStandardOutput::Write(std::string_view text)

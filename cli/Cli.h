@@ -27,6 +27,7 @@ CommandRun DeclareDump(CLI::App& command);
 CommandRun DeclareInfo(CLI::App& command);
 CommandRun DeclareRender(CLI::App& command);
 CommandRun DeclareOptimize(CLI::App& command);
+CommandRun DeclareGCode(CLI::App& command);
 
 // Prints "pertolan-cli: <message>" on standard error.
 void ReportError(const std::string& message);
@@ -38,6 +39,23 @@ int UsageError(const std::string& command, const std::string& message);
 
 // Reads a drill file into the job; on failure reports it, naming the file.
 bool LoadJob(const std::string& path, CDrillData& job);
+
+// --improve[=SECONDS] on the command: `text` receives the seconds as given,
+// or kNoTimeLimit for the bare flag.
+extern const char kNoTimeLimit[];
+CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
+// The time limit of --improve in seconds, 0 for none. False for anything but
+// a positive plain decimal.
+bool ImproveSeconds(const std::string& text, double& seconds);
+
+// Refuses, before any work, to write OUT where it is IN (without `force`),
+// is no regular file, or exists (without `force`); reports why.
+bool CheckOutputPath(const std::string& in, const std::string& out, bool force);
+
+// The travel summary, in the layout of `info`: label, millimetres, and the
+// saving of the final order against the file's. `improved` is null when
+// there was no local search; `complete` false when it ran out of time.
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, bool complete);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

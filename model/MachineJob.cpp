@@ -94,8 +94,7 @@ bool ChooseTools(const CDrillData& fileJob, const CMachineSetup& setup, std::vec
         const CDrillTool& tool = *fileJob.GetTool(t);
         if (chosen[size_t(t)] && tool.m_nNumber < 0 && tool.GetSize() > 0) {
             problem = std::to_string(tool.GetSize()) +
-                      " holes come before the file selects a tool, so which bit drills them is not known; "
-                      "choose the tools to drill";
+                      " holes come before the file selects a tool, so which bit drills them is not known";
             return false;
         }
     }

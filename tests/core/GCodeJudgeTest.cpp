@@ -33,49 +33,13 @@ MachineHeights Heights(const CGCodeOptions& o)
     return {o.m_dDrillDepth * scale, o.m_dRetractZ * scale, o.m_dSafeZ * scale, o.m_dChangeZ * scale};
 }
 
-double Tolerance(bool inch)
-{
-    // rs274 prints 4 decimals: in mm well inside 1 µm. In inches its last
-    // digit is 2.54 µm, and it rounds again what the program wrote to 5
-    // decimals: half of each digit (1.4 µm) is what can be asked.
-    return inch ? 0.00005 + 0.000005 + 1e-9 : 0.001;
-}
-
 MachineTrace Judge(const CDrillData& job, const CGCodeOptions& options)
 {
-    std::vector<int> tools;
-    for (int t = 0; t < job.GetSize(); ++t)
-        tools.push_back(job.GetTool(t)->m_nNumber);
     CGCodeHeader header;
     header.m_strSource = "job";
-    const Rs274Result run = RunRs274(WriteGCode(job, header, options), tools);
+    const Rs274Result run = RunRs274(WriteGCode(job, header, options), ToolNumbers(job));
     EXPECT_EQ(run.status, 0) << run.err;
-    return FollowMachine(run.calls, Heights(options), Tolerance(options.m_bInch));
-}
-
-// Every hole of every tool, in order, with its tool, and nothing else.
-void ExpectDrillsTheJob(const MachineTrace& trace, const CDrillData& job, const CGCodeOptions& options)
-{
-    EXPECT_TRUE(trace.ended);
-    for (const std::string& fault : trace.faults)
-        ADD_FAILURE() << fault;
-    const double scale = options.m_bInch ? 1.0 / 25.4 : 1.0;
-    const double tolerance = Tolerance(options.m_bInch);
-    std::vector<int> changes;
-    size_t h = 0;
-    for (int t = 0; t < job.GetSize(); ++t) {
-        const CDrillTool& tool = *job.GetTool(t);
-        changes.push_back(tool.m_nNumber);
-        for (int j = 0; j < tool.GetSize(); ++j, ++h) {
-            ASSERT_LT(h, trace.holes.size());
-            const DrilledHole& hole = trace.holes[h];
-            EXPECT_EQ(hole.tool, tool.m_nNumber) << "hole " << h;
-            EXPECT_NEAR(hole.x, tool.GetAt(j).x * scale, tolerance) << "hole " << h;
-            EXPECT_NEAR(hole.y, tool.GetAt(j).y * scale, tolerance) << "hole " << h;
-        }
-    }
-    EXPECT_EQ(h, trace.holes.size());
-    EXPECT_EQ(trace.changes, changes);
+    return FollowMachine(run.calls, Heights(options), JudgeTolerance(options.m_bInch));
 }
 
 struct JudgeCase {
@@ -128,7 +92,7 @@ TEST_P(GCodeJudge, Rs274DrillsExactlyTheJob)
     FillJob(job);
     CGCodeOptions options;
     GetParam().set(options);
-    ExpectDrillsTheJob(Judge(job, options), job, options);
+    ExpectDrillsTheJob(Judge(job, options), job, options.m_bInch);
 }
 
 INSTANTIATE_TEST_SUITE_P(GCode, GCodeJudge, testing::ValuesIn(kCases),
@@ -139,17 +103,6 @@ INSTANTIATE_TEST_SUITE_P(GCode, GCodeJudge, testing::ValuesIn(kCases),
 // are written to 5 decimals and rs274 prints 4, so a value next to a half
 // digit may print one digit off the cycle's own (the moves differ by less
 // than 0.000005 in).
-bool SameMoves(const std::vector<CanonMove>& a, const std::vector<CanonMove>& b, double tolerance)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].feed != b[i].feed || std::fabs(a[i].x - b[i].x) > tolerance ||
-            std::fabs(a[i].y - b[i].y) > tolerance || std::fabs(a[i].z - b[i].z) > tolerance)
-            return false;
-    return true;
-}
-
 TEST(GCodeJudge, PlainMovesAreTheCannedCyclesMoves)
 {
     std::string why;

@@ -273,8 +273,7 @@ TEST(MachineJob, HolesWithoutToolAreRefusedUnlessLeftOut)
     std::vector<std::string> notes;
     std::string problem;
     EXPECT_FALSE(Prepare(file, nullptr, {}, CMachineSetup(), job, notes, problem));
-    EXPECT_EQ(problem, "2 holes come before the file selects a tool, so which bit drills them is not known; "
-                       "choose the tools to drill");
+    EXPECT_EQ(problem, "2 holes come before the file selects a tool, so which bit drills them is not known");
     // No entry names them, not even a range that takes in their diameter 0.
     for (const char* tools : {"T1", "0.0-1.0"}) {
         notes.clear();

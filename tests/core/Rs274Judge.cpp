@@ -1,5 +1,7 @@
 #include "Rs274Judge.h"
 
+#include <gtest/gtest.h>
+
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -204,4 +206,50 @@ MachineTrace FollowMachine(const std::vector<CanonCall>& calls, const MachineHei
         if (!machine.m_trace.ended)
             machine.Follow(calls[i], i);
     return machine.m_trace;
+}
+
+double JudgeTolerance(bool inch)
+{
+    return inch ? 0.00005 + 0.000005 + 1e-9 : 0.001;
+}
+
+void ExpectDrillsTheJob(const MachineTrace& trace, const CDrillData& expected, bool inch)
+{
+    EXPECT_TRUE(trace.ended);
+    for (const std::string& fault : trace.faults)
+        ADD_FAILURE() << fault;
+    const double scale = inch ? 1.0 / 25.4 : 1.0;
+    const double tolerance = JudgeTolerance(inch);
+    size_t h = 0;
+    for (int t = 0; t < expected.GetSize(); ++t) {
+        const CDrillTool& tool = *expected.GetTool(t);
+        for (int j = 0; j < tool.GetSize(); ++j, ++h) {
+            ASSERT_LT(h, trace.holes.size()) << "fewer holes drilled than the job's";
+            const DrilledHole& hole = trace.holes[h];
+            EXPECT_EQ(hole.tool, tool.m_nNumber) << "hole " << h;
+            EXPECT_NEAR(hole.x, tool.GetAt(j).x * scale, tolerance) << "hole " << h;
+            EXPECT_NEAR(hole.y, tool.GetAt(j).y * scale, tolerance) << "hole " << h;
+        }
+    }
+    EXPECT_EQ(h, trace.holes.size());
+    EXPECT_EQ(trace.changes, ToolNumbers(expected));
+}
+
+bool SameMoves(const std::vector<CanonMove>& a, const std::vector<CanonMove>& b, double tolerance)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].feed != b[i].feed || std::fabs(a[i].x - b[i].x) > tolerance ||
+            std::fabs(a[i].y - b[i].y) > tolerance || std::fabs(a[i].z - b[i].z) > tolerance)
+            return false;
+    return true;
+}
+
+std::vector<int> ToolNumbers(const CDrillData& job)
+{
+    std::vector<int> numbers;
+    for (int t = 0; t < job.GetSize(); ++t)
+        numbers.push_back(job.GetTool(t)->m_nNumber);
+    return numbers;
 }

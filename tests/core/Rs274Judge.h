@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "model/DrillData.h"
+
 // One canonical call as rs274 prints it: "   12 N..... STRAIGHT_FEED(1.0000, 2.0000, ...)".
 struct CanonCall {
     std::string name;
@@ -72,3 +74,19 @@ struct MachineTrace {
 //  - the program ends with the spindle off at the tool-change height.
 // Values are compared to `tolerance` (half of rs274's last printed digit).
 MachineTrace FollowMachine(const std::vector<CanonCall>& calls, const MachineHeights& heights, double tolerance);
+
+// How closely rs274's numbers can show a hole: 1 µm in mm, where it prints
+// 4 decimals (0.1 µm). In inches its last digit is 2.54 µm, and it rounds
+// again what the program wrote to 5 decimals: half of each digit (1.4 µm).
+double JudgeTolerance(bool inch);
+
+// Fails the test unless the trace drilled every hole of `expected` (mm) in
+// its order of tools and holes, each with its tool, one tool change before
+// each tool, nothing else, no rule broken, to the end of the program.
+void ExpectDrillsTheJob(const MachineTrace& trace, const CDrillData& expected, bool inch);
+
+// Two runs make the same moves, coordinates within `tolerance`.
+bool SameMoves(const std::vector<CanonMove>& a, const std::vector<CanonMove>& b, double tolerance);
+
+// The tool numbers of a job, for the tool table.
+std::vector<int> ToolNumbers(const CDrillData& job);
