@@ -58,11 +58,11 @@ bool ImproveSeconds(const std::string& text, double& seconds)
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
 }
 
-bool CheckOutputPath(const std::string& in, const std::string& out, bool force)
+bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)
 {
-    // The write itself checks again, atomically.
-    if (!force && IsSameFile(in, out)) {
-        ReportError(out + ": is the input file; use --force to replace it");
+    if (IsSameFile(in, out) && !(force && inputReplaceable)) {
+        ReportError(out + (inputReplaceable ? ": is the input file; use --force to replace it"
+                                            : ": is the input file; it is never replaced"));
         return false;
     }
     if (NamesNonRegularFile(out)) {

@@ -40,6 +40,12 @@ int UsageError(const std::string& command, const std::string& message);
 // Reads a drill file into the job; on failure reports it, naming the file.
 bool LoadJob(const std::string& path, CDrillData& job);
 
+// Whether a command may write OUT, checked before any work (the write
+// itself checks again): never anything but a regular file, never the input
+// unless `force` and `inputReplaceable`, never an existing OUT without
+// `force`. A refusal is reported.
+bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable);
+
 // --improve[=SECONDS] on the command: `text` receives the seconds as given,
 // or kNoTimeLimit for the bare flag.
 extern const char kNoTimeLimit[];
@@ -47,10 +53,6 @@ CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
 // The time limit of --improve in seconds, 0 for none. False for anything but
 // a positive plain decimal.
 bool ImproveSeconds(const std::string& text, double& seconds);
-
-// Refuses, before any work, to write OUT where it is IN (without `force`),
-// is no regular file, or exists (without `force`); reports why.
-bool CheckOutputPath(const std::string& in, const std::string& out, bool force);
 
 // The travel summary, in the layout of `info`: label, millimetres, and the
 // saving of the final order against the file's. `improved` is null when

@@ -256,7 +256,7 @@ int RunGCode(const GCodeCommand& command)
         return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + command.strImprove + "'");
 
     CExcellonReading reading;
-    if (!ReadFile(in, reading) || !CheckOutputPath(in, out, command.bForce))
+    if (!ReadFile(in, reading) || !OutputAllowed(in, out, command.bForce, false))
         return kExitFailed;
     CDrillData fileJob, job;
     ToDrillData(reading, fileJob);
@@ -339,6 +339,6 @@ CommandRun DeclareGCode(CLI::App& command)
         ->type_name("D[:LIST]")
         ->allow_extra_args(false);
     c->pImprove = DeclareImprove(command, c->strImprove);
-    command.add_flag("--force", c->bForce, "replace OUT if it exists, even if it is IN");
+    command.add_flag("--force", c->bForce, "replace OUT if it exists (never IN itself)");
     return [c] { return RunGCode(*c); };
 }

@@ -29,7 +29,7 @@ int RunOptimize(const OptimizeOptions& options)
     CDrillData job;
     if (!LoadJob(in, job))
         return kExitFailed;
-    if (!CheckOutputPath(in, out, options.bForce))
+    if (!OutputAllowed(in, out, options.bForce, true))
         return kExitFailed;
 
     const double fileOrder = JobTravel(job);

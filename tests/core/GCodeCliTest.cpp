@@ -67,9 +67,7 @@ class GCodeOnRealFiles : public testing::TestWithParam<std::string>
 // program without error and drills exactly the holes.
 TEST_P(GCodeOnRealFiles, Rs274DrillsExactlyTheFilesHoles)
 {
-    std::string why;
-    if (!Rs274Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_RS274();
     const std::string& in = GetParam();
     CScratchDir dir;
     const std::string out = dir.Path() + "/out.ngc";
@@ -328,7 +326,7 @@ TEST(GCodeCli, RefusesAbsurdValuesAndWritesNothing)
     }
 }
 
-TEST(GCodeCli, KeepsAnExistingProgramWithoutForce)
+TEST(GCodeCli, ReplacesAProgramOnlyWithForceAndNeverTheInput)
 {
     CScratchDir dir;
     dir.Write("board.drl", kBoard);
@@ -337,10 +335,13 @@ TEST(GCodeCli, KeepsAnExistingProgramWithoutForce)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("out.ngc: exists; use --force to replace it"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWholeFile(out), "old\n");
-    run = RunProgram({CLI_PATH, "gcode", dir.Path() + "/board.drl", "-o", dir.Path() + "/board.drl"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("is the input file"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadWholeFile(dir.Path() + "/board.drl"), kBoard);
+    // A program never takes the drill file's place, not even with --force.
+    for (const char* force : {"--inch", "--force"}) {
+        run = RunProgram({CLI_PATH, "gcode", dir.Path() + "/board.drl", "-o", dir.Path() + "/board.drl", force});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("board.drl: is the input file; it is never replaced"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadWholeFile(dir.Path() + "/board.drl"), kBoard);
+    }
     run = RunGCode(dir, {"--force"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadWholeFile(out).rfind("(Pertolan drilling program)\n", 0), 0u);

@@ -85,9 +85,7 @@ class GCodeJudge : public testing::TestWithParam<JudgeCase>
 
 TEST_P(GCodeJudge, Rs274DrillsExactlyTheJob)
 {
-    std::string why;
-    if (!Rs274Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_RS274();
     CDrillData job;
     FillJob(job);
     CGCodeOptions options;
@@ -105,9 +103,7 @@ INSTANTIATE_TEST_SUITE_P(GCode, GCodeJudge, testing::ValuesIn(kCases),
 // than 0.000005 in).
 TEST(GCodeJudge, PlainMovesAreTheCannedCyclesMoves)
 {
-    std::string why;
-    if (!Rs274Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_RS274();
     CDrillData job;
     FillJob(job);
     for (const double peck : {0.0, 0.3, 0.45})
@@ -126,9 +122,7 @@ TEST(GCodeJudge, PlainMovesAreTheCannedCyclesMoves)
 
 TEST(GCodeJudge, PauseMessagesNameToolAndDiameter)
 {
-    std::string why;
-    if (!Rs274Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_RS274();
     CDrillData job;
     FillJob(job);
     CGCodeOptions options;
@@ -142,9 +136,7 @@ TEST(GCodeJudge, PauseMessagesNameToolAndDiameter)
 // The judge itself: a program that breaks each rule is caught.
 TEST(GCodeJudge, CatchesUnsafePrograms)
 {
-    std::string why;
-    if (!Rs274Available(why))
-        GTEST_SKIP() << why;
+    SKIP_WITHOUT_RS274();
     const std::string start = "G21 G90\nG0 Z20\nM5\nT1 M6\nS1000 M3\n";
     const struct {
         const char* body;
