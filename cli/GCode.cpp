@@ -192,7 +192,7 @@ void NoteLeftOut(const CExcellonReading& reading, std::vector<std::string>& note
         notes.push_back("slot " + ToolName(reading, slot.m_nTool) + " from " + At(slot.m_ptStart) + " to " +
                         At(slot.m_ptEnd) + ", line " + std::to_string(slot.m_nLine + 1));
     for (const CFileRoute& route : reading.m_routes) {
-        if (!route.m_bCut)
+        if (!route.m_bCut || route.m_nPointCount == 0)
             continue;
         const CRoutePoint& first = reading.m_routePoints[route.m_nFirstPoint];
         notes.push_back("route " + ToolName(reading, route.m_nTool) + " of " + std::to_string(route.m_nPointCount) +
