@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "model/DrillData.h"
+#include "model/ExcellonReader.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -39,6 +40,28 @@ int UsageError(const std::string& command, const std::string& message);
 
 // Reads a drill file into the job; on failure reports it, naming the file.
 bool LoadJob(const std::string& path, CDrillData& job);
+
+// How a command reads its drill file: as the file itself says (the
+// default), or as the window does (--as-window). The file's reading takes
+// --units, --zeros and --format for a file that states nothing, or states
+// it wrongly.
+struct CReadingChoice {
+    bool m_bAsWindow = false;
+    std::string m_strUnits;  // "mm", "inch" or "" for the file's
+    std::string m_strZeros;  // "LZ", "TZ" or ""
+    std::string m_strFormat; // "I:D" or ""
+    bool m_bWindowOffered = true; // --as-window is an option of the command
+};
+
+// Declares --units, --zeros and --format on a command, and --as-window
+// where the window's reading makes sense for it.
+void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered = true);
+
+// Reads the file as chosen into the job (CDrillData: holes by tool, slots
+// and routes left out); the file's reading, when used, stays in `reading`.
+// On failure reports it, naming the file (and, for a refusal, the line).
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
+                CExcellonReading& reading);
 
 // Whether a command may write OUT, checked before any work (the write
 // itself checks again): never anything but a regular file, never the input

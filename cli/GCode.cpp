@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "cli/Cli.h"
-#include "model/ExcellonReader.h"
 #include "model/GCodeWriter.h"
 #include "model/Improve.h"
 #include "model/MachineJob.h"
@@ -47,6 +46,7 @@ const size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
 
 struct GCodeCommand {
     std::string strIn, strOut;
+    CReadingChoice reading;
     std::string strImprove; // seconds, or kNoTimeLimit
     CLI::Option* pImprove = nullptr;
     bool bForce = false;
@@ -144,24 +144,6 @@ bool ReadToolLists(const GCodeCommand& command, CMachineSetup& setup, int& statu
     return true;
 }
 
-bool ReadFile(const std::string& path, CExcellonReading& reading)
-{
-    switch (ReadExcellonFile(path, CReadOptions(), reading)) {
-    case EExcellonResult::Read:
-        return true;
-    case EExcellonResult::CannotOpen:
-        ReportError(path + ": cannot open file");
-        return false;
-    case EExcellonResult::ReadFailed:
-        ReportError(path + ": cannot read file");
-        return false;
-    case EExcellonResult::Refused:
-        ReportError(path + ": line " + std::to_string(reading.m_nErrorLine + 1) + ": " + reading.m_strError);
-        return false;
-    }
-    return false;
-}
-
 std::string FileName(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
@@ -256,10 +238,9 @@ int RunGCode(const GCodeCommand& command)
         return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + command.strImprove + "'");
 
     CExcellonReading reading;
-    if (!ReadFile(in, reading) || !OutputAllowed(in, out, command.bForce, false))
-        return kExitFailed;
     CDrillData fileJob, job;
-    ToDrillData(reading, fileJob);
+    if (!LoadChosen(in, command.reading, fileJob, reading) || !OutputAllowed(in, out, command.bForce, false))
+        return kExitFailed;
     if (fileJob.GetSize() == 0) {
         ReportError(in + ": no holes to drill; " + Count(int(reading.m_slots.size()), "slot", "slots") + " and " +
                     Count(reading.CountRoutesCut(), "route", "routes") + " are for milling");
@@ -312,6 +293,9 @@ CommandRun DeclareGCode(CLI::App& command)
     auto c = std::make_shared<GCodeCommand>();
     command.add_option("IN", c->strIn, "the drill file to read, as the file states its format")->required();
     command.add_option("-o", c->strOut, "the G-code program to write")->required()->type_name("OUT");
+    // The window's reading (thousandths of a millimetre, whatever the file
+    // says) is no board a machine should drill.
+    DeclareReadingOptions(command, c->reading, false);
     const CGCodeOptions defaults;
     for (size_t i = 0; i < kSettingCount; ++i)
         command.add_option(kSettings[i].name, c->vstrSettings[i], SettingHelp(kSettings[i], defaults))

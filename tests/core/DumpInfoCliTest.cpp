@@ -57,7 +57,7 @@ TEST(DumpInfoCli, DumpOptimizeMatchesThePlainPassOnEveryCorpusFile)
         CDrillData reference;
         ASSERT_EQ(ReadDrillFile(reference, path), ReadResult::Read) << path;
         PlainOptimizeOrder(reference);
-        const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--optimize"});
+        const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--optimize", "--as-window"});
         EXPECT_EQ(run.status, 0) << path << ": " << run.err;
         EXPECT_EQ(run.out, FormatJobDump(reference)) << path;
     }
@@ -71,7 +71,7 @@ TEST(DumpInfoCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
         ASSERT_EQ(ReadDrillFile(reference, path), ReadResult::Read) << path;
         PlainOptimizeOrder(reference);
         for (const bool optimize : {false, true}) {
-            std::vector<std::string> argv = {CLI_PATH, "info", path};
+            std::vector<std::string> argv = {CLI_PATH, "info", path, "--as-window"};
             if (optimize)
                 argv.push_back("--optimize");
             const ProcessResult run = RunProgram(argv);
@@ -114,7 +114,7 @@ TEST(DumpInfoCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
                            totals},
     };
     for (const Row& row : rows) {
-        std::vector<std::string> argv = {CLI_PATH, "info", path};
+        std::vector<std::string> argv = {CLI_PATH, "info", path, "--as-window"};
         if (*row.flag)
             argv.push_back(row.flag);
         const ProcessResult run = RunProgram(argv);
