@@ -251,6 +251,9 @@ const OptionCase kOptionCases[] = {
      {"--drill-depth", "-2.4", "--retract-z", "1", "--safe-z", "3", "--change-z", "30", "--feed", "250",
       "--spindle", "24000", "--peck", "0.6", "--tools", "T3"},
      "T3 M6\nS24000 M3\nG98 G83 X4 Y4 Z-2.4 R1 Q0.6 F250\n"},
+    // The reading's overrides: the numbers are inches, X4.0 is 101.6 mm.
+    {"ReadingOverride", {"--units", "inch", "--tools", "T3"},
+     "T3 M6\nS10000 M3\nG98 G81 X101.6 Y101.6 Z-1.8 R0.5 F100\n"},
     {"InchWithPause", {"--inch", "--toolchange", "pause", "--tools", "T2"},
      "G20 G90 G17 G94 G80\n(MSG, T2 1.000 mm: change the bit, then resume)\nS10000 M3\n"
      "G98 G81 X0.01969 Y0.01969 Z-0.07087 R0.01969 F3.93701\n"},
@@ -308,6 +311,8 @@ const RefusalCase kRefusals[] = {
     {{"--tools", "T1,,T2"}, 2, "--tools: an empty entry"},
     {{"--one-bit", "0"}, 2, "--one-bit: '0' needs a bit diameter from 0.01 to 20 mm first"},
     {{"--improve=0"}, 2, "--improve=SECONDS needs a positive number"},
+    {{"--as-window"}, 2, "--as-window"},
+    {{"--units", "cm"}, 2, "--units"},
     {{"--tools", "T9"}, 1, "board.drl: 'T9' names no tool of the file"},
     {{"--one-bit", "0.8:T1", "--one-bit", "0.9:0.8"}, 1, "T1 is in two one-bit groups"},
 };
@@ -365,6 +370,7 @@ TEST(GCodeCli, ReportsFilesItCannotUse)
         const ProcessResult run = RunProgram({CLI_PATH, "gcode", in, "-o", out});
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("--as-window"), std::string::npos) << run.err; // not an option of gcode
         EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
     }
 }
