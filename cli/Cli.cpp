@@ -1,11 +1,13 @@
 #include "cli/Cli.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "model/DrillReader.h"
 #include "platform/FileIdentity.h"
+#include "platform/Numbers.h"
 
 void ReportError(const std::string& message)
 {
@@ -50,6 +52,14 @@ bool OutputAllowed(const std::string& in, const std::string& out, bool force, bo
         return false;
     }
     return true;
+}
+
+std::string FormatSaving(double fileOrder, double last)
+{
+    if (!std::isfinite(fileOrder) || !std::isfinite(last))
+        return "";
+    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    return "saving                " + FormatC("%16.1f", saving) + " %\n";
 }
 
 void CStandardOutput::Write(std::string_view text)

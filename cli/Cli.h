@@ -45,6 +45,12 @@ bool LoadJob(const std::string& path, CDrillData& job);
 // `force`. A refusal is reported.
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable);
 
+// The line "saving ... %" of `info` and `optimize`: the travel saved by the
+// final order (`last`) against the file's, in per cent (negative when the
+// greedy order is longer). Empty when either travel overflowed to infinity,
+// where no saving can be said.
+std::string FormatSaving(double fileOrder, double last);
+
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the
 // stream, reports it: output that was lost never ends in success.
