@@ -37,7 +37,14 @@ void ReportError(const std::string& message);
 int UsageError(const std::string& command, const std::string& message);
 
 // Reads a drill file into the job; on failure reports it, naming the file.
+// A job read without a hole is warned about (WarnIfNothingWasRead).
 bool LoadJob(const std::string& path, CDrillData& job);
+
+// Warns on standard error when the file gave no holes, or holes only at the
+// origin from a file with NUL bytes (UTF-16 text reads so), saying what the
+// bytes show: line ends of a carriage return alone (the whole file is then
+// one line), NUL bytes. Standard output is not touched.
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job);
 
 // Whether a command may write OUT, checked before any work (the write
 // itself checks again): never anything but a regular file, never the input
