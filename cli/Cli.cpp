@@ -101,6 +101,85 @@ bool LoadJob(const std::string& path, CDrillData& job)
     return false;
 }
 
+namespace {
+
+// "I:D", each a digit count from 1 (integer) or 0 (decimal) to 9.
+bool ParseDigits(const std::string& text, int& integer, int& decimal)
+{
+    if (text.size() != 3 || text[1] != ':' || text[0] < '1' || text[0] > '9' || text[2] < '0' || text[2] > '9')
+        return false;
+    integer = text[0] - '0';
+    decimal = text[2] - '0';
+    return true;
+}
+
+CReadOptions ToReadOptions(const CReadingChoice& choice)
+{
+    CReadOptions options;
+    if (!choice.m_strUnits.empty()) {
+        options.m_bUnits = true;
+        options.m_units = choice.m_strUnits == "inch" ? EUnits::Inch : EUnits::Metric;
+    }
+    if (!choice.m_strZeros.empty()) {
+        options.m_bZeros = true;
+        options.m_zeros = choice.m_strZeros == "LZ" ? EZeros::Leading : EZeros::Trailing;
+    }
+    if (!choice.m_strFormat.empty())
+        options.m_bDigits = ParseDigits(choice.m_strFormat, options.m_nInteger, options.m_nDecimal);
+    return options;
+}
+
+} // namespace
+
+void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice)
+{
+    CLI::Option* asWindow = command.add_flag("--as-window", choice.m_bAsWindow,
+                                             "read as the window does: every number is thousandths of a "
+                                             "millimetre, whatever the file says");
+    CLI::Option* units = command.add_option("--units", choice.m_strUnits, "the file's units, whatever it says")
+                             ->check(CLI::IsMember({"mm", "inch"}).description(""))
+                             ->type_name("mm|inch");
+    CLI::Option* zeros = command.add_option("--zeros", choice.m_strZeros,
+                                            "which zeros the numbers keep: LZ leading, TZ trailing")
+                             ->check(CLI::IsMember({"LZ", "TZ"}).description(""))
+                             ->type_name("LZ|TZ");
+    CLI::Option* format = command.add_option("--format", choice.m_strFormat,
+                                             "digits before and after the implied decimal point")
+                              ->check([](const std::string& text) {
+                                  int integer, decimal;
+                                  return ParseDigits(text, integer, decimal) ? std::string()
+                                                                             : std::string("expects I:D, e.g. 2:4");
+                              })
+                              ->type_name("I:D");
+    for (CLI::Option* option : {units, zeros, format})
+        asWindow->excludes(option);
+}
+
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
+                CExcellonReading& reading)
+{
+    if (choice.m_bAsWindow)
+        return LoadJob(path, job);
+    switch (ReadExcellonFile(path, ToReadOptions(choice), reading)) {
+    case EExcellonResult::Read:
+        ToDrillData(reading, job);
+        WarnIfNothingWasRead(path, job);
+        return true;
+    case EExcellonResult::CannotOpen:
+        ReportError(path + ": cannot open file");
+        return false;
+    case EExcellonResult::ReadFailed:
+        ReportError(path + ": cannot read file");
+        return false;
+    case EExcellonResult::Refused:
+        break;
+    }
+    const std::string where = reading.m_nErrorLine >= 0 ? ": line " + std::to_string(reading.m_nErrorLine + 1) : "";
+    ReportError(path + where + ": " + reading.m_strError);
+    std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
+    return false;
+}
+
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)
 {
     if (IsSameFile(in, out) && !(force && inputReplaceable)) {

@@ -26,6 +26,7 @@ struct RenderOptions {
     std::string strPoint;
     bool bOptimize = false;
     bool bForce = false;
+    CReadingChoice reading;
     CLI::Option* pSize = nullptr;
     CLI::Option* pTool = nullptr;
     CLI::Option* pPoint = nullptr;
@@ -62,7 +63,8 @@ int RunRender(const RenderOptions& options)
         return UsageError(kCommand, "--point expects an integer");
 
     CDrillData job;
-    if (!LoadJob(options.strFile, job))
+    CExcellonReading reading;
+    if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
     // A picture never replaces the drill file it shows, even with --force.
     if (!OutputAllowed(options.strFile, options.strOut, options.bForce, false))
@@ -120,5 +122,6 @@ CommandRun DeclareRender(CLI::App& command)
         ->type_name("J");
     command.add_flag("--optimize", options->bOptimize, "draw the greedy drilling order");
     command.add_flag("--force", options->bForce, "replace OUT.png if it exists (never FILE itself)");
+    DeclareReadingOptions(command, options->reading);
     return [options] { return RunRender(*options); };
 }

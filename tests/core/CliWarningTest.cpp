@@ -27,6 +27,8 @@ std::string DataFile(const char* name)
 
 class CliWarning : public testing::TestWithParam<WarningCase> {};
 
+// With the window's reading, which reads every file (the file's own refuses
+// binary data and lines it cannot follow, and says why).
 TEST_P(CliWarning, SaidOnStandardErrorOnly)
 {
     const WarningCase& c = GetParam();
@@ -34,21 +36,33 @@ TEST_P(CliWarning, SaidOnStandardErrorOnly)
     const std::string expectedErr = *c.warning ? "pertolan-cli: " + path + ": warning: " + c.warning + "\n" : "";
     CDrillData job;
     ASSERT_EQ(ReadDrillFile(job, path), ReadResult::Read);
-    const ProcessResult dump = RunProgram({CLI_PATH, "dump", path});
+    const ProcessResult dump = RunProgram({CLI_PATH, "dump", path, "--as-window"});
     EXPECT_EQ(dump.status, 0);
     EXPECT_EQ(dump.out, FormatJobDump(job));
     EXPECT_EQ(dump.err, expectedErr);
     // Every command that reads a file says the same.
     CScratchDir dir;
     const std::vector<std::vector<std::string>> others = {
-        {CLI_PATH, "info", path},
-        {CLI_PATH, "render", path, "-o", dir.Path() + "/out.png"},
+        {CLI_PATH, "info", path, "--as-window"},
+        {CLI_PATH, "render", path, "--as-window", "-o", dir.Path() + "/out.png"},
         {CLI_PATH, "optimize", path, "-o", dir.Path() + "/out.drl"},
     };
     for (const std::vector<std::string>& argv : others) {
         const ProcessResult run = RunProgram(argv);
         EXPECT_EQ(run.status, 0) << argv[1] << ": " << run.err;
         EXPECT_EQ(run.err, expectedErr) << argv[1];
+    }
+}
+
+// The file's own reading warns too when it finds no holes.
+TEST(CliWarningFileReading, NoHolesFound)
+{
+    for (const char* file : {"hostile/empty.drl", "hostile/header-only.drl"}) {
+        const std::string path = DataFile(file);
+        const ProcessResult run = RunProgram({CLI_PATH, "info", path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "pertolan-cli: " + path + ": warning: no holes found\n");
+        EXPECT_NE(run.out.find("travel in file order"), std::string::npos) << run.out;
     }
 }
 

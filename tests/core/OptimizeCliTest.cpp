@@ -83,10 +83,10 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
         const double greedy = JobTravel(*expected);
         if (improve)
             ImproveOrder(*expected);
-        const std::string dump = RunProgram({CLI_PATH, "dump", out}).out;
+        const std::string dump = RunProgram({CLI_PATH, "dump", out, "--as-window"}).out;
         EXPECT_EQ(dump, FormatJobDump(*expected));
         if (!improve) {
-            EXPECT_EQ(dump, RunProgram({CLI_PATH, "dump", in, "--optimize"}).out);
+            EXPECT_EQ(dump, RunProgram({CLI_PATH, "dump", in, "--optimize", "--as-window"}).out);
         }
 
         EXPECT_NE(run.out.find("travel in file order"), std::string::npos) << run.out;

@@ -58,7 +58,7 @@ DecodedPng RenderWithCli(const CScratchDir& dir, std::vector<std::string> args)
 {
     static int pictures = 0; // a new name each time: render never replaces without --force
     const std::string out = dir.Path() + "/out" + std::to_string(++pictures) + ".png";
-    std::vector<std::string> argv = {CLI_PATH, "render"};
+    std::vector<std::string> argv = {CLI_PATH, "render", "--as-window"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"-o", out});
     const ProcessResult run = RunProgram(argv);
