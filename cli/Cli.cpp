@@ -1,11 +1,15 @@
 #include "cli/Cli.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "model/DrillReader.h"
 #include "platform/FileIdentity.h"
+#include "platform/Numbers.h"
 
 void ReportError(const std::string& message)
 {
@@ -19,10 +23,73 @@ int UsageError(const std::string& command, const std::string& message)
     return kExitUsage;
 }
 
+namespace {
+
+// What the bytes of a file hold that the reader gives no sign of.
+struct ByteSigns {
+    bool nul = false, cr = false, lf = false;
+};
+
+ByteSigns ScanBytes(const std::string& path)
+{
+    ByteSigns signs;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return signs;
+    std::vector<char> buffer(1 << 16);
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        signs.nul = signs.nul || std::memchr(buffer.data(), '\0', got);
+        signs.cr = signs.cr || std::memchr(buffer.data(), '\r', got);
+        signs.lf = signs.lf || std::memchr(buffer.data(), '\n', got);
+    }
+    return signs;
+}
+
+// True when the job has no hole away from the origin (or no hole at all).
+bool AllHolesAtOrigin(const CDrillData& job, bool& anyHole)
+{
+    anyHole = false;
+    for (int t = 0; t < job.GetSize(); ++t) {
+        const CDrillTool& tool = *job.GetTool(t);
+        for (int j = 0; j < tool.GetSize(); ++j) {
+            if (tool.m_pData[j].x != 0.0 || tool.m_pData[j].y != 0.0)
+                return false;
+            anyHole = true;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
+{
+    bool anyHole;
+    if (!AllHolesAtOrigin(job, anyHole))
+        return;
+    // Only now are the bytes looked at again, to say why.
+    const ByteSigns signs = ScanBytes(path);
+    std::string warning;
+    if (!anyHole) {
+        warning = "no holes found";
+        if (signs.cr && !signs.lf)
+            warning += " (its lines end in a carriage return alone, so it reads as one line)";
+        else if (signs.nul)
+            warning += " (the file holds NUL bytes: is it UTF-16 text?)";
+    } else if (signs.nul) {
+        warning = "every hole is at the origin, and the file holds NUL bytes: is it UTF-16 text?";
+    } else {
+        return;
+    }
+    ReportError(path + ": warning: " + warning);
+}
+
 bool LoadJob(const std::string& path, CDrillData& job)
 {
     switch (ReadDrillFile(job, path)) {
     case ReadResult::Read:
+        WarnIfNothingWasRead(path, job);
         return true;
     case ReadResult::CannotOpen:
         ReportError(path + ": cannot open file");
@@ -96,6 +163,7 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     switch (ReadExcellonFile(path, ToReadOptions(choice), reading)) {
     case EExcellonResult::Read:
         ToDrillData(reading, job);
+        WarnIfNothingWasRead(path, job);
         return true;
     case EExcellonResult::CannotOpen:
         ReportError(path + ": cannot open file");
@@ -111,7 +179,6 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
     return false;
 }
-
 
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)
 {
@@ -129,6 +196,14 @@ bool OutputAllowed(const std::string& in, const std::string& out, bool force, bo
         return false;
     }
     return true;
+}
+
+std::string FormatSaving(double fileOrder, double last)
+{
+    if (!std::isfinite(fileOrder) || !std::isfinite(last))
+        return "";
+    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    return "saving                " + FormatC("%16.1f", saving) + " %\n";
 }
 
 void CStandardOutput::Write(std::string_view text)

@@ -38,7 +38,14 @@ void ReportError(const std::string& message);
 int UsageError(const std::string& command, const std::string& message);
 
 // Reads a drill file into the job; on failure reports it, naming the file.
+// A job read without a hole is warned about (WarnIfNothingWasRead).
 bool LoadJob(const std::string& path, CDrillData& job);
+
+// Warns on standard error when the file gave no holes, or holes only at the
+// origin from a file with NUL bytes (UTF-16 text reads so), saying what the
+// bytes show: line ends of a carriage return alone (the whole file is then
+// one line), NUL bytes. Standard output is not touched.
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job);
 
 // How a command reads its drill file: as the file itself says (the
 // default), or as the window does (--as-window). The file's reading takes
@@ -65,6 +72,12 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 // unless `force` and `inputReplaceable`, never an existing OUT without
 // `force`. A refusal is reported.
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable);
+
+// The line "saving ... %" of `info` and `optimize`: the travel saved by the
+// final order (`last`) against the file's, in per cent (negative when the
+// greedy order is longer). Empty when either travel overflowed to infinity,
+// where no saving can be said.
+std::string FormatSaving(double fileOrder, double last);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

@@ -6,6 +6,7 @@
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
 #include "model/Travel.h"
+#include "platform/Interrupt.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -31,21 +32,36 @@ bool ParseSeconds(const std::string& text, double& seconds)
 }
 
 // In the layout of `info`: label, millimetres, and the saving of the final
-// order against the file's.
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, bool complete)
+// order against the file's. `stopped` says why the improvement stopped
+// early, or is null when it ran to its end.
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
 {
     std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
     text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
     double last = greedy;
     if (improved) {
         text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
-        if (!complete)
-            text += "improvement stopped when the time was up\n";
+        if (stopped)
+            text += std::string("improvement stopped ") + stopped + "\n";
         last = *improved;
     }
-    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
-    text += "saving                " + FormatC("%16.1f", saving) + " %\n";
-    return text;
+    return text + FormatSaving(fileOrder, last);
+}
+
+// The local search, for `seconds` (0: no limit) or until the first Ctrl-C.
+// Returns why it stopped before its end, or null when it did not.
+const char* Improve(CDrillData& job, double seconds)
+{
+    CImproveControl control;
+    control.m_dSeconds = seconds;
+    CInterruptWatch interrupt;
+    control.m_pStop = &interrupt.Flag();
+    if (ImproveOrder(job, control))
+        return nullptr;
+    if (!interrupt.Interrupted())
+        return "when the time was up";
+    ReportError("interrupted: the search stopped; writing the best order found so far");
+    return "by the interrupt";
 }
 
 int RunOptimize(const OptimizeOptions& options)
@@ -66,9 +82,9 @@ int RunOptimize(const OptimizeOptions& options)
     const double fileOrder = JobTravel(job);
     job.OptimizeOrder();
     const double greedy = JobTravel(job);
-    bool complete = true;
+    const char* stopped = nullptr;
     if (improve)
-        complete = ImproveOrder(job, seconds);
+        stopped = Improve(job, seconds);
     const double improved = JobTravel(job);
 
     std::string problem;
@@ -86,7 +102,7 @@ int RunOptimize(const OptimizeOptions& options)
         return kExitFailed;
     }
     CStandardOutput summary;
-    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, complete));
+    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, stopped));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }
 
