@@ -39,7 +39,14 @@ void ReportError(const std::string& message);
 int UsageError(const std::string& command, const std::string& message);
 
 // Reads a drill file into the job; on failure reports it, naming the file.
+// A job read without a hole is warned about (WarnIfNothingWasRead).
 bool LoadJob(const std::string& path, CDrillData& job);
+
+// Warns on standard error when the file gave no holes, or holes only at the
+// origin from a file with NUL bytes (UTF-16 text reads so), saying what the
+// bytes show: line ends of a carriage return alone (the whole file is then
+// one line), NUL bytes. Standard output is not touched.
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job);
 
 // How a command reads its drill file: as the file itself says (the
 // default), or as the window does (--as-window). The file's reading takes
@@ -69,6 +76,12 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 // `force`. A refusal is reported.
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable);
 
+// The line "saving ... %" of `info` and `optimize`: the travel saved by the
+// final order (`last`) against the file's, in per cent (negative when the
+// greedy order is longer). Empty when either travel overflowed to infinity,
+// where no saving can be said.
+std::string FormatSaving(double fileOrder, double last);
+
 // --improve[=SECONDS] on the command: `text` receives the seconds as given,
 // or kNoTimeLimit for the bare flag.
 extern const char kNoTimeLimit[];
@@ -77,10 +90,16 @@ CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
 // a positive plain decimal.
 bool ImproveSeconds(const std::string& text, double& seconds);
 
+// The local search of --improve, for `seconds` (0: no limit) or until the
+// first Ctrl-C (a second one ends the process). Returns why it stopped
+// before its end ("when the time was up", "by the interrupt"), or null.
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
+
 // The travel summary, in the layout of `info`: label, millimetres, and the
 // saving of the final order against the file's. `improved` is null when
-// there was no local search; `complete` false when it ran out of time.
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, bool complete);
+// there was no local search; `stopped` says why it stopped early, or is
+// null when it ran to its end.
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

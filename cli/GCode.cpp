@@ -5,7 +5,6 @@
 
 #include "cli/Cli.h"
 #include "model/GCodeWriter.h"
-#include "model/Improve.h"
 #include "model/MachineJob.h"
 #include "model/Travel.h"
 #include "platform/AtomicFile.h"
@@ -258,7 +257,7 @@ int RunGCode(const GCodeCommand& command)
     header.m_dFileTravel = JobTravel(job);
     job.OptimizeOrder();
     const double greedy = JobTravel(job);
-    const bool complete = improve ? ImproveOrder(job, seconds) : true;
+    const char* stopped = improve ? ImproveUntilInterrupted(job, seconds) : nullptr;
     header.m_dTravel = JobTravel(job);
 
     std::string error;
@@ -274,7 +273,7 @@ int RunGCode(const GCodeCommand& command)
     }
     CStandardOutput summary;
     summary.Write(Summary(reading, fileJob, job));
-    summary.Write(FormatTravel(header.m_dFileTravel, greedy, improve ? &header.m_dTravel : nullptr, complete));
+    summary.Write(FormatTravel(header.m_dFileTravel, greedy, improve ? &header.m_dTravel : nullptr, stopped));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }
 

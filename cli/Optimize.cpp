@@ -2,7 +2,6 @@
 
 #include "cli/Cli.h"
 #include "model/DrillWriter.h"
-#include "model/Improve.h"
 #include "model/Travel.h"
 
 namespace {
@@ -35,9 +34,9 @@ int RunOptimize(const OptimizeOptions& options)
     const double fileOrder = JobTravel(job);
     job.OptimizeOrder();
     const double greedy = JobTravel(job);
-    bool complete = true;
+    const char* stopped = nullptr;
     if (improve)
-        complete = ImproveOrder(job, seconds);
+        stopped = ImproveUntilInterrupted(job, seconds);
     const double improved = JobTravel(job);
 
     std::string problem;
@@ -55,7 +54,7 @@ int RunOptimize(const OptimizeOptions& options)
         return kExitFailed;
     }
     CStandardOutput summary;
-    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, complete));
+    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, stopped));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }
 
