@@ -247,6 +247,7 @@ std::string FormatSaving(double fileOrder, double last)
         return "";
     const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
     return "saving                " + FormatC("%16.1f", saving) + " %\n";
+}
 
 std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
 {
@@ -260,8 +261,6 @@ std::string FormatTravel(double fileOrder, double greedy, const double* improved
         last = *improved;
     }
     return text + FormatSaving(fileOrder, last);
-}
-
 }
 
 void CStandardOutput::Write(std::string_view text)
