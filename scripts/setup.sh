@@ -8,7 +8,7 @@ PERTOLAN_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config \
 qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
 # What the tests, the fuzz targets and the benchmarks need beyond that.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
-clang libclang-rt-14-dev valgrind"
+clang libclang-rt-14-dev valgrind linuxcnc-uspace"
 
 missing_packages() {
   local missing="" p
