@@ -352,6 +352,28 @@ TEST(GCodeCli, ReplacesAProgramOnlyWithForceAndNeverTheInput)
     EXPECT_EQ(ReadWholeFile(out).rfind("(Pertolan drilling program)\n", 0), 0u);
 }
 
+// On LinuxCNC T0 M6 unloads the spindle, so the file's real tool 0 would
+// drill nothing: with a changer it takes the number above the highest.
+TEST(GCodeCli, ToolZeroGetsANumberOfItsOwn)
+{
+    SKIP_WITHOUT_RS274();
+    CScratchDir dir;
+    dir.Write("board.drl", "M48\nMETRIC\nT0C0.3\nT3C0.8\n%\nT0\nX1.0Y1.0\nT3\nX2.0Y2.0\nM30\n");
+    const ProcessResult run = RunGCode(dir, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string program = ReadWholeFile(dir.Path() + "/out.ngc");
+    EXPECT_NE(program.find("\n(the file's T0 is T4 here: T0 M6 would unload the spindle)\n"), std::string::npos);
+    const Rs274Result judged = RunRs274(program, {4, 3});
+    ASSERT_EQ(judged.status, 0) << judged.err;
+    CDrillData expected;
+    CDrillTool t4(4, 0.3), t3(3, 0.8);
+    t4.Add(CDrillPoint(1.0, 1.0));
+    t3.Add(CDrillPoint(2.0, 2.0));
+    expected.AddTool(t4);
+    expected.AddTool(t3);
+    ExpectDrillsTheJob(FollowMachine(judged.calls, kDefaultHeights, JudgeTolerance(false)), expected, false);
+}
+
 TEST(GCodeCli, ReportsFilesItCannotUse)
 {
     CScratchDir dir;
