@@ -163,10 +163,9 @@ int RunInfo(const InfoOptions& options)
         const double optimizedTravel = BlockOptimizedTravel(reading);
         if (options.bOptimize)
             text += FormatReadingTable(reading, job);
-        const double saving = fileTravel > 0.0 ? 100.0 * (fileTravel - optimizedTravel) / fileTravel : 0.0;
         text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
         text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
-        text += "saving                " + FormatC("%16.1f", saving) + " %\n";
+        text += FormatSaving(fileTravel, optimizedTravel);
         CStandardOutput out;
         out.Write(text);
         return out.Close() ? kExitOk : kExitFailed;
@@ -179,11 +178,9 @@ int RunInfo(const InfoOptions& options)
     const double optimizedTravel = JobTravel(job);
     if (options.bOptimize)
         text = "order: optimized\n" + FormatToolTable(job);
-    // The greedy order can be longer than the file's: the saving is then negative.
-    const double saving = fileTravel > 0.0 ? 100.0 * (fileTravel - optimizedTravel) / fileTravel : 0.0;
     text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
     text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
-    text += "saving                " + FormatC("%16.1f", saving) + " %\n";
+    text += FormatSaving(fileTravel, optimizedTravel);
     CStandardOutput out;
     out.Write(text);
     return out.Close() ? kExitOk : kExitFailed;
