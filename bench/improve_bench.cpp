@@ -19,8 +19,8 @@
 
 #include "model/DrillReader.h"
 #include "model/Improve.h"
-#include "model/JobText.h"
-#include "model/PointGrid.h"
+#include "model/Travel.h"
+#include "model/KdTree.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ Adjacency SparseGraph(const std::vector<CDrillPoint>& points)
 {
     const int n = int(points.size());
     Adjacency adjacent(static_cast<size_t>(n));
-    const CPointGrid grid(points.data(), n);
+    const CKdTree grid(points.data(), n);
     std::vector<int> keys;
     for (int i = 0; i < n; ++i) {
         grid.FindNeighbours(i, 40, keys);

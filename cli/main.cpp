@@ -13,6 +13,7 @@ const CliCommand kCommands[] = {
     {"info",     "per-tool holes and travel, and the travel saved by optimising", DeclareInfo},
     {"render",   "draw the layout preview of a drill file as a PNG picture",      DeclareRender},
     {"optimize", "write IN's holes in a shorter drilling order to OUT",           DeclareOptimize},
+    {"gcode",    "write IN's holes, optimised, as a G-code program for a CNC",    DeclareGCode},
 };
 
 // CLI11's help layout, but a flag that takes an optional value reads as
@@ -72,8 +73,8 @@ bool FindEmptyValue(int argc, char** argv, std::string& option)
 
 int main(int argc, char** argv)
 {
-    CLI::App app("Reads Excellon drill files, as the Pertolan window does, and optimises their "
-                 "drilling order.",
+    CLI::App app("Reads Excellon drill files as they say themselves (or, with --as-window, as the "
+                 "Pertolan window does), and optimises their drilling order.",
                  "pertolan-cli");
     app.formatter(std::make_shared<CHelpFormatter>());
     app.require_subcommand(1);

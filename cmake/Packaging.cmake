@@ -41,26 +41,30 @@ if(PERTOLAN_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), zlib1g")
 endif()
-# The desktop's caches are rebuilt by the triggers of these packages.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+# fonts-wine: the dialogs' design font, "MS Sans Serif", which gives the
+# window its designed size (without it a stand-in face comes close). The
+# desktop's caches are rebuilt by the triggers of the other three.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, shared-mime-info, desktop-file-utils, hicolor-icon-theme")
 include(CPack)
 
 # Checks of what the build installs and packs; each stages its files in its own
 # folder under the build tree.
-set(PERTOLAN_DESKTOP_CHECKS ${CMAKE_SOURCE_DIR}/tests/desktop)
-find_package(Python3 COMPONENTS Interpreter)
-if(Python3_FOUND)
-  add_test(NAME desktop.IconFilesAreTheScriptsOutput
-    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-      -DWORK_DIR=${CMAKE_BINARY_DIR}/check-icon -P ${PERTOLAN_DESKTOP_CHECKS}/CheckIconFiles.cmake)
-endif()
-add_test(NAME desktop.InstallPutsEveryFileInPlace
-  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DGUI=${PERTOLAN_DESKTOP_APP}
-    -DWORK_DIR=${CMAKE_BINARY_DIR}/check-install -P ${PERTOLAN_DESKTOP_CHECKS}/CheckInstall.cmake)
-find_program(PERTOLAN_DPKG_DEB dpkg-deb)
-if(PERTOLAN_DPKG_DEB AND PERTOLAN_DESKTOP_APP)
-  add_test(NAME desktop.DebianPackageHoldsEveryFile
-    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-      -DCPACK=${CMAKE_CPACK_COMMAND} -DDPKG_DEB=${PERTOLAN_DPKG_DEB}
-      -DWORK_DIR=${CMAKE_BINARY_DIR}/check-deb -P ${PERTOLAN_DESKTOP_CHECKS}/CheckDeb.cmake)
+if(BUILD_TESTING)
+  set(PERTOLAN_DESKTOP_CHECKS ${CMAKE_SOURCE_DIR}/tests/desktop)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_FOUND)
+    add_test(NAME desktop.IconFilesAreTheScriptsOutput
+      COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+        -DWORK_DIR=${CMAKE_BINARY_DIR}/check-icon -P ${PERTOLAN_DESKTOP_CHECKS}/CheckIconFiles.cmake)
+  endif()
+  add_test(NAME desktop.InstallPutsEveryFileInPlace
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DGUI=${PERTOLAN_DESKTOP_APP}
+      -DWORK_DIR=${CMAKE_BINARY_DIR}/check-install -P ${PERTOLAN_DESKTOP_CHECKS}/CheckInstall.cmake)
+  find_program(PERTOLAN_DPKG_DEB dpkg-deb)
+  if(PERTOLAN_DPKG_DEB AND PERTOLAN_DESKTOP_APP)
+    add_test(NAME desktop.DebianPackageHoldsEveryFile
+      COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+        -DCPACK=${CMAKE_CPACK_COMMAND} -DDPKG_DEB=${PERTOLAN_DPKG_DEB}
+        -DWORK_DIR=${CMAKE_BINARY_DIR}/check-deb -P ${PERTOLAN_DESKTOP_CHECKS}/CheckDeb.cmake)
+  endif()
 endif()

@@ -50,6 +50,22 @@ int32_t CellsAlong(double cells)
 CCellGrid::CCellGrid(const CDrillPoint* points, int count)
 {
     const int32_t n = count > 0 ? count : 0;
+    Ranges ranges;
+    if (!SortIntoCells(points, n, ranges)) {
+        m_entryOf = std::vector<int32_t>();
+        m_cellStart = std::vector<int32_t>();
+        return;
+    }
+    m_bUsable = true;
+    m_nLive = n;
+    BuildLevels();
+    PlaceEntries(points, n);
+    BuildBounds(ranges);
+}
+
+// The box of the points, halved (see Axis::Over).
+CCellGrid::Extent CCellGrid::HalvedExtent(const CDrillPoint* points, int32_t n)
+{
     double minX = kInfinity, minY = kInfinity, maxX = -kInfinity, maxY = -kInfinity;
     for (int32_t i = 0; i < n; ++i) {
         minX = std::min(minX, points[i].x);
@@ -58,54 +74,69 @@ CCellGrid::CCellGrid(const CDrillPoint* points, int count)
         maxY = std::max(maxY, points[i].y);
     }
     const double halfMinX = minX * 0.5, halfMinY = minY * 0.5;
-    const double halfSpanX = n > 0 ? maxX * 0.5 - halfMinX : 0.0;
-    const double halfSpanY = n > 0 ? maxY * 0.5 - halfMinY : 0.0;
+    return Extent{halfMinX, halfMinY, n > 0 ? maxX * 0.5 - halfMinX : 0.0, n > 0 ? maxY * 0.5 - halfMinY : 0.0};
+}
 
+// Chooses the grid and counts the points of each cell (m_cellStart[c + 1]);
+// m_entryOf holds each point's cell until PlaceEntries. False when the
+// cells are crowded in every grid tried.
+bool CCellGrid::SortIntoCells(const CDrillPoint* points, int32_t n, Ranges& ranges)
+{
+    const Extent extent = HalvedExtent(points, n);
     // Where the points leave much of their box empty (boards far apart on a
     // panel), a grid of four times the cells is tried before giving up.
-    std::vector<double> columnMin, columnMax, rowMin, rowMax;
-    size_t cellCount = 0;
     for (int finer = 0;; ++finer) {
         const double cells = std::max(1.0, double(n / kPointsPerCell) * double(1 << (2 * finer)));
-        ChooseShape(cells, halfSpanX, halfSpanY);
-        m_axisX = Axis::Over(halfMinX, halfSpanX, m_nColumns);
-        m_axisY = Axis::Over(halfMinY, halfSpanY, m_nRows);
-
-        // Counting sort by cell; m_entryOf holds each point's cell meanwhile.
-        cellCount = size_t(m_nColumns) * size_t(m_nRows);
-        m_entryOf.resize(size_t(n));
-        m_cellStart.assign(cellCount + 1, 0);
-        columnMin.assign(size_t(m_nColumns), kInfinity);
-        columnMax.assign(size_t(m_nColumns), -kInfinity);
-        rowMin.assign(size_t(m_nRows), kInfinity);
-        rowMax.assign(size_t(m_nRows), -kInfinity);
-        for (int32_t i = 0; i < n; ++i) {
-            const double x = points[i].x, y = points[i].y;
-            const int32_t column = m_axisX.CellOf(x);
-            const int32_t row = m_axisY.CellOf(y);
-            const int32_t cell = row * m_nColumns + column;
-            m_entryOf[size_t(i)] = cell;
-            ++m_cellStart[size_t(cell) + 1];
-            columnMin[size_t(column)] = std::min(columnMin[size_t(column)], x);
-            columnMax[size_t(column)] = std::max(columnMax[size_t(column)], x);
-            rowMin[size_t(row)] = std::min(rowMin[size_t(row)], y);
-            rowMax[size_t(row)] = std::max(rowMax[size_t(row)], y);
-        }
-        // Mean number of points in a point's own cell: what a step scans at least.
-        double crowding = 0.0;
-        for (size_t c = 1; c <= cellCount; ++c)
-            crowding += double(m_cellStart[c]) * double(m_cellStart[c]);
-        if (crowding <= double(kMaxCrowding) * double(n))
-            break;
-        if (finer == kFinerGrids) {
-            m_entryOf = std::vector<int32_t>();
-            m_cellStart = std::vector<int32_t>();
-            return;
-        }
+        ChooseShape(cells, extent.halfSpanX, extent.halfSpanY);
+        m_axisX = Axis::Over(extent.halfMinX, extent.halfSpanX, m_nColumns);
+        m_axisY = Axis::Over(extent.halfMinY, extent.halfSpanY, m_nRows);
+        CountPerCell(points, n, ranges);
+        if (Crowding() <= double(kMaxCrowding) * double(n))
+            return true;
+        if (finer == kFinerGrids)
+            return false;
     }
-    m_bUsable = true;
-    m_nLive = n;
+}
 
+// One pass of the counting sort over the chosen grid, gathering the range
+// of coordinates of every column and row on the way.
+void CCellGrid::CountPerCell(const CDrillPoint* points, int32_t n, Ranges& ranges)
+{
+    m_entryOf.resize(size_t(n));
+    m_cellStart.assign(size_t(m_nColumns) * size_t(m_nRows) + 1, 0);
+    ranges.columnMin.assign(size_t(m_nColumns), kInfinity);
+    ranges.columnMax.assign(size_t(m_nColumns), -kInfinity);
+    ranges.rowMin.assign(size_t(m_nRows), kInfinity);
+    ranges.rowMax.assign(size_t(m_nRows), -kInfinity);
+    for (int32_t i = 0; i < n; ++i) {
+        const double x = points[i].x, y = points[i].y;
+        const int32_t column = m_axisX.CellOf(x);
+        const int32_t row = m_axisY.CellOf(y);
+        const int32_t cell = row * m_nColumns + column;
+        m_entryOf[size_t(i)] = cell;
+        ++m_cellStart[size_t(cell) + 1];
+        ranges.columnMin[size_t(column)] = std::min(ranges.columnMin[size_t(column)], x);
+        ranges.columnMax[size_t(column)] = std::max(ranges.columnMax[size_t(column)], x);
+        ranges.rowMin[size_t(row)] = std::min(ranges.rowMin[size_t(row)], y);
+        ranges.rowMax[size_t(row)] = std::max(ranges.rowMax[size_t(row)], y);
+    }
+}
+
+// Times n the mean number of points in a point's own cell: what a step of
+// the greedy pass scans at least. Needs the counts of CountPerCell.
+double CCellGrid::Crowding() const
+{
+    double crowding = 0.0;
+    for (size_t c = 1; c < m_cellStart.size(); ++c)
+        crowding += double(m_cellStart[c]) * double(m_cellStart[c]);
+    return crowding;
+}
+
+// Turns the counts into the first entry of every cell, and builds the
+// pyramid of blocks above the cells from them.
+void CCellGrid::BuildLevels()
+{
+    const size_t cellCount = size_t(m_nColumns) * size_t(m_nRows);
     Level cellLevel{m_nColumns, m_nRows, std::vector<int32_t>(cellCount)};
     for (size_t c = 0; c < cellCount; ++c) {
         cellLevel.live[c] = m_cellStart[c + 1];
@@ -123,7 +154,12 @@ CCellGrid::CCellGrid(const CDrillPoint* points, int count)
                     below.live[size_t(j * below.width + i)];
         m_levels.push_back(std::move(level));
     }
+}
 
+// The counting sort's second pass: every point into its cell's entries, in
+// the order of the array, and m_entryOf from cell to entry.
+void CCellGrid::PlaceEntries(const CDrillPoint* points, int32_t n)
+{
     m_points.resize(size_t(n));
     m_keys.resize(size_t(n));
     std::vector<int32_t> next(m_cellStart.begin(), m_cellStart.end() - 1);
@@ -133,19 +169,33 @@ CCellGrid::CCellGrid(const CDrillPoint* points, int count)
         m_keys[size_t(e)] = i;
         m_entryOf[size_t(i)] = e;
     }
+}
 
-    m_xLow.resize(size_t(m_nColumns));
-    m_xHigh.resize(size_t(m_nColumns));
-    for (int32_t c = m_nColumns - 1, low = 0; c >= 0; --c, low = 1)
-        m_xLow[size_t(c)] = low ? std::min(columnMin[size_t(c)], m_xLow[size_t(c) + 1]) : columnMin[size_t(c)];
-    for (int32_t c = 0; c < m_nColumns; ++c)
-        m_xHigh[size_t(c)] = c > 0 ? std::max(columnMax[size_t(c)], m_xHigh[size_t(c) - 1]) : columnMax[size_t(c)];
-    m_yLow.resize(size_t(m_nRows));
-    m_yHigh.resize(size_t(m_nRows));
-    for (int32_t r = m_nRows - 1, low = 0; r >= 0; --r, low = 1)
-        m_yLow[size_t(r)] = low ? std::min(rowMin[size_t(r)], m_yLow[size_t(r) + 1]) : rowMin[size_t(r)];
-    for (int32_t r = 0; r < m_nRows; ++r)
-        m_yHigh[size_t(r)] = r > 0 ? std::max(rowMax[size_t(r)], m_yHigh[size_t(r) - 1]) : rowMax[size_t(r)];
+namespace {
+
+// low[i]: the smallest of values[i ..]; high[i]: the largest of values[.. i].
+void SuffixMinimum(const std::vector<double>& values, std::vector<double>& low)
+{
+    low = values;
+    for (size_t i = low.size(); i-- > 1;)
+        low[i - 1] = std::min(low[i - 1], low[i]);
+}
+
+void PrefixMaximum(const std::vector<double>& values, std::vector<double>& high)
+{
+    high = values;
+    for (size_t i = 1; i < high.size(); ++i)
+        high[i] = std::max(high[i], high[i - 1]);
+}
+
+} // namespace
+
+void CCellGrid::BuildBounds(const Ranges& ranges)
+{
+    SuffixMinimum(ranges.columnMin, m_xLow);
+    PrefixMaximum(ranges.columnMax, m_xHigh);
+    SuffixMinimum(ranges.rowMin, m_yLow);
+    PrefixMaximum(ranges.rowMax, m_yHigh);
 }
 
 // About `cells` cells, about as wide as high: columns and rows follow the

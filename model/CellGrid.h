@@ -87,7 +87,26 @@ private:
         int32_t CellOf(double v) const;
         static Axis Over(double halfLow, double halfSpan, int32_t cells);
     };
+    // The points' box, halved.
+    struct Extent {
+        double halfMinX, halfMinY, halfSpanX, halfSpanY;
+    };
+    // Smallest and largest x of the points in each column, y in each row
+    // (+inf and -inf for none).
+    struct Ranges {
+        std::vector<double> columnMin, columnMax, rowMin, rowMax;
+    };
+
+    // The phases of building, in order.
+    static Extent HalvedExtent(const CDrillPoint* points, int32_t n);
+    bool SortIntoCells(const CDrillPoint* points, int32_t n, Ranges& ranges);
     void ChooseShape(double cells, double halfSpanX, double halfSpanY);
+    void CountPerCell(const CDrillPoint* points, int32_t n, Ranges& ranges);
+    double Crowding() const;
+    void BuildLevels();
+    void PlaceEntries(const CDrillPoint* points, int32_t n);
+    void BuildBounds(const Ranges& ranges);
+
     double OutsideGap(const CellRect& square, double x, double y, bool& covered) const;
     void VisitRing(int level, int32_t bx, int32_t by, int32_t r, double x, double y, const CellRect& done,
                    Best& best) const;

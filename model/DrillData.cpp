@@ -12,50 +12,53 @@ namespace {
 
 const int32_t kGrowBy = 256;
 
-// The slots a buffer really holds for a capacity (a multiple of 256): the
-// capacity rounded up to a power of two. The capacity still steps by 256,
-// but the buffer is reallocated only when it passes a power of two, so an
-// array of n elements is reallocated about log2(n / 256) times. Slots above
-// the capacity are never touched, so their pages take no memory.
-size_t ReservedSlots(int32_t capacity)
+// The slots allocated for a buffer that holds `held`: a power of two, so that
+// an array growing to n elements is reallocated about log2(n) times. The
+// slots above those held are never touched, so in a large buffer, which the
+// allocator maps page by page, they take no memory.
+size_t AllocatedSlots(int32_t held)
 {
-    size_t slots = 0;
-    if (capacity > 0)
-        for (slots = kGrowBy; slots < size_t(capacity); slots *= 2) {
-        }
+    size_t slots = held > 0 ? 1 : 0;
+    while (slots < size_t(held))
+        slots *= 2;
     return slots;
 }
 
-// Grows a buffer of constructed elements from `capacity` to `capacity` + 256
-// slots. The buffer is resized with realloc, so that growing an array to n
-// elements costs linear time (large blocks move by remapping pages instead of
-// a copy). Points and tools hold no pointer into themselves, so moving their
-// bytes keeps them intact. The new slots are zero-filled and then
-// constructed as empty elements.
-template <class T>
-T* GrowBuffer(T* data, int32_t capacity)
+// The counted capacity after one more step, refusing to pass the largest index.
+int32_t SteppedCapacity(int32_t capacity)
 {
     if (capacity > INT32_MAX - kGrowBy)
         throw std::bad_alloc();
-    const int32_t newCapacity = capacity + kGrowBy;
+    return capacity + kGrowBy;
+}
+
+// Makes a buffer of `held` constructed elements hold `newHeld` > `held`. The
+// buffer is resized with realloc, so that growing an array to n elements
+// costs linear time (large blocks move by remapping pages instead of a
+// copy). Points and tools hold no pointer into themselves, so moving their
+// bytes keeps them intact. The new slots are zero-filled and then
+// constructed as empty elements.
+template <class T>
+T* HoldMore(T* data, int32_t held, int32_t newHeld)
+{
     T* buffer = data;
-    const size_t reserved = ReservedSlots(newCapacity);
-    if (reserved != ReservedSlots(capacity)) {
-        void* grown = std::realloc(static_cast<void*>(data), reserved * sizeof(T));
+    const size_t allocated = AllocatedSlots(newHeld);
+    if (allocated != AllocatedSlots(held)) {
+        void* grown = std::realloc(static_cast<void*>(data), allocated * sizeof(T));
         if (!grown)
             throw std::bad_alloc();
         buffer = static_cast<T*>(grown);
     }
-    std::memset(static_cast<void*>(buffer + capacity), 0, kGrowBy * sizeof(T));
-    for (int32_t i = capacity; i < newCapacity; ++i)
+    std::memset(static_cast<void*>(buffer + held), 0, size_t(newHeld - held) * sizeof(T));
+    for (int32_t i = held; i < newHeld; ++i)
         new (buffer + i) T();
     return buffer;
 }
 
 template <class T>
-void DestroyBuffer(T* data, int32_t capacity)
+void DestroyBuffer(T* data, int32_t held)
 {
-    for (int32_t i = 0; i < capacity; ++i)
+    for (int32_t i = 0; i < held; ++i)
         data[i].T::~T(); // every slot holds exactly a T: no virtual dispatch needed
     std::free(static_cast<void*>(data));
 }
@@ -69,7 +72,7 @@ double CDrillPoint::Distance(const CDrillPoint& other) const
     return dx >= dy ? dx : dy;
 }
 
-CPointArray::CPointArray() : m_nSize(0), m_pData(nullptr), m_nMaxSize(0) {}
+CPointArray::CPointArray() : m_nSize(0), m_nHeldSize(0), m_pData(nullptr), m_nMaxSize(0) {}
 
 CPointArray::CPointArray(const CPointArray& other) : CPointArray()
 {
@@ -80,6 +83,8 @@ CPointArray& CPointArray::operator=(const CPointArray& other)
 {
     while (m_nMaxSize < other.m_nSize)
         Grow();
+    if (m_nHeldSize < other.m_nSize)
+        Hold(other.m_nSize);
     m_nSize = other.m_nSize;
     for (int32_t i = 0; i < m_nSize; ++i)
         m_pData[i] = other.m_pData[i];
@@ -88,13 +93,15 @@ CPointArray& CPointArray::operator=(const CPointArray& other)
 
 CPointArray::~CPointArray()
 {
-    DestroyBuffer(m_pData, m_nMaxSize);
+    DestroyBuffer(m_pData, m_nHeldSize);
 }
 
 int CPointArray::AddGrowing(const CDrillPoint& point)
 {
     const CDrillPoint copy = point; // the point may lie in the buffer that moves
-    Grow();
+    if (m_nSize >= m_nMaxSize)
+        Grow();
+    Hold(m_nSize + 1);
     m_pData[m_nSize] = copy;
     return m_nSize++;
 }
@@ -104,12 +111,26 @@ void CPointArray::SwapContent(CPointArray& other)
     std::swap(m_nSize, other.m_nSize);
     std::swap(m_pData, other.m_pData);
     std::swap(m_nMaxSize, other.m_nMaxSize);
+    std::swap(m_nHeldSize, other.m_nHeldSize);
 }
 
+// Only the counted capacity steps here; Hold gives the buffer its slots.
 void CPointArray::Grow()
 {
-    m_pData = GrowBuffer(m_pData, m_nMaxSize);
-    m_nMaxSize += kGrowBy;
+    m_nMaxSize = SteppedCapacity(m_nMaxSize);
+}
+
+void CPointArray::Hold(int32_t count)
+{
+    if (count <= m_nHeldSize)
+        return;
+    // Up to 256 points, the next power of two: at most twice the points in
+    // use. Beyond, the whole capacity, which exceeds them by less than 256.
+    int32_t held = m_nMaxSize;
+    if (count <= kGrowBy)
+        held = int32_t(AllocatedSlots(count));
+    m_pData = HoldMore(m_pData, m_nHeldSize, held);
+    m_nHeldSize = held;
 }
 
 CDrillTool& CDrillTool::operator=(const CDrillTool& other)
@@ -236,8 +257,11 @@ void CDrillData::SwapContent(CDrillData& other)
     std::swap(m_ptMax, other.m_ptMax);
 }
 
+// The tool buffer holds every slot of its capacity, each an empty tool until
+// used: a tool without points costs no point buffer.
 void CDrillData::Grow()
 {
-    m_pData = GrowBuffer(m_pData, m_nMaxSize);
-    m_nMaxSize += kGrowBy;
+    const int32_t capacity = SteppedCapacity(m_nMaxSize);
+    m_pData = HoldMore(m_pData, m_nMaxSize, capacity);
+    m_nMaxSize = capacity;
 }

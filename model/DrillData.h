@@ -21,13 +21,19 @@ public:
     double Distance(const CDrillPoint& other) const;
 };
 
-// A growable array of points in one contiguous, zero-filled heap buffer whose
-// capacity steps by exactly 256 elements. Every slot of the buffer, in use or
-// spare, holds a constructed point.
+// A growable array of points in one contiguous heap buffer. Its counted
+// capacity, m_nMaxSize, steps by exactly 256 elements; the buffer itself
+// holds only the first m_nHeldSize of those slots: the points in use rounded
+// up to a power of two, and all of the capacity once it passes 256. So an
+// array of one point costs one slot, not 256. Every held slot holds a
+// constructed point, and one that never received a point reads as (0, 0).
+// 0 <= m_nSize <= m_nHeldSize <= m_nMaxSize; m_pData is null exactly when
+// m_nMaxSize is 0.
 class CPointArray
 {
 public:
     int32_t m_nSize;
+    int32_t m_nHeldSize; // here it fills what would be padding before m_pData
     CDrillPoint* m_pData;
     int32_t m_nMaxSize;
 
@@ -42,7 +48,7 @@ public:
     // Appends a copy of the point and returns its index; grows when full.
     int Add(const CDrillPoint& point)
     {
-        if (m_nSize >= m_nMaxSize)
+        if (m_nSize >= m_nHeldSize)
             return AddGrowing(point);
         m_pData[m_nSize] = point;
         return m_nSize++;
@@ -54,6 +60,8 @@ public:
 private:
     int AddGrowing(const CDrillPoint& point);
     void Grow();
+    // Makes the buffer hold at least `count` slots, count <= m_nMaxSize.
+    void Hold(int32_t count);
 };
 
 class CDrillTool : public CPointArray

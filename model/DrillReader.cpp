@@ -1,46 +1,48 @@
 #include "model/DrillReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "model/LongLineScan.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 
 namespace {
 
-// What one scan of a line finds, up to its first comment mark: where the
-// letters that carry meaning first occur, in either case, and whether an 'M'
-// occurs (the only letter the two header words start with).
-enum LetterIndex { kX, kY, kT, kC, kLetterCount };
-
+// What one scan of a whole line finds, up to its first comment mark: where
+// the letters that carry meaning first occur, in either case, and whether an
+// 'M' occurs.
 struct LineScan {
     std::string_view text; // the line cut at its first '%' or ';'
     size_t letter[kLetterCount];
     bool hasM;
-};
 
-enum ByteClass : uint8_t { kOrdinary, kComment, kLetterM, kLetterBase };
-
-struct ByteClasses {
-    uint8_t of[256];
-    constexpr ByteClasses() : of()
+    bool Has(int k) const { return letter[k] != std::string_view::npos; }
+    std::string_view After(int k) const { return text.substr(letter[k] + 1); }
+    // Header blanking: both words are matched exactly, before any upper-casing.
+    bool IsHeader() const
     {
-        of[uint8_t('%')] = of[uint8_t(';')] = kComment;
-        of[uint8_t('M')] = kLetterM;
-        const char letters[] = {'X', 'Y', 'T', 'C'};
-        for (int k = 0; k < kLetterCount; ++k) {
-            of[uint8_t(letters[k])] = uint8_t(kLetterBase + k);
-            of[uint8_t(letters[k] - 'A' + 'a')] = uint8_t(kLetterBase + k);
-        }
+        return hasM && (text.find("METRIC") != std::string_view::npos ||
+                        text.find("M48") != std::string_view::npos);
     }
 };
-constexpr ByteClasses kByteClasses;
+
+// The same questions of a line read in parts.
+struct LongLineWords {
+    const LineWords& words;
+
+    bool Has(int k) const { return words.has[k]; }
+    std::string_view After(int k) const { return words.after[k]; }
+    bool IsHeader() const { return words.header; }
+};
 
 // Notes a byte that is not ordinary; returns false at a comment mark.
 bool NoteByte(LineScan& scan, const std::string_view line, size_t i)
@@ -109,64 +111,98 @@ LineScan ScanLine(std::string_view line)
 #endif
 }
 
-// Header blanking: both words are matched exactly, before any upper-casing.
-bool IsHeaderLine(const LineScan& scan)
-{
-    return scan.hasM && (scan.text.find("METRIC") != std::string_view::npos ||
-                         scan.text.find("M48") != std::string_view::npos);
-}
 
 // Numbers are read from lines of CTextFileReader, which are padded.
 static_assert(CTextFileReader::kLinePadding >= kDecimalReadAhead, "lines must be padded for ParseDecimalPadded");
 
-// Reading state of one load. Tool numbers are indexed so that a tool line
-// does not scan the tools: during a load tools are only appended, so the
+// The index in the job of each tool number, so that a tool line does not
+// scan the tools. Files number their tools from 1 upwards, so numbers below
+// twice the count of tools so far (plus 1024) are held in a table reached by
+// the number itself, which keeps neighbouring numbers side by side in
+// memory; a hash map scatters them, and with a million tools its cache
+// misses made the whole load 1.5 times as slow. Other numbers go to a hash
+// map, so that any numbering costs memory in proportion to the tools. A
+// number added to the map stays there when the table grows past it. Each
+// number is added once.
+class CToolIndex
+{
+public:
+    // The index of the tool with that number, or -1.
+    int32_t Find(int32_t number) const
+    {
+        if (uint32_t(number) < m_vnTable.size() && m_vnTable[uint32_t(number)] >= 0)
+            return m_vnTable[uint32_t(number)];
+        if (m_mapOthers.empty())
+            return -1;
+        const auto found = m_mapOthers.find(number);
+        return found == m_mapOthers.end() ? -1 : found->second;
+    }
+
+    void Add(int32_t number, int32_t index)
+    {
+        const size_t limit = 2 * (m_nCount + 1) + 1024;
+        ++m_nCount;
+        if (uint32_t(number) >= limit) {
+            m_mapOthers.emplace(number, index);
+            return;
+        }
+        if (uint32_t(number) >= m_vnTable.size())
+            m_vnTable.resize(std::min(limit, std::max(2 * m_vnTable.size(), size_t(number) + 1)), -1);
+        m_vnTable[uint32_t(number)] = index;
+    }
+
+private:
+    std::vector<int32_t> m_vnTable; // index by number, -1 for none
+    std::unordered_map<int32_t, int32_t> m_mapOthers;
+    size_t m_nCount = 0;
+};
+
+// Reading state of one load. During a load tools are only appended, so the
 // first index of each number never changes.
 class CLoad
 {
 public:
     explicit CLoad(CDrillData& job) : m_job(job) {}
 
-    void Interpret(const LineScan& line)
+    // `Line` is a LineScan or a LongLineWords.
+    template <class Line>
+    void Interpret(const Line& line)
     {
-        const bool hasX = line.letter[kX] != std::string_view::npos;
-        const bool hasY = line.letter[kY] != std::string_view::npos;
+        if (line.IsHeader())
+            return;
+        const bool hasX = line.Has(kX);
+        const bool hasY = line.Has(kY);
         if (hasX)
-            m_dX = ParseDecimalPadded(After(line, kX)) * 0.001;
+            m_dX = ParseDecimalPadded(line.After(kX)) * 0.001;
         if (hasY)
-            m_dY = ParseDecimalPadded(After(line, kY)) * 0.001;
+            m_dY = ParseDecimalPadded(line.After(kY)) * 0.001;
         if (hasX || hasY) {
             if (m_pTool)
                 m_pTool->Add(CDrillPoint(m_dX, m_dY));
             return;
         }
-        if (line.letter[kT] == std::string_view::npos)
+        if (!line.Has(kT))
             return;
-        const int32_t number = int32_t(ParseUnsigned32(After(line, kT)));
-        const auto found = m_tools.find(number);
-        if (found != m_tools.end()) {
-            m_pTool = m_job.GetTool(found->second);
+        const int32_t number = int32_t(ParseUnsigned32(line.After(kT)));
+        const int32_t found = m_tools.Find(number);
+        if (found >= 0) {
+            m_pTool = m_job.GetTool(found);
             return;
         }
         double diameter = 0.0;
-        if (line.letter[kC] != std::string_view::npos)
-            diameter = ParseDecimalPadded(After(line, kC));
+        if (line.Has(kC))
+            diameter = ParseDecimalPadded(line.After(kC));
         const int index = m_job.AddTool(CDrillTool(number, diameter));
-        m_tools.emplace(number, index);
+        m_tools.Add(number, index);
         m_pTool = m_job.GetTool(index); // AddTool may have moved every tool
     }
 
 private:
-    static std::string_view After(const LineScan& line, LetterIndex letter)
-    {
-        return line.text.substr(line.letter[letter] + 1);
-    }
-
     CDrillData& m_job;
     CDrillTool* m_pTool = nullptr; // the current tool; null for none
     double m_dX = 0.0;
     double m_dY = 0.0;
-    std::unordered_map<int32_t, int32_t> m_tools;
+    CToolIndex m_tools;
 };
 
 } // namespace
@@ -178,9 +214,9 @@ void StripComment(std::string& line)
         line.erase(comment);
 }
 
-ReadResult ReadDrillFile(CDrillData& job, const std::string& path)
+ReadResult ReadDrillFile(CDrillData& job, const std::string& path, size_t nChunkBytes)
 {
-    CTextFileReader file;
+    CTextFileReader file(nChunkBytes);
     if (!file.Open(path))
         return ReadResult::CannotOpen;
     try {
@@ -188,12 +224,24 @@ ReadResult ReadDrillFile(CDrillData& job, const std::string& path)
         // content only when the whole file has been read.
         CDrillData loaded;
         CLoad load(loaded);
+        CLongLineScan longLine;
+        bool inLongLine = false;
         std::string_view line;
         CTextFileReader::Status status;
-        while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line) {
-            const LineScan scan = ScanLine(line);
-            if (!IsHeaderLine(scan))
-                load.Interpret(scan);
+        while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line ||
+               status == CTextFileReader::Status::Part) {
+            if (status == CTextFileReader::Status::Part) {
+                if (!inLongLine)
+                    longLine.Start();
+                inLongLine = true;
+                longLine.Add(line);
+            } else if (inLongLine) {
+                longLine.Add(line);
+                load.Interpret(LongLineWords{longLine.Finish()});
+                inLongLine = false;
+            } else {
+                load.Interpret(ScanLine(line));
+            }
         }
         if (status == CTextFileReader::Status::Error)
             return ReadResult::ReadFailed;

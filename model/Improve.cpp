@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/JobText.h"
-#include "model/PointGrid.h"
+#include "model/Travel.h"
+#include "model/KdTree.h"
 
 namespace {
 
@@ -571,14 +571,6 @@ bool IsFinite(const CDrillPoint& p)
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-bool AllFinite(const CDrillTool& tool)
-{
-    for (int j = 0; j < tool.GetSize(); ++j)
-        if (!IsFinite(tool.m_pData[j]))
-            return false;
-    return true;
-}
-
 // Positions begin .. end-1 of one tool, searched as a path from the point
 // before them to the point after them (or to a free end). Those two points
 // are pins: no section of the same round moves them, so the sections of a
@@ -797,7 +789,7 @@ public:
 
 private:
     const CDrillTool& m_tool; // as it was when indexed: the table is built before the search moves a point
-    const CPointGrid m_grid;
+    const CKdTree m_grid;
     std::vector<int> m_list;
 };
 
@@ -817,7 +809,7 @@ public:
             if (tool.GetSize() == 0)
                 continue;
             const bool fixed = size_t(t) < control.m_vbFixed.size() && control.m_vbFixed[size_t(t)];
-            m_path.push_back(PathTool{t, !fixed && AllFinite(tool)});
+            m_path.push_back(PathTool{t, !fixed && AllFinite(tool, CDrillPoint(0.0, 0.0))});
         }
     }
 

@@ -3,14 +3,15 @@
 // spatial index in about n log n instead of n(n+1)/2 distances.
 #include "model/Optimizer.h"
 
-#include <cmath>
 #include <new>
 #include <numeric>
 #include <optional>
 #include <utility>
 
 #include "model/CellGrid.h"
-#include "model/PointGrid.h"
+#include "model/DrillData.h"
+#include "model/KdTree.h"
+#include "model/Travel.h"
 
 namespace {
 
@@ -66,15 +67,15 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CCellGrid& grid, int*
     }
 }
 
-void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid, int* order)
+void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CKdTree& tree, int* order)
 {
     const int n = tool.GetSize();
     for (int a = 0; a < n; ++a) {
-        const int best = grid.FindNearest(reference);
-        reference = grid.GetPoint(best);
-        grid.Remove(best);
+        const int best = tree.FindNearest(reference);
+        reference = tree.GetPoint(best);
+        tree.Remove(best);
         if (best != a) {
-            grid.Renumber(a, best);
+            tree.Renumber(a, best);
             if (order)
                 std::swap(order[a], order[best]);
         }
@@ -88,7 +89,7 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CPointGrid& grid, int
 bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference, int* order)
 {
     std::optional<CCellGrid> cells;
-    std::optional<CPointGrid> tree;
+    std::optional<CKdTree> tree;
     try {
         cells.emplace(tool.m_pData, tool.GetSize());
         if (!cells->IsUsable()) {
@@ -105,21 +106,11 @@ bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference, int* order)
     return true;
 }
 
-bool IsFinite(const CDrillPoint& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 // The index needs finite coordinates: NaN and infinities make distances
 // that order inconsistently, which only the plain pass reproduces.
 bool IndexApplies(const CDrillTool& tool, const CDrillPoint& reference)
 {
-    if (tool.GetSize() <= kPlainPassMaxPoints || !IsFinite(reference))
-        return false;
-    for (int j = 0; j < tool.GetSize(); ++j)
-        if (!IsFinite(tool.m_pData[j]))
-            return false;
-    return true;
+    return tool.GetSize() > kPlainPassMaxPoints && AllFinite(tool, reference);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-// The program's resources: its dialog templates and its string table.
+// The program's resources: the identifiers of its dialog templates, strings
+// and icon, and of the main window's controls. Resources.cpp and
+// AppResources.cpp define the platform's look-ups (platform/qt/ResourceLookup.h).
 #pragma once
 
-#include <QString>
-
-#include "platform/qt/DialogTemplate.h"
+#include "platform/qt/ResourceLookup.h"
 
 constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDS_ABOUTBOX = 101;
@@ -17,9 +17,3 @@ constexpr int IDC_TOOLS = 1003;
 constexpr int IDC_POINTS = 1004;
 constexpr int IDC_PREVIEW = 1005;
 constexpr int IDC_OPTIMIZE = 1006;
-
-// The template with the given identifier; nullptr for an unknown one.
-const DialogTemplate* FindDialogTemplate(int nId);
-
-// The string with the given identifier; empty for an unknown one.
-QString LoadResString(int nId);

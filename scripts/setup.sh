@@ -1,9 +1,16 @@
-# Shared by ./run and ./test: installs the Debian packages the build needs
-# and configures and builds a CMake tree. Sourced, not run.
+# Shared by ./run, ./test and ./fuzz: installs the Debian packages the build
+# needs and configures and builds a CMake tree. Sourced, not run.
 
-PERTOLAN_PACKAGES="build-essential cmake ninja-build pkg-config python3 \
-qt6-base-dev libgl-dev libcli11-dev libgtest-dev libgmock-dev \
-locales fonts-dejavu-core clang libclang-rt-14-dev zlib1g-dev valgrind"
+# What building and running the two programs needs. fonts-wine holds Wine's
+# free "MS Sans Serif", the dialogs' design font, which gives the window its
+# designed size.
+PERTOLAN_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config \
+qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
+# What the tests, the fuzz targets and the benchmarks need beyond that;
+# gerbv and LinuxCNC's rs274 (linuxcnc-uspace) are the independent readers
+# the tests judge our drill files and G-code by.
+PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
+clang libclang-rt-14-dev valgrind gerbv linuxcnc-uspace"
 
 missing_packages() {
   local missing="" p
@@ -13,35 +20,46 @@ missing_packages() {
   echo $missing
 }
 
+# The prefix that runs a command as root: nothing for root, "sudo" where sudo
+# works without asking for a password. Fails when neither is at hand.
+root_prefix() {
+  if [ "$(id -u)" -eq 0 ]; then
+    echo ""
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    echo sudo
+  else
+    return 1
+  fi
+}
+
 # Installs the given packages where they are missing, as root or through sudo.
 ensure_packages() {
-  local missing
+  local missing as_root
   missing=$(missing_packages "$@")
   [ -z "$missing" ] && return 0
-  local as_root=""
-  if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
-      as_root="sudo"
-    else
-      echo "These Debian packages are missing: $missing" >&2
-      echo "Install them with: sudo apt-get install $missing" >&2
-      exit 1
-    fi
+  if ! as_root=$(root_prefix); then
+    echo "These Debian packages are missing: $missing" >&2
+    echo "Install them with: sudo apt-get install $missing" >&2
+    exit 1
   fi
   echo "Installing:$missing"
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
 }
 
-# Generates the locales the tests run under, where they are missing.
+# Generates the locales the tests run under where they are missing, as root
+# or through sudo.
 ensure_locales() {
-  local missing="" l
+  local missing="" l as_root
   for l in "$@"; do
     locale -a 2>/dev/null | grep -qix "$(echo "$l" | sed 's/UTF-8/utf8/')" || missing="$missing $l"
   done
   [ -z "$missing" ] && return 0
-  local as_root=""
-  [ "$(id -u)" -ne 0 ] && as_root="sudo"
+  if ! as_root=$(root_prefix); then
+    echo "These locales are missing:$missing" >&2
+    echo "Enable them in /etc/locale.gen and run: sudo locale-gen" >&2
+    exit 1
+  fi
   for l in $missing; do
     $as_root sed -i "s/^# *\($l UTF-8\)/\1/" /etc/locale.gen
     grep -q "^$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | $as_root tee -a /etc/locale.gen >/dev/null

@@ -1,22 +1,16 @@
 #include "ui/MainDlg.h"
 
-#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QPainter>
-#include <QStyle>
 #include <QUrl>
 
-#include "app/AboutDlg.h"
-#include "app/WindowChrome.h"
 #include "platform/Numbers.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/WaitCursor.h"
-#include "res/AppResources.h"
 #include "res/Resources.h"
 
 namespace {
@@ -37,12 +31,7 @@ CMainDlg::CMainDlg(QWidget* pParent)
     : CDialog(IDD_PERTOLAN_DIALOG, pParent), m_dlgOpen(true, QString::fromLatin1(kFilter))
 {
     setAcceptDrops(true);
-    // The system menu starts with the window's own commands; OnInitDialog
-    // appends the About entry. A chosen entry sends its system command.
-    AppendWindowCommands(m_menuSystem);
-    connect(&m_menuSystem, &QMenu::triggered, this,
-            [this](QAction* pAction) { OnSysCommand(SysCommandOf(pAction), 0); });
-    m_hIcon = LoadIcon(IDR_MAINFRAME);
+    BuildChrome();
 }
 
 CMainDlg::~CMainDlg() = default;
@@ -57,12 +46,7 @@ void CMainDlg::DoDataExchange()
 bool CMainDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-
-    // Window chrome: the About entry at the end of the system menu, then the
-    // icon, whose two images serve as the big and the small window icon.
-    if (QMenu* pSysMenu = GetSystemMenu())
-        AppendAboutEntry(*pSysMenu, LoadResString(IDS_ABOUTBOX));
-    setWindowIcon(m_hIcon);
+    InitChrome();
 
     // The columns fill the client width less a vertical scroll bar, so that
     // no horizontal scroll bar appears when the rows need a vertical one.
@@ -139,9 +123,11 @@ void CMainDlg::OpenFile(const QString& strPath)
 
 void CMainDlg::OpenChosenFile()
 {
-    // The label shows the new path before the load, also when it fails.
+    // The label shows the new path before the load, also when it fails. Its
+    // one line cuts a long path short; the tooltip shows the whole of it.
     m_strPath = m_dlgOpen.GetPathName();
     SetDlgItemText(IDC_SOURCE_PATH, m_strPath);
+    GetDlgItem(IDC_SOURCE_PATH)->setToolTip(m_strPath);
     LoadDrillFile(m_strPath);
     // Busy again after a possible error box: the refresh draws the whole job.
     CWaitCursor wait;
@@ -244,43 +230,4 @@ void CMainDlg::dropEvent(QDropEvent* pEvent)
     pEvent->acceptProposedAction();
     // After the drop has finished: the load may show a modal error box.
     QMetaObject::invokeMethod(this, [this, strFile] { OpenFile(strFile); }, Qt::QueuedConnection);
-}
-
-void CMainDlg::OnSysCommand(unsigned nID, long)
-{
-    if (RouteSysCommand(nID) == SysCommandRoute::AboutBox) {
-        CAboutDlg dlgAbout;
-        dlgAbout.DoModal();
-    } else {
-        DefaultSysCommand(*this, nID);
-    }
-}
-
-void CMainDlg::paintEvent(QPaintEvent* pEvent)
-{
-    if (isMinimized())
-        OnPaint();
-    else
-        CDialog::paintEvent(pEvent);
-}
-
-void CMainDlg::OnPaint()
-{
-    // Minimised: the icon centred on the erased background.
-    QPainter dc(this);
-    dc.fillRect(rect(), palette().window());
-    const int cxIcon = style()->pixelMetric(QStyle::PM_LargeIconSize);
-    const QSize iconSize(cxIcon, cxIcon);
-    dc.drawPixmap(IconicIconPos(rect().size(), iconSize), m_hIcon.pixmap(iconSize));
-}
-
-void CMainDlg::contextMenuEvent(QContextMenuEvent* pEvent)
-{
-    // The window manager owns the title bar's menu, so the system menu opens
-    // from a right click on the window's background instead.
-    if (pEvent->reason() == QContextMenuEvent::Mouse && childAt(pEvent->pos())) {
-        pEvent->ignore();
-        return;
-    }
-    m_menuSystem.popup(pEvent->globalPos());
 }

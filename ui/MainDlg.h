@@ -57,11 +57,14 @@ protected:
     void dropEvent(QDropEvent* pEvent) override;
 
     // Window chrome: the system menu (shown as the context menu of the
-    // window's background), the icon and the picture while minimised.
+    // window's background), the icon and the picture while minimised. The
+    // application defines these (app/MainDlgChrome.cpp).
 public:
     QMenu* GetSystemMenu() { return &m_menuSystem; }
 
 protected:
+    void BuildChrome(); // the constructor's last step
+    void InitChrome();  // OnInitDialog's, right after the base's
     void OnSysCommand(unsigned nID, long lParam);
     void OnPaint();
     void paintEvent(QPaintEvent* pEvent) override;

@@ -24,7 +24,6 @@ constexpr uint32_t WS_EX_APPWINDOW = 0x00040000;
 // Dialog styles.
 constexpr uint32_t DS_SETFONT = 0x00000040;
 constexpr uint32_t DS_MODALFRAME = 0x00000080;
-constexpr uint32_t DS_CENTER = 0x00000800;
 
 // Button styles.
 constexpr uint32_t BS_PUSHBUTTON = 0x00000000;
@@ -65,7 +64,7 @@ struct DialogControl {
 struct DialogTemplate {
     int nId;
     const char* szCaption;  // UTF-8
-    const char* szFontName; // the font wished for; BuildDialog falls back if it is missing
+    const char* szFontName; // a Windows face; DialogFont (DialogFont.h) finds it or a stand-in
     int nPointSize;
     uint32_t dwStyle;
     uint32_t dwExStyle;

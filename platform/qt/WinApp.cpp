@@ -6,8 +6,6 @@
 #include <QKeyEvent>
 #include <QUrl>
 
-#include "res/AppResources.h"
-
 namespace {
 
 CWinApp* g_pApp = nullptr;

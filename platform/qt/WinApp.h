@@ -12,6 +12,9 @@
 class QObject;
 class QWidget;
 
+// The framework's help command (F1), routed to the application: 57670.
+constexpr unsigned ID_HELP = 0xE146;
+
 class CWinApp
 {
 public:

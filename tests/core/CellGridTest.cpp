@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/CellGrid.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ size_t ScanNearest(const std::vector<Keyed>& live, const CDrillPoint& from)
     return best;
 }
 
-struct Spread {
-    const char* name;
+struct Spread : NamedCase {
     std::vector<CDrillPoint> (*make)(std::mt19937_64& rng, int n);
 };
 
@@ -109,11 +109,6 @@ const Spread kSpreads[] = {
     {"HorizontalLine", HorizontalLine}, {"HugeSpan", HugeSpan}, {"SubnormalSpan", SubnormalSpan},
 };
 
-void PrintTo(const Spread& spread, std::ostream* os)
-{
-    *os << spread.name;
-}
-
 class CellGridTest : public ::testing::TestWithParam<Spread> {};
 
 TEST_P(CellGridTest, TakesWhatAScanFindsWhilePointsLeaveAndChangeKeys)
@@ -159,8 +154,7 @@ TEST_P(CellGridTest, TakesWhatAScanFindsWhilePointsLeaveAndChangeKeys)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CellGrid, CellGridTest, ::testing::ValuesIn(kSpreads),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CellGrid, CellGridTest, ::testing::ValuesIn(kSpreads), CaseName());
 
 // Points that share very few cells make every step scan them all: the grid
 // declines them (the optimiser then takes the k-d tree).

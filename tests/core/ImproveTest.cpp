@@ -13,14 +13,14 @@
 
 #include "TestSupport.h"
 #include "model/Improve.h"
-#include "model/JobText.h"
+#include "model/Travel.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
 using Points = std::vector<CDrillPoint>;
 
-struct HandCase {
-    const char* name;
+struct HandCase : NamedCase {
     std::vector<Points> tools;    // in the order given to the search
     std::vector<Points> expected; // the only shortest order
 };
@@ -90,8 +90,7 @@ TEST_P(HandCaseTest, FindsTheShortestOrder)
         << "got\n" << DescribeTools(SummarizeTools(job));
 }
 
-INSTANTIATE_TEST_SUITE_P(Improve, HandCaseTest, ::testing::ValuesIn(kHandCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Improve, HandCaseTest, ::testing::ValuesIn(kHandCases), CaseName());
 
 // Generated tools: random, on a pitch grid (exact ties), with duplicates,
 // clustered, and tiny ones, several per job.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Raster.h"
+#include "tests/support/TestCases.h"
 #include "ui/LayoutDrawing.h"
 
 namespace {
@@ -73,8 +74,7 @@ TEST(LayoutDrawing, TruncSaturates)
         EXPECT_EQ(TruncToInt(v), expected) << v;
 }
 
-struct DegenerateCase {
-    const char* name;
+struct DegenerateCase : NamedCase {
     std::vector<Points> tools;
 };
 
@@ -107,11 +107,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutDegenerate, testing::Values(
     DegenerateCase{"SamePointTwice", {{{2.5, 1.5}}, {{2.5, 1.5}}}},
     DegenerateCase{"VerticalLine",   {{{1, 0}, {1, 5}}, {{1, 3}}}},
     DegenerateCase{"HorizontalLine", {{{0, 4}, {9, 4}, {3, 4}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
-struct PlacementCase {
-    const char* name;
+struct PlacementCase : NamedCase {
     int w, h;            // client size, pixels
     CDrillPoint min, max; // box, millimetres
     CRect area;          // expected drawing area
@@ -159,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutPlacementTest, testing::Values(
     // The control: 431 x 340, inner 421 x 330; x scale 8.42, 30 mm is 252.6
     // -> 252 rows, 78 left over: 39 above and below.
     PlacementCase{"Control",     431, 340, {10, 20}, {60, 50}, {5, 44, 426, 296}, 421.0 / 50.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 namespace {
@@ -176,8 +175,7 @@ void FillPathJob(CDrillData& job)
     job.m_ptMax = CDrillPoint(10, 10);
 }
 
-struct SelectionCase {
-    const char* name;
+struct SelectionCase : NamedCase {
     int selTool, selPoint;
     // Expected colours at chosen pixels:
     COLORREF square10;  // (4, 54): corner of tool 1's point 0, under no line
@@ -234,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutSelection, testing::Values(
     SelectionCase{"LastToolPointBeyond",  1,  2, Y,   Y,   G,  D,   A,   A,   S,   S},
     SelectionCase{"FirstToolPoint0",      0,  0, G,   G,   R,  S,   S,   S,   A,   D},
     SelectionCase{"FirstToolNoPoint",     0,  7, G,   G,   Y,  S,   S,   S,   A,   D}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // Tools without points change neither pen nor path: the path goes straight
@@ -337,8 +335,7 @@ TEST(LayoutDrawing, PensAreRestoredAndReleased)
 
 namespace {
 
-struct ExtremeCase {
-    const char* name;
+struct ExtremeCase : NamedCase {
     CDrillPoint min, max;
     Points points;
     // The expected picture: the margin colour, then these rectangles painted
@@ -392,13 +389,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutExtreme, testing::Values(
                  {CRect(0, 0, 1, 1), kSolidPenColor}, {CRect(1, 1, 2, 2), kSolidPenColor},
                  {CRect(2, 2, 3, 3), kSolidPenColor}, {CRect(3, 3, 4, 4), kSolidPenColor},
                  {CRect(4, 4, 5, 5), kSolidPenColor}, {CRect(5, 5, 6, 6), kSolidPenColor}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 namespace {
 
-struct CornerCase {
-    const char* name;
+struct CornerCase : NamedCase {
     CDrillPoint max;     // box from (0, 0), millimetres
     Points points;       // one tool; the last point lies level with the area's top edge
     CPoint corner;       // the drawing area's top-left pixel
@@ -439,5 +435,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutFirstSegment, testing::Values(
     // Wide: area (5, 30)-(105, 80); the last point (5, 0) is pixel (55, 30).
     CornerCase{"WideDotted", {10, 5}, {{5, 5}, {5, 0}}, {5, 30}, 0},
     CornerCase{"WideSolid",  {10, 5}, {{5, 5}, {5, 0}}, {5, 30}, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on

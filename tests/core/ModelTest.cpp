@@ -26,10 +26,12 @@ CPointArray ArrayOf(int count, double offset = 0.0)
     return a;
 }
 
-// Every spare slot of an array reads as the point (0, 0).
+// Every spare slot that the buffer holds reads as the point (0, 0).
 void ExpectSpareSlotsEmpty(const CPointArray& a)
 {
-    for (int i = a.m_nSize; i < a.m_nMaxSize; ++i) {
+    ASSERT_LE(a.m_nSize, a.m_nHeldSize);
+    ASSERT_LE(a.m_nHeldSize, a.m_nMaxSize);
+    for (int i = a.m_nSize; i < a.m_nHeldSize; ++i) {
         ASSERT_EQ(a.m_pData[i].x, 0.0) << "slot " << i;
         ASSERT_EQ(a.m_pData[i].y, 0.0) << "slot " << i;
     }
@@ -46,17 +48,21 @@ TEST(PointArray, StartsEmptyWithoutBuffer)
 }
 
 // Capacity after n appends steps by exactly 256; each Add returns the old size.
+// The buffer holds the points in use rounded up to a power of two, and the
+// whole capacity beyond 256: a small array does not cost 256 points.
 TEST(PointArray, GrowsByExactly256)
 {
-    struct Row { int adds; int capacity; };
-    const std::vector<Row> rows = {{1, 256}, {255, 256}, {256, 256}, {257, 512},
-                                   {512, 512}, {513, 768}, {2000, 2048}};
+    struct Row { int adds; int capacity; int held; };
+    const std::vector<Row> rows = {{1, 256, 1}, {2, 256, 2}, {3, 256, 4}, {100, 256, 128},
+                                   {255, 256, 256}, {256, 256, 256}, {257, 512, 512},
+                                   {512, 512, 512}, {513, 768, 768}, {2000, 2048, 2048}};
     for (const Row& row : rows) {
         CPointArray a;
         for (int i = 0; i < row.adds; ++i)
             ASSERT_EQ(a.Add(CDrillPoint(i, 2.0 * i)), i) << row.adds << " adds";
         EXPECT_EQ(a.GetSize(), row.adds);
         EXPECT_EQ(a.m_nMaxSize, row.capacity) << row.adds << " adds";
+        EXPECT_EQ(a.m_nHeldSize, row.held) << row.adds << " adds";
         for (int i = 0; i < row.adds; ++i) {
             ASSERT_EQ(a.GetAt(i).x, i);
             ASSERT_EQ(a.GetAt(i).y, 2.0 * i);

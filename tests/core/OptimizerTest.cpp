@@ -18,6 +18,7 @@
 #include "model/DrillReader.h"
 #include "model/Optimizer.h"
 #include "tests/support/PlainOptimizer.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -78,8 +79,7 @@ std::vector<Points> ToolsOf(const CDrillData& job)
 
 // ---- worked cases -------------------------------------------------------
 
-struct WorkedCase {
-    const char* name;
+struct WorkedCase : NamedCase {
     std::vector<Points> before;
     std::vector<Points> after;
 };
@@ -103,11 +103,6 @@ const WorkedCase kWorkedCases[] = {
 };
 // clang-format on
 
-void PrintTo(const WorkedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class WorkedCaseTest : public ::testing::TestWithParam<WorkedCase> {};
 
 TEST_P(WorkedCaseTest, GivesTheGreedyOrder)
@@ -123,8 +118,7 @@ TEST_P(WorkedCaseTest, GivesTheGreedyOrder)
     EXPECT_TRUE(SameOrder(GetParam().after, ToolsOf(reference))) << "the reference itself";
 }
 
-INSTANTIATE_TEST_SUITE_P(Optimizer, WorkedCaseTest, ::testing::ValuesIn(kWorkedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Optimizer, WorkedCaseTest, ::testing::ValuesIn(kWorkedCases), CaseName());
 
 // ---- generated jobs -----------------------------------------------------
 

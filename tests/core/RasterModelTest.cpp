@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Raster.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -89,8 +90,7 @@ int Coordinate(std::mt19937& rng, int size)
 
 COLORREF RandomColour(std::mt19937& rng) { return rng() & 0xFFFFFF; }
 
-struct LineModelCase {
-    const char* name;
+struct LineModelCase : NamedCase {
     int width, height;
     int lines;
 };
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RasterLineModel,
                                          LineModelCase{"Row", 64, 1, 500},
                                          LineModelCase{"Column", 1, 64, 500},
                                          LineModelCase{"Pixel", 1, 1, 100}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // Lines of tens of thousands of steps, on both sides of 46340 steps, where
 // the raster changes its way of stepping; strips keep the bitmaps small. The

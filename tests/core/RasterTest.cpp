@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Raster.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -63,8 +64,7 @@ TEST(Raster, ColourValuesAreBgr)
     EXPECT_EQ(s.bitmap.GetPixel(0, 0), RGB(0x12, 0x34, 0x56));
 }
 
-struct FillCase {
-    const char* name;
+struct FillCase : NamedCase {
     int x, y, cx, cy;
 };
 
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RasterFill, testing::Values(
     FillCase{"FarOutside",     1000, 1000, 5, 5},
     FillCase{"IntLimits",      INT_MIN, INT_MIN, INT_MAX, INT_MAX},
     FillCase{"EndsPastIntMax", 4, 2, INT_MAX, INT_MAX}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 TEST(Raster, FillOfRectCoversLeftTopNotRightBottom)
@@ -114,8 +114,7 @@ TEST(Raster, FillOfRectCoversLeftTopNotRightBottom)
     EXPECT_EQ(s.Marked(), expected);
 }
 
-struct LineCase {
-    const char* name;
+struct LineCase : NamedCase {
     CPoint from, to;
     Pixels pixels; // in row-major order
 };
@@ -166,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RasterLine, testing::Values(
              {{0, 0, kInk}, {1, 1, kInk}, {2, 2, kInk}, {3, 3, kInk},
               {4, 4, kInk}, {5, 5, kInk}, {6, 6, kInk}, {7, 7, kInk}}},
     LineCase{"IntMissing", {INT_MIN, INT_MAX}, {INT_MAX, INT_MAX}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 // clang-format on
 
 // A clipped line draws exactly the pixels of the same line drawn without

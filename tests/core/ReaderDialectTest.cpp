@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "model/DrillReader.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ CDrillPoint P(double x, double y)
     return CDrillPoint(x * 0.001, y * 0.001);
 }
 
-struct DialectCase {
-    const char* name;
+struct DialectCase : NamedCase {
     std::string text;
     std::vector<ToolSummary> tools;
 };
@@ -127,11 +127,6 @@ const std::vector<DialectCase> kCases = {
     {"non-ASCII bytes carry no meaning", "T1\n\xc3\x97X1\xe2\x80\x94Y2\n", {{1, 0, {P(1, 2)}}}},
 };
 // clang-format on
-
-void PrintTo(const DialectCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ReaderDialect : public ::testing::TestWithParam<DialectCase>
 {

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +175,52 @@ TEST(ReaderFiles, MillionDistinctToolLinesLoad)
     EXPECT_EQ(job.m_ptMax.x, tools * 0.001);
 }
 
+// Tool lines find an existing tool by its number however the numbers come:
+// small ones are looked up by the number itself, others by hashing, and a
+// number hashed early must still be found once the small ones pass it.
+TEST(ReaderFiles, EveryToolNumberIsFoundAgain)
+{
+    struct Row { const char* name; std::vector<int> numbers; };
+    std::vector<Row> rows = {
+        {"a large number, then small ones growing past it", {3000}},
+        {"descending", {}},
+        {"spread out, then small", {}},
+        {"negative and extreme", {-1, -5, 2147483647, -2147483647 - 1, 0}},
+    };
+    for (int n = 1; n <= 6000; ++n) {
+        if (n != 3000)
+            rows[0].numbers.push_back(n);
+        rows[1].numbers.push_back(6001 - n);
+    }
+    for (int k = 1; k <= 2000; ++k)
+        rows[2].numbers.push_back(k * 65536);
+    for (int n = 1; n <= 2000; ++n) {
+        rows[2].numbers.push_back(n);
+        rows[3].numbers.push_back(n);
+    }
+    CScratchDir dir;
+    for (const Row& row : rows) {
+        // Each tool gets a point where it is defined and one where it is
+        // selected again, in the reverse order.
+        std::string text;
+        for (int n : row.numbers)
+            text += "T" + std::to_string(n) + "\nX" + std::to_string(n) + "Y1\n";
+        for (auto n = row.numbers.rbegin(); n != row.numbers.rend(); ++n)
+            text += "T" + std::to_string(*n) + "\nX" + std::to_string(*n) + "Y2\n";
+        CDrillData job;
+        ASSERT_EQ(ReadDrillFile(job, dir.Write("numbers.drl", text)), ReadResult::Read) << row.name;
+        ASSERT_EQ(job.GetSize(), int(row.numbers.size())) << row.name;
+        for (int t = 0; t < job.GetSize(); ++t) {
+            const CDrillTool& tool = *job.GetTool(t);
+            const int n = row.numbers[size_t(t)];
+            ASSERT_EQ(tool.m_nNumber, n) << row.name;
+            ASSERT_EQ(tool.GetSize(), 2) << row.name << ", tool " << n;
+            EXPECT_EQ(tool.GetAt(1).x, n * 0.001) << row.name << ", tool " << n;
+            EXPECT_EQ(tool.GetAt(1).y, 0.002) << row.name << ", tool " << n;
+        }
+    }
+}
+
 TEST(ReaderFiles, ManyPointsInOneTool)
 {
     std::string text = "T1C0.1\n";
@@ -274,6 +321,27 @@ TEST(ReaderFailures, UnreadableFileCannotBeOpened)
         return ExpectFailedLoadKeepsJob(locked, ReadResult::CannotOpen);
     });
     EXPECT_EQ(failure, "");
+}
+
+// A 4 MB file read 16 bytes at a time is cut to a quarter once the reader
+// is part-way: the load fails and the job keeps what it held.
+TEST(ReaderFailures, FileCutWhileReadLeavesTheJobAsItWas)
+{
+    std::string text = "T1\n";
+    for (int i = 0; i < 250000; ++i)
+        text += "X1000Y2000     \n";
+    CScratchDir dir;
+    const std::string path = dir.Write("cut.drl", text);
+    CDrillData job;
+    FillKnownJob(job);
+    const JobState before = StateOf(job);
+    ReadResult result = ReadResult::Read;
+    std::thread reader([&] { result = ReadDrillFile(job, path, 16); });
+    const bool cut = ChangeWhileRead(getpid(), path, [&] { TruncateFile(path, off_t(text.size() / 4)); });
+    reader.join();
+    ASSERT_TRUE(cut) << "the reader was not seen part-way";
+    EXPECT_EQ(result, ReadResult::ReadFailed);
+    EXPECT_EQ(CompareStates(StateOf(job), before), "");
 }
 
 TEST(ReaderFailures, ReadErrorLeavesTheJobAsItWas)

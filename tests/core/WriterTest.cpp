@@ -17,6 +17,7 @@
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
 #include "platform/Numbers.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ bool IsPlainDecimal(const std::string& text)
     return digits;
 }
 
-struct CoordinateCase {
-    const char* name;
+struct CoordinateCase : NamedCase {
     const char* inFile; // the number after X as a file may hold it
     const char* written;
 };
@@ -83,8 +83,7 @@ TEST_P(CoordinateCaseTest, WritesTheShortestDecimalThatReadsBack)
     EXPECT_TRUE(SameBits(ReadCoordinate(text), mm));
 }
 
-INSTANTIATE_TEST_SUITE_P(Writer, CoordinateCaseTest, ::testing::ValuesIn(kCoordinateCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writer, CoordinateCaseTest, ::testing::ValuesIn(kCoordinateCases), CaseName());
 
 double FromBits(uint64_t bits)
 {

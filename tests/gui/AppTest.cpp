@@ -18,6 +18,7 @@
 #include "app/MainApp.h"
 #include "app/WindowChrome.h"
 #include "res/AppResources.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -34,15 +35,9 @@ void CloseLater(QWidget* pWnd)
 
 // ---- Start and end -------------------------------------------------------
 
-struct RunCase {
-    const char* szName;
+struct RunCase : NamedCase {
     std::vector<QMessageBox::StandardButton> answers; // to each "Sure?" in turn
 };
-
-void PrintTo(const RunCase& c, std::ostream* os)
-{
-    *os << c.szName;
-}
 
 const std::vector<RunCase> kRunCases = {
     {"YesAtOnce", {QMessageBox::Yes}},
@@ -90,8 +85,7 @@ TEST_P(ApplicationRun, EndsWhenTheMainWindowClosesWithYes)
         EXPECT_FALSE(pWnd->isVisible()) << pWnd->windowTitle().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(App, ApplicationRun, testing::ValuesIn(kRunCases),
-                         [](const testing::TestParamInfo<RunCase>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(App, ApplicationRun, testing::ValuesIn(kRunCases), CaseName());
 
 // A file named on the command line (as a file manager's "open with" passes
 // it) is loaded as if it had been chosen.
@@ -135,15 +129,9 @@ public slots:
     void Open(const QUrl& url) { m_urls << url; }
 };
 
-struct HelpCase {
-    const char* szName;
+struct HelpCase : NamedCase {
     bool bHelpFile; // whether a help file is set and exists
 };
-
-void PrintTo(const HelpCase& c, std::ostream* os)
-{
-    *os << c.szName;
-}
 
 class HelpKey : public testing::TestWithParam<HelpCase>
 {
@@ -177,7 +165,7 @@ TEST_P(HelpKey, OpensTheHelpFileOnlyWhenThereIsOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(App, HelpKey, testing::Values(HelpCase{"AsShipped", false}, HelpCase{"WithHelpFile", true}),
-                         [](const testing::TestParamInfo<HelpCase>& info) { return info.param.szName; });
+                         CaseName());
 
 TEST(HelpCommand, IsTheApplicationsOnly)
 {
@@ -205,16 +193,10 @@ TEST(MainWindowMenu, EndsWithASeparatorAndTheAboutEntry)
     EXPECT_EQ(SysCommandOf(pMenu->actions().last()), IDM_ABOUTBOX);
 }
 
-struct ClickCase {
-    const char* szName;
+struct ClickCase : NamedCase {
     int nControl; // 0: the background
     bool bOpens;
 };
-
-void PrintTo(const ClickCase& c, std::ostream* os)
-{
-    *os << c.szName;
-}
 
 class MainWindowRightClick : public testing::TestWithParam<ClickCase>
 {
@@ -249,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Window, MainWindowRightClick,
                          testing::Values(ClickCase{"Background", 0, true}, ClickCase{"ToolsList", IDC_TOOLS, false},
                                          ClickCase{"Preview", IDC_PREVIEW, false},
                                          ClickCase{"BrowseButton", IDC_BROWSE, false}),
-                         [](const testing::TestParamInfo<ClickCase>& info) { return info.param.szName; });
+                         CaseName());
 
 // The menu's Close takes the default path, which asks "Sure?" like every close.
 TEST(MainWindowMenu, CloseAsksSure)
@@ -294,16 +276,10 @@ AboutRecord RecordAboutBox(QWidget* pBox, QWidget* pMain)
 
 enum class AboutEnd { OkButton, EnterKey, EscapeKey, CloseBox };
 
-struct AboutCase {
-    const char* szName;
+struct AboutCase : NamedCase {
     AboutEnd end;
     int nResult;
 };
-
-void PrintTo(const AboutCase& c, std::ostream* os)
-{
-    *os << c.szName;
-}
 
 // clang-format off
 const std::vector<AboutCase> kAboutCases = {
@@ -366,8 +342,7 @@ TEST_P(AboutBox, ShowsItsTextsAndEndsByOkEscapeOrCloseBox)
     EXPECT_TRUE(answerer.m_unexpected.isEmpty()) << answerer.m_unexpected.join(", ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(App, AboutBox, testing::ValuesIn(kAboutCases),
-                         [](const testing::TestParamInfo<AboutCase>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(App, AboutBox, testing::ValuesIn(kAboutCases), CaseName());
 
 class AboutFromMenu : public testing::TestWithParam<AboutCase>
 {
@@ -407,8 +382,7 @@ TEST_P(AboutFromMenu, OpensCentredAndComesBackToAnUnchangedWindow)
     EXPECT_EQ(dlg.m_job.GetSize(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, AboutFromMenu, testing::ValuesIn(kAboutCases),
-                         [](const testing::TestParamInfo<AboutCase>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(Window, AboutFromMenu, testing::ValuesIn(kAboutCases), CaseName());
 
 // ---- The icon ------------------------------------------------------------
 

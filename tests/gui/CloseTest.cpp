@@ -7,22 +7,17 @@
 #include <QTest>
 
 #include "WindowSupport.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
 enum class Close { Escape, CloseEvent };
 
-struct CloseCase {
-    const char* szName;
+struct CloseCase : NamedCase {
     Close how;
     QMessageBox::StandardButton answer;
     bool bCloses;
 };
-
-void PrintTo(const CloseCase& c, std::ostream* os)
-{
-    *os << c.szName;
-}
 
 // clang-format off
 const std::vector<CloseCase> kCloseCases = {
@@ -58,25 +53,20 @@ TEST_P(WindowClose, AsksSureAndClosesOnlyOnYes)
     EXPECT_EQ(box.icon, QMessageBox::NoIcon);
     EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(box.defaultButton, QMessageBox::Yes);
+    EXPECT_LE(std::abs(box.centreOffset.x()), 1); // centred on the window
+    EXPECT_LE(std::abs(box.centreOffset.y()), 1);
     EXPECT_EQ(dlg.isVisible(), !c.bCloses);
     if (c.bCloses) {
         EXPECT_EQ(dlg.result(), IDCANCEL);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, WindowClose, testing::ValuesIn(kCloseCases),
-                         [](const testing::TestParamInfo<CloseCase>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(Window, WindowClose, testing::ValuesIn(kCloseCases), CaseName());
 
-struct EnterCase {
-    const char* szName;
+struct EnterCase : NamedCase {
     int nFocus;   // the control that has the focus
     int nPressed; // the button Enter presses, 0 for none
 };
-
-void PrintTo(const EnterCase& c, std::ostream* os)
-{
-    *os << c.szName;
-}
 
 // clang-format off
 const std::vector<EnterCase> kEnterCases = {
@@ -115,7 +105,6 @@ TEST_P(WindowEnter, NeverClosesAndPressesOnlyAFocusedButton)
     EXPECT_EQ(optimize.count(), c.nPressed == IDC_OPTIMIZE ? 2 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, WindowEnter, testing::ValuesIn(kEnterCases),
-                         [](const testing::TestParamInfo<EnterCase>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(Window, WindowEnter, testing::ValuesIn(kEnterCases), CaseName());
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "WindowSupport.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ const QStringList kThreeToolRows = {"07|0.800", "12|1.000", "123|0.350"};
 const QStringList kTool7Points = {"5.000|5.000", "1.000|1.000", "3.000|3.000"};
 const QStringList kTool7Optimized = {"1.000|1.000", "3.000|3.000", "5.000|5.000"};
 
-struct Case {
-    const char* szName;
+struct Case : NamedCase {
     std::vector<Step> steps;
     int nSelTool;
     int nSelPoint;
@@ -43,11 +43,6 @@ struct Case {
     QStringList boxes;               // texts of the message boxes shown
     const char* szPreview;           // colours the preview must show: 'g' holes, 'y' the tool's, 'r' the point
 };
-
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.szName;
-}
 
 // clang-format off
 const std::vector<Case> kCases = {
@@ -150,6 +145,7 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
     const QString label = *c.szLabelFile ? files.at(c.szLabelFile) : QStringLiteral("<Source file path>");
     EXPECT_EQ(dlg.GetDlgItemText(IDC_SOURCE_PATH), label);
     EXPECT_EQ(dlg.m_strPath, *c.szLabelFile ? label : QString());
+    EXPECT_EQ(dlg.GetDlgItem(IDC_SOURCE_PATH)->toolTip(), dlg.m_strPath);
     QStringList boxes;
     for (const ModalRecord& record : t.m_answerer.m_answered) {
         boxes << record.strText;
@@ -168,7 +164,6 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
         EXPECT_EQ(CountPixels(dlg.m_wndPreview, colour) > 0, preview.find(key) != std::string::npos) << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, MainDlgBehaviour, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(Window, MainDlgBehaviour, testing::ValuesIn(kCases), CaseName());
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QItemSelectionModel>
 #include <QTest>
 
 // clang-format off
@@ -19,23 +18,6 @@ const char kTwoTools[] =
     "M48\nMETRIC,TZ\nT5C1.100\nT6C1.200\n%\nT5\nX11000Y12000\nT6\nX13000Y14000\nM30\n";
 // clang-format on
 
-QStringList RowTexts(const CListCtrl& list)
-{
-    QStringList rows;
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        rows << list.GetItemText(i, 0) + QLatin1Char('|') + list.GetItemText(i, 1);
-    return rows;
-}
-
-std::vector<int> SelectedRows(const CListCtrl& list)
-{
-    std::vector<int> rows;
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        if (list.GetItemState(i) & LVIS_SELECTED)
-            rows.push_back(i);
-    return rows;
-}
-
 int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
 {
     const CBitmap& bitmap = preview.Buffer();
@@ -44,13 +26,6 @@ int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
         for (int x = 0; x < bitmap.Width(); ++x)
             nCount += bitmap.GetPixel(x, y) == colour;
     return nCount;
-}
-
-void ClickRow(CListCtrl& list, int nRow, Qt::KeyboardModifiers modifiers)
-{
-    const QModelIndex index = list.model()->index(nRow, 0);
-    list.scrollTo(index);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualRect(index).center());
 }
 
 CWindowTest::CWindowTest() : m_pDlg(std::make_unique<CMainDlg>())

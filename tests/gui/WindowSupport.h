@@ -10,8 +10,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "ModalAnswerer.h"
 #include "res/Resources.h"
+#include "tests/support/ListRows.h"
+#include "tests/support/ModalAnswerer.h"
 #include "ui/LayoutDrawing.h"
 #include "ui/MainDlg.h"
 
@@ -23,15 +24,8 @@ extern const char kFourTools[];
 // Two tools.
 extern const char kTwoTools[];
 
-// The texts of a list's rows, "first|second" each.
-QStringList RowTexts(const CListCtrl& list);
-std::vector<int> SelectedRows(const CListCtrl& list);
-
 // How many pixels of the preview's picture have the colour.
 int CountPixels(const CPreviewCtrl& preview, COLORREF colour);
-
-// A mouse click on a row's first column, scrolled into view first.
-void ClickRow(CListCtrl& list, int nRow, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 class CWindowTest
 {

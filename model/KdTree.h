@@ -28,7 +28,7 @@
 
 #include "model/DrillData.h"
 
-class CPointGrid
+class CKdTree
 {
 public:
     static const int kLeafSize = 32;
@@ -39,7 +39,7 @@ public:
     };
 
     // Indexes points[0 .. count-1]; point i gets the key i.
-    CPointGrid(const CDrillPoint* points, int count);
+    CKdTree(const CDrillPoint* points, int count);
 
     // Number of points in the index.
     int GetSize() const { return m_nLive; }

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "model/JobText.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
 #include "tests/support/PlainOptimizer.h"
 
@@ -48,7 +49,7 @@ std::string FieldAfter(const std::vector<std::string>& lines, const std::string&
     return "(no line '" + label + "')";
 }
 
-TEST(OptimizerCli, DumpOptimizeMatchesThePlainPassOnEveryCorpusFile)
+TEST(DumpInfoCli, DumpOptimizeMatchesThePlainPassOnEveryCorpusFile)
 {
     const std::vector<std::string> files = LoadableCorpusFiles();
     ASSERT_FALSE(files.empty());
@@ -56,13 +57,13 @@ TEST(OptimizerCli, DumpOptimizeMatchesThePlainPassOnEveryCorpusFile)
         CDrillData reference;
         ASSERT_EQ(ReadDrillFile(reference, path), ReadResult::Read) << path;
         PlainOptimizeOrder(reference);
-        const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--optimize"});
+        const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--optimize", "--as-window"});
         EXPECT_EQ(run.status, 0) << path << ": " << run.err;
         EXPECT_EQ(run.out, FormatJobDump(reference)) << path;
     }
 }
 
-TEST(OptimizerCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
+TEST(DumpInfoCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
 {
     for (const std::string& path : LoadableCorpusFiles()) {
         CDrillData fileOrder, reference;
@@ -70,7 +71,7 @@ TEST(OptimizerCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
         ASSERT_EQ(ReadDrillFile(reference, path), ReadResult::Read) << path;
         PlainOptimizeOrder(reference);
         for (const bool optimize : {false, true}) {
-            std::vector<std::string> argv = {CLI_PATH, "info", path};
+            std::vector<std::string> argv = {CLI_PATH, "info", path, "--as-window"};
             if (optimize)
                 argv.push_back("--optimize");
             const ProcessResult run = RunProgram(argv);
@@ -89,7 +90,7 @@ TEST(OptimizerCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
 const char kTwoTools[] = "M48\nMETRIC,TZ\nT1C0.500\nT2C1.000\n%\n"
                          "T1\nX10000Y10000\nT2\nX1000Y1000\nX9000Y8000\nX5000Y5000\nM30\n";
 
-TEST(OptimizerCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
+TEST(DumpInfoCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
 {
     CScratchDir dir;
     const std::string path = dir.Write("two-tools.drl", kTwoTools);
@@ -113,7 +114,7 @@ TEST(OptimizerCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
                            totals},
     };
     for (const Row& row : rows) {
-        std::vector<std::string> argv = {CLI_PATH, "info", path};
+        std::vector<std::string> argv = {CLI_PATH, "info", path, "--as-window"};
         if (*row.flag)
             argv.push_back(row.flag);
         const ProcessResult run = RunProgram(argv);
@@ -123,7 +124,27 @@ TEST(OptimizerCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
     }
 }
 
-TEST(OptimizerCli, InfoRejectsWrongUsage)
+// A travel too long for a double is printed as "inf", and no saving is
+// worked out from it (it would read "-nan %"). Only the window's reading
+// takes numbers with an exponent, which such coordinates need.
+TEST(DumpInfoCli, InfoPrintsAnInfiniteTravelAsInfWithoutASaving)
+{
+    const std::string path = std::string(TEST_DATA_DIR) + "/travel-overflow.drl";
+    for (const char* flag : {"", "--optimize"}) {
+        std::vector<std::string> argv = {CLI_PATH, "info", path, "--as-window"};
+        if (*flag)
+            argv.push_back(flag);
+        const ProcessResult run = RunProgram(argv);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        EXPECT_EQ(FieldAfter(lines, "travel in file order"), "inf") << run.out;
+        EXPECT_NE(FieldAfter(lines, "travel optimized"), "inf") << run.out;
+        EXPECT_EQ(run.out.find("saving"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
+    }
+}
+
+TEST(DumpInfoCli, InfoRejectsWrongUsage)
 {
     CScratchDir dir;
     const std::string path = dir.Write("two-tools.drl", kTwoTools);

@@ -8,8 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "WindowSupport.h"
 #include "platform/qt/DialogTemplate.h"
+#include "platform/qt/ListCtrl.h"
+#include "tests/support/ListRows.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ struct Click {
 };
 
 struct MarkCase {
-    const char* szName;
+    const char* name;
     uint32_t dwStyle;
     std::vector<Click> clicks;
     int nMark;
@@ -83,7 +85,7 @@ struct MarkCase {
 
 void PrintTo(const MarkCase& c, std::ostream* os)
 {
-    *os << c.szName;
+    *os << c.name;
 }
 
 constexpr unsigned kFS = LVIS_FOCUSED | LVIS_SELECTED;
@@ -118,13 +120,12 @@ TEST_P(ListCtrlMark, FollowsTheUsersSelection)
         EXPECT_EQ(nm.uNewState & ~kFS, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(List, ListCtrlMark, testing::ValuesIn(kMarkCases),
-                         [](const testing::TestParamInfo<MarkCase>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlMark, testing::ValuesIn(kMarkCases), CaseName());
 
 // In a list of several selected rows the last row reported with the focus or
 // the selection bit is the row the user acted on, whichever way a range grew.
 struct LastReportCase {
-    const char* szName;
+    const char* name;
     std::vector<Click> clicks;
     Qt::Key key; // pressed with Shift after the clicks; Qt::Key_unknown for none
     int nLastReported;
@@ -132,7 +133,7 @@ struct LastReportCase {
 
 void PrintTo(const LastReportCase& c, std::ostream* os)
 {
-    *os << c.szName;
+    *os << c.name;
 }
 
 // clang-format off
@@ -167,8 +168,7 @@ TEST_P(ListCtrlLastReport, IsTheRowActedOn)
     EXPECT_EQ(list.GetItemState(c.nLastReported) & LVIS_FOCUSED, LVIS_FOCUSED);
 }
 
-INSTANTIATE_TEST_SUITE_P(List, ListCtrlLastReport, testing::ValuesIn(kLastReportCases),
-                         [](const testing::TestParamInfo<LastReportCase>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlLastReport, testing::ValuesIn(kLastReportCases), CaseName());
 
 TEST_F(ListCtrlTest, ArrowKeyMovesSelectionAndMark)
 {
@@ -182,7 +182,7 @@ TEST_F(ListCtrlTest, ArrowKeyMovesSelectionAndMark)
 // Home and End go to the first and the last row, as in a list view; with
 // Shift they select the range from the row before.
 struct KeyCase {
-    const char* szName;
+    const char* name;
     uint32_t dwStyle;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -192,7 +192,7 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os)
 {
-    *os << c.szName;
+    *os << c.name;
 }
 
 // clang-format off
@@ -219,17 +219,16 @@ TEST_P(ListCtrlKeys, HomeAndEndReachTheFirstAndLastRow)
     EXPECT_EQ(LastStates().at(c.nMark), kFS);
 }
 
-INSTANTIATE_TEST_SUITE_P(List, ListCtrlKeys, testing::ValuesIn(kKeyCases),
-                         [](const testing::TestParamInfo<KeyCase>& info) { return info.param.szName; });
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlKeys, testing::ValuesIn(kKeyCases), CaseName());
 
 struct RebuildCase {
-    const char* szName;
+    const char* name;
     bool bSource; // rebuilt through SetItemSource rather than InsertItem
 };
 
 void PrintTo(const RebuildCase& c, std::ostream* os)
 {
-    *os << c.szName;
+    *os << c.name;
 }
 
 class ListCtrlRebuild : public ListCtrlTest, public testing::WithParamInterface<RebuildCase>
@@ -290,7 +289,7 @@ TEST_P(ListCtrlRebuild, ShowsTheFirstRowAtTheTop)
 }
 
 INSTANTIATE_TEST_SUITE_P(List, ListCtrlRebuild, testing::Values(RebuildCase{"Inserted", false}, RebuildCase{"Source", true}),
-                         [](const testing::TestParamInfo<RebuildCase>& info) { return info.param.szName; });
+                         CaseName());
 
 TEST_F(ListCtrlTest, MillionRowsAreFormattedOnlyWhenShown)
 {

@@ -1,4 +1,4 @@
-// CPointGrid's queries against a scan of every point, while points leave the
+// CKdTree's queries against a scan of every point, while points leave the
 // index and change keys.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "model/PointGrid.h"
+#include "model/KdTree.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -30,8 +31,7 @@ std::vector<int> ScanOrder(const std::vector<Keyed>& live, const CDrillPoint& fr
     return keys;
 }
 
-struct Layout {
-    const char* name;
+struct Layout : NamedCase {
     std::vector<CDrillPoint> (*make)(std::mt19937_64& rng, int n);
 };
 
@@ -62,49 +62,44 @@ const Layout kLayouts[] = {
     {"SamePoint", SamePoint},
 };
 
-void PrintTo(const Layout& layout, std::ostream* os)
-{
-    *os << layout.name;
-}
+class KdTreeTest : public ::testing::TestWithParam<Layout> {};
 
-class PointGridTest : public ::testing::TestWithParam<Layout> {};
-
-TEST_P(PointGridTest, QueriesMatchAScanWhilePointsLeaveAndChangeKeys)
+TEST_P(KdTreeTest, QueriesMatchAScanWhilePointsLeaveAndChangeKeys)
 {
     std::mt19937_64 rng(7);
     for (int n : {0, 1, 5, 8, 9, 100, 700}) {
         const std::vector<CDrillPoint> points = GetParam().make(rng, n);
-        CPointGrid grid(points.data(), n);
+        CKdTree tree(points.data(), n);
         std::vector<Keyed> live;
         for (int i = 0; i < n; ++i)
             live.push_back({points[size_t(i)], i});
         std::vector<int> freeKeys;
         std::vector<int> keys;
         while (true) {
-            ASSERT_EQ(int(live.size()), grid.GetSize());
+            ASSERT_EQ(int(live.size()), tree.GetSize());
             const CDrillPoint from = RandomPoints(rng, 1)[0];
             const std::vector<int> expected = ScanOrder(live, from);
-            ASSERT_EQ(expected.empty() ? -1 : expected[0], grid.FindNearest(from)) << "n " << n;
+            ASSERT_EQ(expected.empty() ? -1 : expected[0], tree.FindNearest(from)) << "n " << n;
             const int k = int(rng() % 12);
-            grid.FindNearest(from, k, keys);
+            tree.FindNearest(from, k, keys);
             const size_t kept = std::min(size_t(k), expected.size());
             ASSERT_EQ(std::vector<int>(expected.begin(), expected.begin() + long(kept)), keys);
             if (live.empty())
                 break;
             // Take one point out; now and then give another one a free key.
             const size_t victim = size_t(rng() % live.size());
-            ASSERT_TRUE(grid.Contains(live[victim].key));
-            grid.Remove(live[victim].key);
-            ASSERT_FALSE(grid.Contains(live[victim].key));
+            ASSERT_TRUE(tree.Contains(live[victim].key));
+            tree.Remove(live[victim].key);
+            ASSERT_FALSE(tree.Contains(live[victim].key));
             freeKeys.push_back(live[victim].key);
             live.erase(live.begin() + long(victim));
             if (!live.empty() && rng() % 2) {
                 Keyed& moved = live[size_t(rng() % live.size())];
                 const int newKey = freeKeys.back();
                 freeKeys.back() = moved.key;
-                grid.Renumber(moved.key, newKey);
+                tree.Renumber(moved.key, newKey);
                 moved.key = newKey;
-                const CDrillPoint at = grid.GetPoint(newKey);
+                const CDrillPoint at = tree.GetPoint(newKey);
                 ASSERT_EQ(moved.point.x, at.x);
                 ASSERT_EQ(moved.point.y, at.y);
             }
@@ -112,12 +107,12 @@ TEST_P(PointGridTest, QueriesMatchAScanWhilePointsLeaveAndChangeKeys)
     }
 }
 
-TEST_P(PointGridTest, NeighboursLeaveOutThePointItself)
+TEST_P(KdTreeTest, NeighboursLeaveOutThePointItself)
 {
     std::mt19937_64 rng(11);
     const int n = 300;
     const std::vector<CDrillPoint> points = GetParam().make(rng, n);
-    CPointGrid grid(points.data(), n);
+    CKdTree tree(points.data(), n);
     std::vector<Keyed> all;
     for (int i = 0; i < n; ++i)
         all.push_back({points[size_t(i)], i});
@@ -126,7 +121,7 @@ TEST_P(PointGridTest, NeighboursLeaveOutThePointItself)
         std::vector<int> expected = ScanOrder(all, points[size_t(key)]);
         expected.erase(std::find(expected.begin(), expected.end(), key));
         for (int k : {1, 6, n}) {
-            grid.FindNeighbours(key, k, keys);
+            tree.FindNeighbours(key, k, keys);
             const size_t kept = std::min(size_t(k), expected.size());
             ASSERT_EQ(std::vector<int>(expected.begin(), expected.begin() + long(kept)), keys)
                 << "key " << key << " k " << k;
@@ -134,7 +129,6 @@ TEST_P(PointGridTest, NeighboursLeaveOutThePointItself)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PointGrid, PointGridTest, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KdTree, KdTreeTest, ::testing::ValuesIn(kLayouts), CaseName());
 
 } // namespace

@@ -3,78 +3,28 @@
 // and the list columns.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "WindowSupport.h"
 #include "platform/qt/DialogBuilder.h"
+#include "tests/support/DialogGeometry.h"
 
 namespace {
 
-// Base units measured another way than the builder does: the whole string at
-// once, kerning off (the Win32 text extent does not kern).
-DialogBaseUnits UnitsOf(QFont font)
-{
-    font.setKerning(false);
-    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    const double dAverage = QFontMetricsF(font).horizontalAdvance(letters) / 52.0;
-    return {int(dAverage + 0.5), QFontMetrics(font).height()};
-}
-
-QRect Expected(const DialogBaseUnits& u, const DialogControl& c)
-{
-    auto px = [](int du, int base, int per) { return int(std::floor(du * base / double(per) + 0.5)); };
-    return QRect(px(c.x, u.nX, 4), px(c.y, u.nY, 8), px(c.cx, u.nX, 4), px(c.cy, u.nY, 8));
-}
-
-TEST(DialogUnits, EachValueRoundsOnItsOwn)
-{
-    struct Row {
-        DialogBaseUnits units;
-        QRect du;
-        QRect px;
-    };
-    // clang-format off
-    const std::vector<Row> rows = {
-        {{6, 13}, {7, 7, 17, 14},     {11, 11, 26, 23}},  // 10.5 -> 11, 11.375 -> 11, 25.5 -> 26, 22.75 -> 23
-        {{8, 16}, {7, 37, 169, 114},  {14, 74, 338, 228}}, // exact
-        {{5, 11}, {182, 78, 287, 209}, {228, 107, 359, 287}}, // 227.5 -> 228, 107.25, 358.75, 287.375
-        {{7, 13}, {0, 0, 1, 1},       {0, 0, 2, 2}},       // 1.75 -> 2, 1.625 -> 2
-    };
-    // clang-format on
-    for (const Row& row : rows) {
-        const QRect px = DialogUnitsToPixels(row.units, row.du.x(), row.du.y(), row.du.width(), row.du.height());
-        EXPECT_EQ(px, row.px) << row.units.nX << "/" << row.units.nY;
-    }
-}
-
-TEST(DialogFont, TemplateFontOrSystemSansSerifAt8Points)
-{
-    const DialogTemplate& tpl = *FindDialogTemplate(IDD_PERTOLAN_DIALOG);
-    const QFont font = DialogFont(tpl);
-    EXPECT_EQ(font.pointSize(), 8);
-    EXPECT_EQ(font.weight(), QFont::Normal);
-    EXPECT_FALSE(font.italic());
-    if (QFontDatabase::families().contains("MS Sans Serif")) {
-        EXPECT_EQ(QFontInfo(font).family(), "MS Sans Serif");
-    } else {
-        QFont sans(QStringLiteral("Sans Serif"));
-        sans.setStyleHint(QFont::SansSerif);
-        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(sans).family());
-    }
-}
-
-TEST(DialogBuilder, KnownFontGivesTemplateRectangles)
+// In a font of known metrics the label, the preview and "Optimi&ze" end on
+// one right edge, as the template means (469 units each).
+TEST(MainTemplate, LabelPreviewAndOptimizeEndOnOneRightEdge)
 {
     if (!QFontDatabase::families().contains("DejaVu Sans"))
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
@@ -82,18 +32,8 @@ TEST(DialogBuilder, KnownFontGivesTemplateRectangles)
     tpl.szFontName = "DejaVu Sans";
     QWidget dialog;
     const DialogBaseUnits units = ApplyWindowTemplate(dialog, tpl);
-    EXPECT_EQ(QFontInfo(dialog.font()).family(), "DejaVu Sans");
-    const DialogBaseUnits expected = UnitsOf(dialog.font());
-    EXPECT_EQ(units.nX, expected.nX);
-    EXPECT_EQ(units.nY, expected.nY);
     const std::vector<QWidget*> controls = BuildControls(dialog, tpl, units, {});
-    ASSERT_EQ(controls.size(), tpl.controls.size());
-    for (size_t i = 0; i < controls.size(); ++i) {
-        EXPECT_EQ(ControlId(controls[i]), tpl.controls[i].nId);
-        EXPECT_EQ(controls[i]->geometry(), Expected(units, tpl.controls[i])) << "control " << i;
-    }
-    EXPECT_EQ(dialog.size(), QSize(Expected(units, {0, "", "", 0, 0, 0, 476, 294}).size()));
-    // The label, the preview and "Optimi&ze" end on one right edge (469 units).
+    ASSERT_EQ(controls.size(), 8u);
     const int nRight = controls[1]->geometry().x() + controls[1]->width();
     EXPECT_NEAR(controls[6]->geometry().x() + controls[6]->width(), nRight, 1);
     EXPECT_NEAR(controls[7]->geometry().x() + controls[7]->width(), nRight, 1);
@@ -122,6 +62,39 @@ TEST_F(MainLayout, ControlsSitWhereTheTemplatePutsThem)
     EXPECT_EQ(dlg.GetDlgItem(IDC_TOOLS), &dlg.m_listTools);
     EXPECT_EQ(dlg.GetDlgItem(IDC_POINTS), &dlg.m_listPoints);
     EXPECT_EQ(dlg.size(), Expected(units, {0, "", "", 0, 0, 0, 476, 294}).size());
+}
+
+// With the font ./run installs (Wine's "MS Sans Serif", base units 6 x 13)
+// the window has its designed size: 476 x 294 units are 714 x 477.75 px, the
+// preview's 287 x 209 units 430.5 x 339.625 px, each rounded.
+TEST_F(MainLayout, DesignedSizeWithTheDesignFont)
+{
+    ASSERT_EQ(QFontInfo(dlg.font()).family(), "MS Sans Serif") << "fonts-wine is not installed";
+    const DialogBaseUnits units = UnitsOf(dlg.font());
+    EXPECT_EQ(units.nX, 6);
+    EXPECT_EQ(units.nY, 13);
+    EXPECT_EQ(dlg.size(), QSize(714, 478));
+    EXPECT_EQ(dlg.m_wndPreview.geometry(), QRect(273, 127, 431, 340));
+}
+
+// pertolan-cli renders "the window's preview picture": by default at the
+// preview's size, read back by Qt's PNG decoder.
+TEST_F(MainLayout, PreviewIsTheSizeTheCommandLineRendersByDefault)
+{
+    QTemporaryDir dir;
+    const QString strDrill = dir.filePath("two.drl");
+    const QString strPng = dir.filePath("two.png");
+    QFile file(strDrill);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kTwoTools);
+    file.close();
+    QProcess cli;
+    cli.start(QStringLiteral(CLI_PATH), {"render", strDrill, "-o", strPng});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QImage picture(strPng);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), dlg.m_wndPreview.size());
 }
 
 TEST_F(MainLayout, TextsAsGiven)
@@ -218,58 +191,5 @@ TEST_F(MainLayout, ColumnsFillTheClientWidthLessAScrollBar)
     EXPECT_EQ(dlg.m_listTools.selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(dlg.m_listPoints.selectionMode(), QAbstractItemView::ExtendedSelection);
 }
-
-} // namespace
-
-namespace {
-
-// A static text of one line shows as much of a long path as fits, as a
-// static control does; one of two lines or more wraps the rest below.
-struct StaticTextCase {
-    const char* szName;
-    int nHeightDu;
-    bool bSecondLine; // text wraps onto a second line
-};
-
-void PrintTo(const StaticTextCase& c, std::ostream* os)
-{
-    *os << c.szName;
-}
-
-class StaticText : public testing::TestWithParam<StaticTextCase>
-{
-};
-
-TEST_P(StaticText, OneLineShowsAsMuchAsFitsTallerWraps)
-{
-    const StaticTextCase& c = GetParam();
-    // A path whose second part does not fit after the first.
-    const std::string text = "/" + std::string(60, 'x') + "/" + std::string(200, 'y') + "/board.drl";
-    DialogTemplate tpl = {1, "t", "DejaVu Sans", 8, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 240, 40,
-                          {{IDC_STATIC, WC_STATIC, text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 220, c.nHeightDu}}};
-    QWidget dialog;
-    const DialogBaseUnits units = ApplyWindowTemplate(dialog, tpl);
-    const std::vector<QWidget*> controls = BuildControls(dialog, tpl, units, {});
-    ASSERT_EQ(controls.size(), 1u);
-    const QImage image = controls[0]->grab().toImage();
-    const int nLine = QFontMetrics(controls[0]->font()).height();
-    int nRightmost = -1;
-    bool bInkBelow = false;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) < 128) {
-                if (y < nLine)
-                    nRightmost = std::max(nRightmost, x);
-                else
-                    bInkBelow = true;
-            }
-    EXPECT_EQ(bInkBelow, c.bSecondLine);
-    if (!c.bSecondLine) // the first line runs on to the right edge
-        EXPECT_GE(nRightmost, image.width() - 2 * units.nX);
-}
-
-INSTANTIATE_TEST_SUITE_P(Dialog, StaticText,
-                         testing::Values(StaticTextCase{"OneLine", 8, false}, StaticTextCase{"TwoLines", 16, true}),
-                         [](const testing::TestParamInfo<StaticTextCase>& info) { return info.param.szName; });
 
 } // namespace

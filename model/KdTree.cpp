@@ -1,4 +1,4 @@
-#include "model/PointGrid.h"
+#include "model/KdTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,35 +45,35 @@ struct Candidate {
     }
 };
 
-const CPointGrid::Box kEverywhere{-kInfinity, -kInfinity, kInfinity, kInfinity};
-const CPointGrid::Box kNowhere{kInfinity, kInfinity, -kInfinity, -kInfinity};
+const CKdTree::Box kEverywhere{-kInfinity, -kInfinity, kInfinity, kInfinity};
+const CKdTree::Box kNowhere{kInfinity, kInfinity, -kInfinity, -kInfinity};
 
 // A lower bound of the distance from (x, y) to any point in the box.
-inline double BoxGap(const CPointGrid::Box& b, double x, double y)
+inline double BoxGap(const CKdTree::Box& b, double x, double y)
 {
     return std::max(AxisGap(x, b.minX, b.maxX), AxisGap(y, b.minY, b.maxY));
 }
 
 // For (x, y) inside the region: a lower bound of the distance to any point
 // outside it (on its border or beyond), by the same monotonic rounding.
-inline double RegionGap(const CPointGrid::Box& r, double x, double y)
+inline double RegionGap(const CKdTree::Box& r, double x, double y)
 {
     return std::min(std::min(x - r.minX, r.maxX - x), std::min(y - r.minY, r.maxY - y));
 }
 
-inline bool Inside(const CPointGrid::Box& r, double x, double y)
+inline bool Inside(const CKdTree::Box& r, double x, double y)
 {
     return r.minX <= x && x <= r.maxX && r.minY <= y && y <= r.maxY;
 }
 
-inline bool SameBox(const CPointGrid::Box& a, const CPointGrid::Box& b)
+inline bool SameBox(const CKdTree::Box& a, const CKdTree::Box& b)
 {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
 
 } // namespace
 
-CPointGrid::CPointGrid(const CDrillPoint* points, int count)
+CKdTree::CKdTree(const CDrillPoint* points, int count)
 {
     const int32_t n = count > 0 ? count : 0;
     m_entries.resize(size_t(n));
@@ -102,8 +102,7 @@ CPointGrid::CPointGrid(const CDrillPoint* points, int count)
 
 // `region` is the part of the plane the node covers; `extent` a box around
 // its points (the parent's, cut at the split), which picks the split axis.
-void CPointGrid::Build(int32_t node, int32_t begin, int32_t end, int depth, const Box& region,
-                       const Box& extent)
+void CKdTree::Build(int32_t node, int32_t begin, int32_t end, int depth, const Box& region, const Box& extent)
 {
     m_nodes[size_t(node)].region = region;
     if (depth == m_nDepth) {
@@ -138,18 +137,18 @@ void CPointGrid::Build(int32_t node, int32_t begin, int32_t end, int depth, cons
     RefreshInner(node);
 }
 
-bool CPointGrid::Contains(int key) const
+bool CKdTree::Contains(int key) const
 {
     return key >= 0 && size_t(key) < m_entryOf.size() && m_entryOf[size_t(key)] >= 0;
 }
 
-CDrillPoint CPointGrid::GetPoint(int key) const
+CDrillPoint CKdTree::GetPoint(int key) const
 {
     const Entry& p = m_entries[size_t(m_entryOf[size_t(key)])];
     return CDrillPoint(p.x, p.y);
 }
 
-void CPointGrid::Remove(int key)
+void CKdTree::Remove(int key)
 {
     const int32_t e = m_entryOf[size_t(key)];
     const int32_t leafIndex = m_entries[size_t(e)].leaf;
@@ -172,7 +171,7 @@ void CPointGrid::Remove(int key)
         Propagate(leafIndex);
 }
 
-void CPointGrid::Renumber(int oldKey, int newKey)
+void CKdTree::Renumber(int oldKey, int newKey)
 {
     const int32_t e = m_entryOf[size_t(oldKey)];
     m_entries[size_t(e)].key = newKey;
@@ -191,7 +190,7 @@ void CPointGrid::Renumber(int oldKey, int newKey)
     }
 }
 
-bool CPointGrid::RefreshLeaf(int32_t leafIndex)
+bool CKdTree::RefreshLeaf(int32_t leafIndex)
 {
     Node& leaf = m_nodes[size_t(leafIndex)];
     Box box = kNowhere;
@@ -210,7 +209,7 @@ bool CPointGrid::RefreshLeaf(int32_t leafIndex)
     return changed;
 }
 
-bool CPointGrid::RefreshInner(int32_t node)
+bool CKdTree::RefreshInner(int32_t node)
 {
     const Node& low = m_nodes[size_t(2 * node + 1)];
     const Node& high = m_nodes[size_t(2 * node + 2)];
@@ -229,7 +228,7 @@ bool CPointGrid::RefreshInner(int32_t node)
     return changed;
 }
 
-void CPointGrid::Propagate(int32_t leafIndex)
+void CKdTree::Propagate(int32_t leafIndex)
 {
     if (!RefreshLeaf(leafIndex))
         return;
@@ -240,7 +239,7 @@ void CPointGrid::Propagate(int32_t leafIndex)
     }
 }
 
-int32_t CPointGrid::LeafContaining(double x, double y) const
+int32_t CKdTree::LeafContaining(double x, double y) const
 {
     if (Inside(m_nodes[size_t(m_nLastLeaf)].region, x, y))
         return m_nLastLeaf;
@@ -253,7 +252,7 @@ int32_t CPointGrid::LeafContaining(double x, double y) const
 // Depth-first, the more promising child first. A node's smallest key is a
 // lower bound that Renumber may leave below the truth; a visit raises it to
 // what the node's children or entries show, so a stale bound misleads once.
-void CPointGrid::SearchSubtree(int32_t root, double x, double y, double& bestDistance, int32_t& bestKey)
+void CKdTree::SearchSubtree(int32_t root, double x, double y, double& bestDistance, int32_t& bestKey)
 {
     int32_t stack[64]; // at most one pending sibling per level
     int top = 0;
@@ -293,7 +292,7 @@ void CPointGrid::SearchSubtree(int32_t root, double x, double y, double& bestDis
 
 // Starts in the leaf whose region holds `from` and widens to the siblings of
 // its ancestors until every point left outside is farther than the best.
-int CPointGrid::FindNearest(const CDrillPoint& from)
+int CKdTree::FindNearest(const CDrillPoint& from)
 {
     if (m_nLive == 0)
         return -1;
@@ -309,7 +308,7 @@ int CPointGrid::FindNearest(const CDrillPoint& from)
     return bestKey;
 }
 
-void CPointGrid::FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys) const
+void CKdTree::FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys) const
 {
     keys.clear();
     if (k <= 0 || m_nLive == 0)
@@ -357,7 +356,7 @@ void CPointGrid::FindNearest(const CDrillPoint& from, int k, std::vector<int>& k
         keys.push_back(c.key);
 }
 
-void CPointGrid::FindNeighbours(int key, int k, std::vector<int>& keys) const
+void CKdTree::FindNeighbours(int key, int k, std::vector<int>& keys) const
 {
     keys.clear();
     if (k <= 0)

@@ -9,12 +9,13 @@
 #include <QSet>
 
 #include "app/WindowChrome.h"
+#include "platform/qt/WinApp.h"
 #include "res/AppResources.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
-struct RouteCase {
-    const char* name;
+struct RouteCase : NamedCase {
     unsigned nID;
     SysCommandRoute route;
 };
@@ -42,11 +43,9 @@ TEST_P(RouteSysCommandTest, MasksTheLowFourBits)
     EXPECT_EQ(RouteSysCommand(c.nID), c.route) << "nID 0x" << std::hex << c.nID;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RouteSysCommandTest, ::testing::ValuesIn(kRouteCases),
-                                                  [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RouteSysCommandTest, ::testing::ValuesIn(kRouteCases), CaseName());
 
-struct IconPosCase {
-    const char* name;
+struct IconPosCase : NamedCase {
     QSize client;
     QSize icon;
     QPoint pos;
@@ -73,8 +72,7 @@ TEST_P(IconicIconPosTest, CentresWithTruncatingDivision)
     EXPECT_EQ(IconicIconPos(c.client, c.icon), c.pos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IconicIconPosTest, ::testing::ValuesIn(kIconPosCases),
-                                                  [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, IconicIconPosTest, ::testing::ValuesIn(kIconPosCases), CaseName());
 
 // Texts and commands of a menu's entries, a separator as "-".
 QStringList Entries(const QMenu& menu)

@@ -1,0 +1,72 @@
+// The format of a drill file that does not state it: what its numbers and
+// comments show, and the decision made from them.
+//
+// Where the file is silent, the reading first follows the documented
+// defaults (inch, 2.4 digits for inch and 3.3 for metric, trailing zeros
+// kept), noting the evidence as it goes. The decision below then replaces a
+// default wherever the evidence contradicts it, and says so; the file is
+// read once more under the decision when it changed anything.
+//
+// - Units: Allegro's ";Holesize ... MILS|MM" tool comments; else the tool
+//   diameters (a largest drill under 0.28 is inches, over 0.5 millimetres).
+// - Zeros: a writer that drops trailing zeros never ends a number with 0, one
+//   that drops leading zeros never starts one with 0; numbers that do both
+//   and are all as long are written in full, where the zeros do not matter.
+// - Digits: the split that makes the steps between neighbouring holes of a
+//   tool (and the repeat steps) fall on the standard pitches of parts (0.5 to
+//   2.54 mm, 0.1 inch and its halves) far more often than the default does.
+//   gEDA PCB 1.7 writes mils under "INCH,TZ", Allegro 3.5 or 4.4 at will,
+//   and only the spacing of the holes shows it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/ExcellonReader.h"
+
+struct CNumber;
+
+// What the reading notes while it follows a default.
+struct CFormatEvidence {
+    // Integer coordinate texts read while the zeros or the digits were not
+    // stated, by digit count: how many, how many start with 0 and end with 0.
+    static const int kWidths = 24;
+    int64_t m_nByWidth[kWidths] = {};
+    int64_t m_nStartZero[kWidths] = {};
+    int64_t m_nEndZero[kWidths] = {};
+    bool m_bUnitsUnstated = false;  // a position was read with units not stated
+    bool m_bZerosUnstated = false;  // an integer text was read with zeros not stated
+    bool m_bDigitsUnstated = false; // likewise for digits
+    bool m_bIncremental = false;
+    int m_nHolesizeMils = 0, m_nHolesizeMm = 0;
+    double m_dLargestDiameter = 0.0; // as written, before any unit
+    int m_nDiameters = 0;
+    std::vector<CTextSpan> m_repeatSteps; // the first few, for the pitch count
+
+    // Notes an integer coordinate text; zero itself shows nothing.
+    void NoteInteger(const CNumber& n);
+};
+
+// The decisions for what the file leaves unstated; each holds only where it
+// is set, the defaults elsewhere.
+struct CGuesses {
+    bool m_bUnits = false;
+    EUnits m_units = EUnits::Inch;
+    std::string m_strUnitsWhy;
+    bool m_bZeros = false;
+    EZeros m_zeros = EZeros::Trailing;
+    std::string m_strZerosWhy;
+    bool m_bDigits = false;
+    int m_nInteger = 0, m_nDecimal = 0;
+    std::string m_strDigitsWhy;
+
+    bool Any() const { return m_bUnits || m_bZeros || m_bDigits; }
+};
+
+// Decides from the evidence of a reading made under the defaults.
+CGuesses DecideFormat(const CFormatEvidence& evidence, const CExcellonReading& reading);
+
+// The documented default digits of a unit: inch 2.4, metric 3.3.
+int DefaultInteger(EUnits units);
+int DefaultDecimal(EUnits units);

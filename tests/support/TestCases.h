@@ -1,0 +1,42 @@
+// Rows of table-driven tests. A parameterised test's row type derives from
+// NamedCase and begins with its name:
+//
+//   struct FillCase : NamedCase {
+//       int x, y;
+//   };
+//   INSTANTIATE_TEST_SUITE_P(Cases, RasterFill, testing::Values(FillCase{"Inside", 2, 1}), CaseName());
+//
+// The name (letters, digits and underscores) ends the test's name, and
+// GoogleTest prints a row by it: in CTest's list and in a failure's
+// "GetParam() = ...", where a row without a printer shows as a dump of its bytes.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace test_cases {
+
+struct NamedCase {
+    const char* name;
+};
+
+// Found by argument-dependent lookup for every type derived from NamedCase.
+inline std::ostream& operator<<(std::ostream& os, const NamedCase& row)
+{
+    return os << row.name;
+}
+
+} // namespace test_cases
+
+using test_cases::NamedCase;
+
+// The name generator of INSTANTIATE_TEST_SUITE_P for rows derived from NamedCase.
+struct CaseName {
+    template <class Row>
+    std::string operator()(const testing::TestParamInfo<Row>& info) const
+    {
+        return info.param.name;
+    }
+};
