@@ -814,7 +814,9 @@ public:
     }
 
     // All rounds; false when the time ran out or the stop flag was set.
-    bool Run()
+    // `greedy` is the job's travel before, which the progress's best travel
+    // never exceeds (the search falls back to that order).
+    bool Run(double greedy)
     {
         CImproveProgress* progress = m_control.m_pProgress;
         int64_t points = 0;
@@ -832,10 +834,12 @@ public:
         Prepare();
         for (int round = 0; round < int(std::size(kRounds)); ++round) {
             CDeadline deadline = m_deadline; // its first look reads the clock and the flag
-            if (deadline.Passed() || !RunRound(round))
+            if (deadline.Passed() || !RunRound(round, round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
                 return false;
+            if (round == 0)
+                FillTables();
             if (progress)
-                progress->m_dBestTravel.store(JobTravel(m_job), std::memory_order_relaxed);
+                progress->m_dBestTravel.store(std::min(greedy, JobTravel(m_job)), std::memory_order_relaxed);
         }
         if (progress) {
             progress->m_nToolsDone.store(searched, std::memory_order_relaxed);
@@ -863,10 +867,12 @@ private:
         std::unique_ptr<CNeighbourTable> neighbours; // by identity
     };
 
-    // The searched tools' neighbour tables, and for a tool too large for one
-    // section a start along the curve from where the tool before it ended
-    // (as that tool stood before the search). First by tool, then by block
-    // of points, on the threads.
+    // For a tool too large for one section a start along the curve from
+    // where the tool before it ended (as that tool stood before the search),
+    // on the threads, tool by tool. The neighbour tables index copies of the
+    // tools as they were; they are built during the first round, whose
+    // sections find their own neighbours, so that the search shortens the
+    // path from the start.
     void Prepare()
     {
         std::vector<int> tools;
@@ -876,26 +882,41 @@ private:
                 tools.push_back(p.tool);
                 starts.push_back(EndBefore(p.tool));
             }
-        std::vector<std::unique_ptr<CDrillTool>> copies(tools.size());
+        m_copies.resize(tools.size());
         std::atomic<size_t> next{0};
         RunOnThreads([&] {
             for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tools.size();) {
-                // The table keeps the points in their order before the curve.
-                copies[i] = std::make_unique<CDrillTool>(*m_job.GetTool(tools[i]));
-                m_tools[size_t(tools[i])].neighbours = std::make_unique<CNeighbourTable>(*copies[i]);
+                m_copies[i] = std::make_unique<CDrillTool>(*m_job.GetTool(tools[i]));
                 StartAlongCurve(tools[i], starts[i]);
             }
         }, tools.size());
-        std::vector<std::pair<size_t, int>> blocks; // tool, first point
-        for (size_t i = 0; i < tools.size(); ++i)
-            for (int first = 0; first < m_job.GetTool(tools[i])->GetSize(); first += CNeighbourTable::kBlock)
-                blocks.emplace_back(i, first);
-        next = 0;
+        m_tableTools = tools;
+    }
+
+    // The neighbour tables' indexes: tasks run with the first round's sections.
+    std::vector<std::function<void()>> IndexTasks()
+    {
+        std::vector<std::function<void()>> tasks;
+        for (size_t i = 0; i < m_tableTools.size(); ++i)
+            tasks.push_back([this, i] {
+                m_tools[size_t(m_tableTools[i])].neighbours = std::make_unique<CNeighbourTable>(*m_copies[i]);
+            });
+        return tasks;
+    }
+
+    // The neighbour tables' lists, on the threads, in blocks of points.
+    void FillTables()
+    {
+        std::vector<std::pair<int, int>> blocks; // tool, first point
+        for (const int t : m_tableTools)
+            for (int first = 0; first < m_job.GetTool(t)->GetSize(); first += CNeighbourTable::kBlock)
+                blocks.emplace_back(t, first);
+        std::atomic<size_t> next{0};
         RunOnThreads([&] {
             for (size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks.size();)
-                m_tools[size_t(tools[blocks[b].first])].neighbours->Fill(blocks[b].second);
+                m_tools[size_t(blocks[b].first)].neighbours->Fill(blocks[b].second);
         }, blocks.size());
-        m_copies = std::move(copies);
+        m_bTables = true;
     }
 
     void StartAlongCurve(int t, const CDrillPoint& from)
@@ -916,7 +937,8 @@ private:
         state.section.assign(state.ids.size(), -2); // matches no section: all dirty in the first round
     }
 
-    bool RunRound(int round)
+    // The round's sections, and then `more` tasks, on the threads.
+    bool RunRound(int round, const std::vector<std::function<void()>>& more)
     {
         std::vector<Section> sections = SectionsOfRound(m_job, m_path, kRounds[round]);
         // Each point's section in this round, by identity, next to the last
@@ -941,11 +963,14 @@ private:
         std::atomic<bool> complete{true};
         RunOnThreads([&] {
             CDeadline deadline = m_deadline;
-            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size();)
-                if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)], round,
-                                   deadline))
+            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size() + more.size();) {
+                if (i >= order.size())
+                    more[i - order.size()]();
+                else if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)],
+                                        round, deadline))
                     complete.store(false, std::memory_order_relaxed);
-        }, sections.size());
+            }
+        }, sections.size() + more.size());
         for (const PathTool& p : m_path)
             if (p.searched)
                 m_tools[size_t(p.tool)].section = std::move(now[size_t(p.tool)]);
@@ -1024,6 +1049,30 @@ private:
         return lists;
     }
 
+    // The candidate lists of a section's nodes from the section alone (before
+    // the tables are complete): points, S and a fixed E indexed together.
+    static std::vector<int> OwnNeighbours(const CDrillPoint* points, int n, const CDrillPoint& start,
+                                          const CDrillPoint* exit)
+    {
+        std::vector<CDrillPoint> nodes(points, points + n);
+        nodes.push_back(start);
+        if (exit)
+            nodes.push_back(*exit);
+        const CKdTree tree(nodes.data(), int(nodes.size()));
+        std::vector<int> lists(size_t(n + 2) * kNeighbours, -1);
+        std::vector<int> keys;
+        int chosen[kNeighbourPool];
+        for (int i = 0; i < int(nodes.size()); ++i) {
+            tree.FindNeighbours(i, kNeighbourPool, keys);
+            const int count = CNeighbourTable::ChooseByQuadrant(
+                nodes[size_t(i)], int(keys.size()), [&](int k) { return nodes[size_t(keys[size_t(k)])]; },
+                kPerQuadrant, kNeighbours, chosen);
+            for (int k = 0; k < count; ++k)
+                lists[size_t(i) * kNeighbours + size_t(k)] = keys[size_t(chosen[k])];
+        }
+        return lists;
+    }
+
     // The kNeighbours points nearest to `from`, nearest first.
     static void NearestInSection(const CDrillPoint* points, int n, const CDrillPoint& from, int* list)
     {
@@ -1056,8 +1105,8 @@ private:
         try {
             // A point is looked at again when one of its neighbours joined or
             // left its section since the last round, and next to the pins.
-            std::vector<char> dirty(size_t(n), 0);
-            for (int i = 0; i < n; ++i) {
+            std::vector<char> dirty(size_t(n), 1);
+            for (int i = 0; i < n && m_bTables; ++i) {
                 const int id = state.ids[size_t(s.begin + i)];
                 const int* near = state.neighbours->Of(id);
                 bool changed = i < 2 || i >= n - 2 || state.section[size_t(id)] < 0;
@@ -1066,7 +1115,9 @@ private:
                               (state.section[size_t(near[k])] == state.section[size_t(id)]);
                 dirty[size_t(i)] = changed;
             }
-            CPathSearch search(points, n, start, exit, SectionNeighbours(s, index, now, start, exit), kNeighbours, dirty,
+            std::vector<int> neighbours = m_bTables ? SectionNeighbours(s, index, now, start, exit)
+                                                    : OwnNeighbours(points, n, start, exit);
+            CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
                                SectionSeed(s, round));
             done = search.Run(deadline) && search.Perturb(deadline, (long long)n * kRounds[round].kicksPerPoint);
             const std::vector<int> order = search.Order();
@@ -1125,7 +1176,9 @@ private:
     int m_nThreads = 1;
     std::vector<PathTool> m_path;
     std::vector<ToolState> m_tools;
-    std::vector<std::unique_ptr<CDrillTool>> m_copies; // what the neighbour tables index
+    std::vector<int> m_tableTools; // the searched tools, which get neighbour tables
+    std::vector<std::unique_ptr<CDrillTool>> m_copies; // what the tables index, by place in m_tableTools
+    bool m_bTables = false; // the tables are complete (from the second round on)
     int64_t m_nWork = 0; // points to search, times the rounds
     std::atomic<int64_t> m_nWorkDone{0};
 };
@@ -1139,6 +1192,41 @@ bool ImproveOrder(CDrillData& job, double seconds)
     return ImproveOrder(job, control);
 }
 
+namespace {
+
+// The path through a tool from `from`, and on to `next` when there is one.
+double ToolLegs(const CDrillTool& tool, CDrillPoint from, const CDrillPoint* next)
+{
+    const double travel = ToolTravel(tool, from);
+    return next && tool.GetSize() > 0 ? travel + from.Distance(*next) : travel;
+}
+
+// After a search cut short: tool by tool along the path, the new order is
+// kept only where it is no longer than the order before, counting the move
+// on to the next tool's first point. A tool that started along the curve and
+// was not searched all through may well be longer.
+void KeepToolsThatGotShorter(CDrillData& job, const std::vector<CDrillTool>& original,
+                             std::vector<std::vector<int>>& ids)
+{
+    CDrillPoint at(0.0, 0.0);
+    for (int t = 0; t < job.GetSize(); ++t) {
+        CDrillTool& tool = *job.GetTool(t);
+        if (tool.GetSize() == 0)
+            continue;
+        const CDrillPoint* next = nullptr;
+        for (int u = t + 1; u < job.GetSize() && !next; ++u)
+            if (job.GetTool(u)->GetSize() > 0)
+                next = &job.GetTool(u)->m_pData[0];
+        if (ToolLegs(original[size_t(t)], at, next) < ToolLegs(tool, at, next)) {
+            tool = original[size_t(t)];
+            std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
+        }
+        at = tool.GetAt(tool.GetSize() - 1);
+    }
+}
+
+} // namespace
+
 bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<std::vector<int>>* orders)
 {
     const double before = JobTravel(job);
@@ -1148,18 +1236,20 @@ bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<s
     }
     std::vector<CDrillTool> original(job.m_pData, job.m_pData + job.GetSize());
     CJobSearch search(job, control);
-    const bool done = search.Run();
+    const bool done = search.Run(before);
+    std::vector<std::vector<int>> ids = search.Orders();
+    if (!done)
+        KeepToolsThatGotShorter(job, original, ids);
     // Every kept section shortened the path as its pins then stood; the sums
     // are rounded, so the job's own sum has the last word.
-    std::vector<std::vector<int>> ids = search.Orders();
     if (JobTravel(job) > before) {
         for (int t = 0; t < job.GetSize(); ++t) {
             *job.GetTool(t) = original[size_t(t)];
             std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
         }
-        if (control.m_pProgress)
-            control.m_pProgress->m_dBestTravel.store(before, std::memory_order_relaxed);
     }
+    if (control.m_pProgress)
+        control.m_pProgress->m_dBestTravel.store(std::min(before, JobTravel(job)), std::memory_order_relaxed);
     if (orders)
         *orders = std::move(ids);
     return done;
