@@ -23,9 +23,12 @@ struct OptimizeOptions {
     CLI::Option* pImprove = nullptr;
 };
 
-// A positive number of seconds, written as a plain decimal.
+// A positive number of seconds, written as a plain decimal. Other text is
+// refused before from_chars, as in render's ParseInt.
 bool ParseSeconds(const std::string& text, double& seconds)
 {
+    if (text.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;

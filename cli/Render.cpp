@@ -32,9 +32,13 @@ struct RenderOptions {
     CLI::Option* pPoint = nullptr;
 };
 
-// A whole decimal integer, nothing before or after it.
+// A whole decimal integer, nothing before or after it. Text of other
+// characters is refused before from_chars, which would convert a byte above
+// 127 to unsigned char on the way (a conversion the fuzz build reports).
 bool ParseInt(const std::string& text, int& value)
 {
+    if (text.find_first_not_of("-0123456789") != std::string::npos)
+        return false;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
     return !text.empty() && result.ec == std::errc() && result.ptr == end;
