@@ -28,6 +28,14 @@ CommandRun DeclareDump(CLI::App& command);
 CommandRun DeclareInfo(CLI::App& command);
 CommandRun DeclareRender(CLI::App& command);
 CommandRun DeclareOptimize(CLI::App& command);
+CommandRun DeclareGCode(CLI::App& command);
+
+// Whether `text` holds only characters of a plain decimal number (digits,
+// sign, point), which the commands check before std::from_chars: libstdc++'s
+// from_chars converts each byte it looks at to unsigned char, which the fuzz
+// build's conversion check reports for a byte above 127. Such text is no
+// number either way.
+bool IsNumberText(const std::string& text);
 
 // Prints "pertolan-cli: <message>" on standard error.
 void ReportError(const std::string& message);
@@ -56,10 +64,12 @@ struct CReadingChoice {
     std::string m_strUnits;  // "mm", "inch" or "" for the file's
     std::string m_strZeros;  // "LZ", "TZ" or ""
     std::string m_strFormat; // "I:D" or ""
+    bool m_bWindowOffered = true; // --as-window is an option of the command
 };
 
-// Declares --as-window, --units, --zeros and --format on a command.
-void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice);
+// Declares --units, --zeros and --format on a command, and --as-window
+// where the window's reading makes sense for it.
+void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered = true);
 
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
 // and routes left out); the file's reading, when used, stays in `reading`.
@@ -78,6 +88,25 @@ bool OutputAllowed(const std::string& in, const std::string& out, bool force, bo
 // greedy order is longer). Empty when either travel overflowed to infinity,
 // where no saving can be said.
 std::string FormatSaving(double fileOrder, double last);
+
+// --improve[=SECONDS] on the command: `text` receives the seconds as given,
+// or kNoTimeLimit for the bare flag.
+extern const char kNoTimeLimit[];
+CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
+// The time limit of --improve in seconds, 0 for none. False for anything but
+// a positive plain decimal.
+bool ImproveSeconds(const std::string& text, double& seconds);
+
+// The local search of --improve, for `seconds` (0: no limit) or until the
+// first Ctrl-C (a second one ends the process). Returns why it stopped
+// before its end ("when the time was up", "by the interrupt"), or null.
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
+
+// The travel summary, in the layout of `info`: label, millimetres, and the
+// saving of the final order against the file's. `improved` is null when
+// there was no local search; `stopped` says why it stopped early, or is
+// null when it ran to its end.
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

@@ -1,71 +1,20 @@
-#include <charconv>
-#include <cmath>
 #include <memory>
 
 #include "cli/Cli.h"
 #include "model/DrillWriter.h"
-#include "model/Improve.h"
 #include "model/Travel.h"
-#include "platform/Interrupt.h"
-#include "platform/Numbers.h"
 
 namespace {
 
 const char kCommand[] = "optimize";
-// What a bare --improve stands for: no time limit.
-const char kNoLimit[] = "unlimited";
 
 struct OptimizeOptions {
     std::string strIn;
     std::string strOut;
-    std::string strImprove; // seconds, or kNoLimit
+    std::string strImprove; // seconds, or kNoTimeLimit
     bool bForce = false;
     CLI::Option* pImprove = nullptr;
 };
-
-// A positive number of seconds, written as a plain decimal. Other text is
-// refused before from_chars, as in render's ParseInt.
-bool ParseSeconds(const std::string& text, double& seconds)
-{
-    if (text.find_first_not_of("0123456789.") != std::string::npos)
-        return false;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
-}
-
-// In the layout of `info`: label, millimetres, and the saving of the final
-// order against the file's. `stopped` says why the improvement stopped
-// early, or is null when it ran to its end.
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
-{
-    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
-    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
-    double last = greedy;
-    if (improved) {
-        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
-        if (stopped)
-            text += std::string("improvement stopped ") + stopped + "\n";
-        last = *improved;
-    }
-    return text + FormatSaving(fileOrder, last);
-}
-
-// The local search, for `seconds` (0: no limit) or until the first Ctrl-C.
-// Returns why it stopped before its end, or null when it did not.
-const char* Improve(CDrillData& job, double seconds)
-{
-    CImproveControl control;
-    control.m_dSeconds = seconds;
-    CInterruptWatch interrupt;
-    control.m_pStop = &interrupt.Flag();
-    if (ImproveOrder(job, control))
-        return nullptr;
-    if (!interrupt.Interrupted())
-        return "when the time was up";
-    ReportError("interrupted: the search stopped; writing the best order found so far");
-    return "by the interrupt";
-}
 
 int RunOptimize(const OptimizeOptions& options)
 {
@@ -73,7 +22,7 @@ int RunOptimize(const OptimizeOptions& options)
     const std::string& out = options.strOut;
     const bool improve = options.pImprove->count() > 0;
     double seconds = 0.0; // no limit
-    if (improve && options.strImprove != kNoLimit && !ParseSeconds(options.strImprove, seconds))
+    if (improve && !ImproveSeconds(options.strImprove, seconds))
         return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + options.strImprove + "'");
 
     CDrillData job;
@@ -87,7 +36,7 @@ int RunOptimize(const OptimizeOptions& options)
     const double greedy = JobTravel(job);
     const char* stopped = nullptr;
     if (improve)
-        stopped = Improve(job, seconds);
+        stopped = ImproveUntilInterrupted(job, seconds);
     const double improved = JobTravel(job);
 
     std::string problem;
@@ -116,10 +65,7 @@ CommandRun DeclareOptimize(CLI::App& command)
     auto options = std::make_shared<OptimizeOptions>();
     command.add_option("IN", options->strIn, "the drill file to read")->required();
     command.add_option("-o", options->strOut, "the drill file to write")->required()->type_name("OUT");
-    options->pImprove = command.add_flag(std::string("--improve{") + kNoLimit + "}", options->strImprove,
-                                         "shorten the greedy order further by a local search; "
-                                         "--improve=SECONDS stops it after that many seconds")
-                           ->option_text("[=SECONDS]");
+    options->pImprove = DeclareImprove(command, options->strImprove);
     command.add_flag("--force", options->bForce, "replace OUT if it exists, even if it is IN");
     return [options] { return RunOptimize(*options); };
 }

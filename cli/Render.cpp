@@ -32,12 +32,10 @@ struct RenderOptions {
     CLI::Option* pPoint = nullptr;
 };
 
-// A whole decimal integer, nothing before or after it. Text of other
-// characters is refused before from_chars, which would convert a byte above
-// 127 to unsigned char on the way (a conversion the fuzz build reports).
+// A whole decimal integer, nothing before or after it.
 bool ParseInt(const std::string& text, int& value)
 {
-    if (text.find_first_not_of("-0123456789") != std::string::npos)
+    if (!IsNumberText(text))
         return false;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
