@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 
 #include "cli/Cli.h"
-#include "model/DrillWriter.h"
+#include "model/ExcellonReader.h"
 #include "model/Improve.h"
-#include "model/Travel.h"
+#include "model/WriteBack.h"
+#include "platform/AtomicFile.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -64,6 +65,35 @@ std::string FormatTravel(double fileOrder, double greedy, const double* improved
     return text;
 }
 
+// Reads IN by the file's own reading; reports why not, naming the file.
+bool ReadInput(const std::string& path, CExcellonReading& reading)
+{
+    switch (ReadExcellonFile(path, CReadOptions(), reading)) {
+    case EExcellonResult::Read:
+        return true;
+    case EExcellonResult::CannotOpen:
+        ReportError(path + ": cannot open file");
+        return false;
+    case EExcellonResult::ReadFailed:
+        ReportError(path + ": cannot read file");
+        return false;
+    case EExcellonResult::Refused:
+        ReportError(path + ": line " + std::to_string(reading.m_nErrorLine + 1) + ": " + reading.m_strError);
+        return false;
+    }
+    return false;
+}
+
+// One line per kept tool: "T3 kept as it is: line 214 is a G85 slot".
+std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& plan)
+{
+    std::string text;
+    for (const CKeptTool& kept : plan.m_kept)
+        text += "T" + std::to_string(reading.m_tools[size_t(kept.m_nTool)].m_nNumber) + " kept as it is: line " +
+                std::to_string(uint64_t(kept.m_nLine) + 1) + " " + kept.m_strWhy + "\n";
+    return text;
+}
+
 int RunOptimize(const OptimizeOptions& options)
 {
     const std::string& in = options.strIn;
@@ -73,9 +103,15 @@ int RunOptimize(const OptimizeOptions& options)
     if (improve && options.strImprove != kNoLimit && !ParseSeconds(options.strImprove, seconds))
         return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + options.strImprove + "'");
 
-    CDrillData job;
-    if (!LoadJob(in, job))
+    CExcellonReading reading;
+    if (!ReadInput(in, reading))
         return kExitFailed;
+    CWriteBack plan;
+    PlanWriteBack(reading, EGeometry::File, plan);
+    if (plan.Refused()) {
+        ReportError(in + ": line " + std::to_string(plan.m_nErrorLine + 1) + ": " + plan.m_strError);
+        return kExitFailed;
+    }
     // Refused before any work; the write itself checks again atomically.
     if (!options.bForce && SameFile(in, out)) {
         ReportError(out + ": is the input file; use --force to replace it");
@@ -86,29 +122,30 @@ int RunOptimize(const OptimizeOptions& options)
         return kExitFailed;
     }
 
-    const double fileOrder = JobTravel(job);
-    job.OptimizeOrder();
-    const double greedy = JobTravel(job);
+    const double fileOrder = PathTravel(plan);
+    OrderBlocksGreedy(plan);
+    const double greedy = PathTravel(plan);
     bool complete = true;
-    if (improve)
-        complete = ImproveOrder(job, seconds);
-    const double improved = JobTravel(job);
+    if (improve) {
+        CImproveControl control;
+        control.m_dSeconds = seconds;
+        complete = ImproveBlocks(plan, control);
+    }
+    const double improved = PathTravel(plan);
 
     std::string problem;
-    switch (WriteDrillFile(job, out, options.bForce, problem)) {
-    case WriteResult::Written:
+    switch (WriteFileAtomically(out, WriteBackText(reading, plan), options.bForce, problem)) {
+    case FileWriteResult::Written:
         break;
-    case WriteResult::Exists:
+    case FileWriteResult::Exists:
         ReportError(out + ": exists; use --force to replace it");
         return kExitFailed;
-    case WriteResult::NotRepresentable:
-        ReportError(out + ": not written: " + problem);
-        return kExitFailed;
-    case WriteResult::WriteFailed:
+    case FileWriteResult::Failed:
         ReportError(out + ": " + problem);
         return kExitFailed;
     }
     CStandardOutput summary;
+    summary.Write(FormatKeptTools(reading, plan));
     summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, complete));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }

@@ -121,6 +121,24 @@ bool IsHeaderLine(const LineScan& scan)
 // Numbers are read from lines of CTextFileReader, which are padded.
 static_assert(CTextFileReader::kLinePadding >= kDecimalReadAhead, "lines must be padded for ParseDecimalPadded");
 
+std::string_view After(const LineScan& line, LetterIndex letter)
+{
+    return line.text.substr(line.letter[letter] + 1);
+}
+
+// A coordinate line: the number after X, after Y or both, times 0.001,
+// replaces that coordinate of the position. False for a line without X and Y.
+bool ApplyCoordinates(const LineScan& line, CDrillPoint& position)
+{
+    const bool hasX = line.letter[kX] != std::string_view::npos;
+    const bool hasY = line.letter[kY] != std::string_view::npos;
+    if (hasX)
+        position.x = ParseDecimalPadded(After(line, kX)) * 0.001;
+    if (hasY)
+        position.y = ParseDecimalPadded(After(line, kY)) * 0.001;
+    return hasX || hasY;
+}
+
 // The index in the job of each tool number, so that a tool line does not
 // scan the tools. Files number their tools from 1 upwards, so numbers below
 // twice the count of tools so far (plus 1024) are held in a table reached by
@@ -172,15 +190,9 @@ public:
 
     void Interpret(const LineScan& line)
     {
-        const bool hasX = line.letter[kX] != std::string_view::npos;
-        const bool hasY = line.letter[kY] != std::string_view::npos;
-        if (hasX)
-            m_dX = ParseDecimalPadded(After(line, kX)) * 0.001;
-        if (hasY)
-            m_dY = ParseDecimalPadded(After(line, kY)) * 0.001;
-        if (hasX || hasY) {
+        if (ApplyCoordinates(line, m_position)) {
             if (m_pTool)
-                m_pTool->Add(CDrillPoint(m_dX, m_dY));
+                m_pTool->Add(m_position);
             return;
         }
         if (line.letter[kT] == std::string_view::npos)
@@ -200,15 +212,9 @@ public:
     }
 
 private:
-    static std::string_view After(const LineScan& line, LetterIndex letter)
-    {
-        return line.text.substr(line.letter[letter] + 1);
-    }
-
     CDrillData& m_job;
     CDrillTool* m_pTool = nullptr; // the current tool; null for none
-    double m_dX = 0.0;
-    double m_dY = 0.0;
+    CDrillPoint m_position;        // the current X and Y, millimetres
     CToolIndex m_tools;
 };
 
@@ -219,6 +225,12 @@ void StripComment(std::string& line)
     const size_t comment = line.find_first_of("%;");
     if (comment != std::string::npos)
         line.erase(comment);
+}
+
+bool ReadWindowCoordinates(std::string_view line, CDrillPoint& position)
+{
+    const LineScan scan = ScanLine(line);
+    return !IsHeaderLine(scan) && ApplyCoordinates(scan, position);
 }
 
 ReadResult ReadDrillFile(CDrillData& job, const std::string& path)
