@@ -1,13 +1,13 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
-#include <sys/stat.h>
 
 #include "cli/Cli.h"
 #include "model/ExcellonReader.h"
 #include "model/Improve.h"
 #include "model/WriteBack.h"
 #include "platform/AtomicFile.h"
+#include "platform/Interrupt.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -32,37 +32,37 @@ bool ParseSeconds(const std::string& text, double& seconds)
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
 }
 
-// True when both paths name one existing file (same device and inode), so
-// that hard links and other spellings of the input are caught too.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 // In the layout of `info`: label, millimetres, and the saving of the final
-// order against the file's.
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, bool complete)
+// order against the file's. `stopped` says why the improvement stopped
+// early, or is null when it ran to its end.
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
 {
     std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
     text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
     double last = greedy;
     if (improved) {
         text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
-        if (!complete)
-            text += "improvement stopped when the time was up\n";
+        if (stopped)
+            text += std::string("improvement stopped ") + stopped + "\n";
         last = *improved;
     }
-    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
-    text += "saving                " + FormatC("%16.1f", saving) + " %\n";
-    return text;
+    return text + FormatSaving(fileOrder, last);
+}
+
+// The local search, for `seconds` (0: no limit) or until the first Ctrl-C.
+// Returns why it stopped before its end, or null when it did not.
+const char* Improve(CWriteBack& plan, double seconds)
+{
+    CImproveControl control;
+    control.m_dSeconds = seconds;
+    CInterruptWatch interrupt;
+    control.m_pStop = &interrupt.Flag();
+    if (ImproveBlocks(plan, control))
+        return nullptr;
+    if (!interrupt.Interrupted())
+        return "when the time was up";
+    ReportError("interrupted: the search stopped; writing the best order found so far");
+    return "by the interrupt";
 }
 
 // Reads IN by the file's own reading; reports why not, naming the file.
@@ -112,25 +112,15 @@ int RunOptimize(const OptimizeOptions& options)
         ReportError(in + ": line " + std::to_string(plan.m_nErrorLine + 1) + ": " + plan.m_strError);
         return kExitFailed;
     }
-    // Refused before any work; the write itself checks again atomically.
-    if (!options.bForce && SameFile(in, out)) {
-        ReportError(out + ": is the input file; use --force to replace it");
+    if (!OutputAllowed(in, out, options.bForce, true))
         return kExitFailed;
-    }
-    if (!options.bForce && Exists(out)) {
-        ReportError(out + ": exists; use --force to replace it");
-        return kExitFailed;
-    }
 
     const double fileOrder = PathTravel(plan);
     OrderBlocksGreedy(plan);
     const double greedy = PathTravel(plan);
-    bool complete = true;
-    if (improve) {
-        CImproveControl control;
-        control.m_dSeconds = seconds;
-        complete = ImproveBlocks(plan, control);
-    }
+    const char* stopped = nullptr;
+    if (improve)
+        stopped = Improve(plan, seconds);
     const double improved = PathTravel(plan);
 
     std::string problem;
@@ -146,7 +136,7 @@ int RunOptimize(const OptimizeOptions& options)
     }
     CStandardOutput summary;
     summary.Write(FormatKeptTools(reading, plan));
-    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, complete));
+    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, stopped));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }
 

@@ -72,8 +72,8 @@ bool FindEmptyValue(int argc, char** argv, std::string& option)
 
 int main(int argc, char** argv)
 {
-    CLI::App app("Reads Excellon drill files, as the Pertolan window does, and optimises their "
-                 "drilling order.",
+    CLI::App app("Reads Excellon drill files as they say themselves (or, with --as-window, as the "
+                 "Pertolan window does), and optimises their drilling order.",
                  "pertolan-cli");
     app.formatter(std::make_shared<CHelpFormatter>());
     app.require_subcommand(1);

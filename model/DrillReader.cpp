@@ -11,38 +11,38 @@
 #include <emmintrin.h>
 #endif
 
+#include "model/LongLineScan.h"
 #include "platform/Numbers.h"
 #include "platform/TextFile.h"
 
 namespace {
 
-// What one scan of a line finds, up to its first comment mark: where the
-// letters that carry meaning first occur, in either case, and whether an 'M'
-// occurs (the only letter the two header words start with).
-enum LetterIndex { kX, kY, kT, kC, kLetterCount };
-
+// What one scan of a whole line finds, up to its first comment mark: where
+// the letters that carry meaning first occur, in either case, and whether an
+// 'M' occurs.
 struct LineScan {
     std::string_view text; // the line cut at its first '%' or ';'
     size_t letter[kLetterCount];
     bool hasM;
-};
 
-enum ByteClass : uint8_t { kOrdinary, kComment, kLetterM, kLetterBase };
-
-struct ByteClasses {
-    uint8_t of[256];
-    constexpr ByteClasses() : of()
+    bool Has(int k) const { return letter[k] != std::string_view::npos; }
+    std::string_view After(int k) const { return text.substr(letter[k] + 1); }
+    // Header blanking: both words are matched exactly, before any upper-casing.
+    bool IsHeader() const
     {
-        of[uint8_t('%')] = of[uint8_t(';')] = kComment;
-        of[uint8_t('M')] = kLetterM;
-        const char letters[] = {'X', 'Y', 'T', 'C'};
-        for (int k = 0; k < kLetterCount; ++k) {
-            of[uint8_t(letters[k])] = uint8_t(kLetterBase + k);
-            of[uint8_t(letters[k] - 'A' + 'a')] = uint8_t(kLetterBase + k);
-        }
+        return hasM && (text.find("METRIC") != std::string_view::npos ||
+                        text.find("M48") != std::string_view::npos);
     }
 };
-constexpr ByteClasses kByteClasses;
+
+// The same questions of a line read in parts.
+struct LongLineWords {
+    const LineWords& words;
+
+    bool Has(int k) const { return words.has[k]; }
+    std::string_view After(int k) const { return words.after[k]; }
+    bool IsHeader() const { return words.header; }
+};
 
 // Notes a byte that is not ordinary; returns false at a comment mark.
 bool NoteByte(LineScan& scan, const std::string_view line, size_t i)
@@ -111,33 +111,24 @@ LineScan ScanLine(std::string_view line)
 #endif
 }
 
-// Header blanking: both words are matched exactly, before any upper-casing.
-bool IsHeaderLine(const LineScan& scan)
+
+// A coordinate line (`Line` is a LineScan or a LongLineWords): the number
+// after X, after Y or both, times 0.001, replaces that coordinate of the
+// position. False for a line without X and Y.
+template <class Line>
+bool ApplyCoordinates(const Line& line, CDrillPoint& position)
 {
-    return scan.hasM && (scan.text.find("METRIC") != std::string_view::npos ||
-                         scan.text.find("M48") != std::string_view::npos);
+    const bool hasX = line.Has(kX);
+    const bool hasY = line.Has(kY);
+    if (hasX)
+        position.x = ParseDecimalPadded(line.After(kX)) * 0.001;
+    if (hasY)
+        position.y = ParseDecimalPadded(line.After(kY)) * 0.001;
+    return hasX || hasY;
 }
 
 // Numbers are read from lines of CTextFileReader, which are padded.
 static_assert(CTextFileReader::kLinePadding >= kDecimalReadAhead, "lines must be padded for ParseDecimalPadded");
-
-std::string_view After(const LineScan& line, LetterIndex letter)
-{
-    return line.text.substr(line.letter[letter] + 1);
-}
-
-// A coordinate line: the number after X, after Y or both, times 0.001,
-// replaces that coordinate of the position. False for a line without X and Y.
-bool ApplyCoordinates(const LineScan& line, CDrillPoint& position)
-{
-    const bool hasX = line.letter[kX] != std::string_view::npos;
-    const bool hasY = line.letter[kY] != std::string_view::npos;
-    if (hasX)
-        position.x = ParseDecimalPadded(After(line, kX)) * 0.001;
-    if (hasY)
-        position.y = ParseDecimalPadded(After(line, kY)) * 0.001;
-    return hasX || hasY;
-}
 
 // The index in the job of each tool number, so that a tool line does not
 // scan the tools. Files number their tools from 1 upwards, so numbers below
@@ -188,24 +179,28 @@ class CLoad
 public:
     explicit CLoad(CDrillData& job) : m_job(job) {}
 
-    void Interpret(const LineScan& line)
+    // `Line` is a LineScan or a LongLineWords.
+    template <class Line>
+    void Interpret(const Line& line)
     {
+        if (line.IsHeader())
+            return;
         if (ApplyCoordinates(line, m_position)) {
             if (m_pTool)
                 m_pTool->Add(m_position);
             return;
         }
-        if (line.letter[kT] == std::string_view::npos)
+        if (!line.Has(kT))
             return;
-        const int32_t number = int32_t(ParseUnsigned32(After(line, kT)));
+        const int32_t number = int32_t(ParseUnsigned32(line.After(kT)));
         const int32_t found = m_tools.Find(number);
         if (found >= 0) {
             m_pTool = m_job.GetTool(found);
             return;
         }
         double diameter = 0.0;
-        if (line.letter[kC] != std::string_view::npos)
-            diameter = ParseDecimalPadded(After(line, kC));
+        if (line.Has(kC))
+            diameter = ParseDecimalPadded(line.After(kC));
         const int index = m_job.AddTool(CDrillTool(number, diameter));
         m_tools.Add(number, index);
         m_pTool = m_job.GetTool(index); // AddTool may have moved every tool
@@ -230,12 +225,12 @@ void StripComment(std::string& line)
 bool ReadWindowCoordinates(std::string_view line, CDrillPoint& position)
 {
     const LineScan scan = ScanLine(line);
-    return !IsHeaderLine(scan) && ApplyCoordinates(scan, position);
+    return !scan.IsHeader() && ApplyCoordinates(scan, position);
 }
 
-ReadResult ReadDrillFile(CDrillData& job, const std::string& path)
+ReadResult ReadDrillFile(CDrillData& job, const std::string& path, size_t nChunkBytes)
 {
-    CTextFileReader file;
+    CTextFileReader file(nChunkBytes);
     if (!file.Open(path))
         return ReadResult::CannotOpen;
     try {
@@ -243,12 +238,24 @@ ReadResult ReadDrillFile(CDrillData& job, const std::string& path)
         // content only when the whole file has been read.
         CDrillData loaded;
         CLoad load(loaded);
+        CLongLineScan longLine;
+        bool inLongLine = false;
         std::string_view line;
         CTextFileReader::Status status;
-        while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line) {
-            const LineScan scan = ScanLine(line);
-            if (!IsHeaderLine(scan))
-                load.Interpret(scan);
+        while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line ||
+               status == CTextFileReader::Status::Part) {
+            if (status == CTextFileReader::Status::Part) {
+                if (!inLongLine)
+                    longLine.Start();
+                inLongLine = true;
+                longLine.Add(line);
+            } else if (inLongLine) {
+                longLine.Add(line);
+                load.Interpret(LongLineWords{longLine.Finish()});
+                inLongLine = false;
+            } else {
+                load.Interpret(ScanLine(line));
+            }
         }
         if (status == CTextFileReader::Status::Error)
             return ReadResult::ReadFailed;

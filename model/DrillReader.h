@@ -1,6 +1,7 @@
 // The drill-file reader: fills a job from an Excellon-style text file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,8 @@ bool ReadWindowCoordinates(std::string_view line, CDrillPoint& position);
 
 // Replaces the job's tools with those of the file, drops the tools that got
 // no points and computes the bounding box. The selected tool becomes -1; the
-// selected point stays. On failure the job is left exactly as it was.
-ReadResult ReadDrillFile(CDrillData& job, const std::string& path);
+// selected point stays. On failure the job is left exactly as it was; a file
+// that changes while it is read is a read failure. `nChunkBytes`, the bytes
+// read at a time, changes nothing in the result (tests make it small so that
+// every line is cut into parts); 0 lets the line reader choose.
+ReadResult ReadDrillFile(CDrillData& job, const std::string& path, size_t nChunkBytes = 0);

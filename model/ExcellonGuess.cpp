@@ -48,7 +48,7 @@ int CountPitchSteps(const CFormatEvidence& evidence, const CExcellonReading& rea
     for (size_t i = 0; i < holes; ++i) {
         const CFileHole& hole = reading.m_holes[i];
         const CTextSpan xs = hole.XText(), ys = hole.YText();
-        if (hole.m_kind == EHoleKind::Repeat || !xs.HasText() || !ys.HasText()) {
+        if (reading.KindOf(hole) == EHoleKind::Repeat || !xs.HasText() || !ys.HasText()) {
             havePrevious = false;
             continue;
         }
@@ -172,6 +172,8 @@ void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& readi
     if (!evidence.m_bDigitsUnstated || !widths.m_nTexts)
         return;
     const int defaultInteger = DefaultInteger(units), defaultDecimal = DefaultDecimal(units);
+    if (full && widths.m_nLongest == defaultInteger + defaultDecimal)
+        return; // numbers in full, as long as the default writes them
     // Candidates differ in the one count that matters: the integer digits when
     // numbers are read from the left (LZ), the decimals otherwise.
     const bool fromLeft = zeros == EZeros::Leading && !full;

@@ -88,6 +88,31 @@ void ToDrillData(const CExcellonReading& reading, CDrillData& job)
     job.SwapContent(built);
 }
 
+bool ReadingExtent(const CExcellonReading& reading, CDrillPoint& min, CDrillPoint& max)
+{
+    bool any = false;
+    auto take = [&](const CDrillPoint& p) {
+        if (!any) {
+            min = max = p;
+            any = true;
+            return;
+        }
+        min.x = std::min(min.x, p.x);
+        min.y = std::min(min.y, p.y);
+        max.x = std::max(max.x, p.x);
+        max.y = std::max(max.y, p.y);
+    };
+    for (const CFileHole& hole : reading.m_holes)
+        take(CDrillPoint(hole.m_dX, hole.m_dY));
+    for (const CFileSlot& slot : reading.m_slots) {
+        take(slot.m_ptStart);
+        take(slot.m_ptEnd);
+    }
+    for (const CRoutePoint& point : reading.m_routePoints)
+        take(point.m_pt);
+    return any;
+}
+
 double FileOrderTravel(const CExcellonReading& reading)
 {
     // Holes, slots and route points each stand in file order; merged by line

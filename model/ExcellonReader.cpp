@@ -94,7 +94,7 @@ public:
 
 private:
     void ReadLine(uint32_t line, const char* begin, const char* end);
-    bool TryPlainHole(uint32_t line, const char* p, const char* end);
+    const char* TryPlainHole(uint32_t line, const char* p, const char* textEnd);
     bool ReadComment(uint32_t line, const char* begin, const char* end);
     ELineKind ReadCode(uint32_t line, const char* begin, const char* end);
     ELineKind ReadCommand(uint32_t line, const char* begin, const char* end);
@@ -112,10 +112,10 @@ private:
     void SettleUnstated();
     void FormatChanged(uint32_t line);
 
-    double ValueMm(uint32_t line, const CNumber& n);
+    double ValueMm(const CNumber& n);
     void MoveTo(uint32_t line, const CNumber* x, const CNumber* y);
     CTextSpan Span(const CNumber& n) const;
-    void AddHole(uint32_t line, EHoleKind kind);
+    void AddHole(uint32_t line);
     int32_t ToolIndex(uint32_t line, int32_t number);
     void SelectTool(uint32_t line, int32_t index);
     void RoutePoint(uint32_t line);
@@ -143,6 +143,8 @@ private:
     int64_t m_nRepeatHoles = 0;
     int64_t m_nRepeatLimit = 0;
     bool m_bNotedNoTool = false;
+    bool m_bNoteNumbers = false;  // the zeros or the digits are not stated: integer texts are evidence
+    bool m_bFormatUnused = true;  // no number read under m_format yet
     std::unordered_map<int32_t, int32_t> m_toolOfNumber;
     std::unordered_map<int32_t, double> m_commentDiameters; // tool number -> mm, from ;Holesize
 };
@@ -166,25 +168,32 @@ void CParse::Run()
     const void* ctrlZ = std::memchr(base, 0x1A, size);
     const size_t textEnd = ctrlZ ? size_t(static_cast<const char*>(ctrlZ) - base) : size;
     m_r.m_nTextEnd = textEnd;
-    // At most one hole a line outside repeats: reserving that much costs
-    // address space only until it is written.
-    const size_t lines = size_t(std::count(base, base + textEnd, '\n')) + 1;
+    // Room for a line (and a hole) every 12 bytes, which hit lines rarely
+    // undercut; the tables grow past it where they do. Reserved room costs
+    // address space only until it is written, and counting the lines first
+    // would cost a pass over the file.
+    const size_t lines = textEnd / 12 + 64;
     m_r.m_lineStarts.reserve(lines);
     m_r.m_lineKinds.reserve(lines);
     m_r.m_holes.reserve(lines);
 
     size_t at = 0;
     uint32_t line = 0;
+    const char* const textLimit = base + textEnd;
     while (at < textEnd) {
-        const char* begin = base + at;
-        const char* lf = static_cast<const char*>(std::memchr(begin, '\n', textEnd - at));
-        const char* end = lf ? lf : base + textEnd;
-        const char* contentEnd = (end > begin && end[-1] == '\r') ? end - 1 : end;
         if (line == UINT32_MAX)
             Refuse(line, "more lines than this reading can count");
-        m_r.m_lineStarts.push_back(at);
-        ReadLine(line, begin, contentEnd);
-        at = size_t(end - base) + (lf ? 1 : 0);
+        const char* begin = base + at;
+        m_r.m_lineStarts.push_back(uint32_t(at));
+        const char* next = m_bRouteMode || m_bEnded ? nullptr : TryPlainHole(line, begin, textLimit);
+        if (!next) {
+            const char* lf = static_cast<const char*>(std::memchr(begin, '\n', textEnd - at));
+            const char* end = lf ? lf : textLimit;
+            const char* contentEnd = (end > begin && end[-1] == '\r') ? end - 1 : end;
+            ReadLine(line, begin, contentEnd);
+            next = lf ? lf + 1 : textLimit;
+        }
+        at = size_t(next - base);
         ++line;
         if (m_options.m_pBytesParsed && line % kProgressLines == 0)
             m_options.m_pBytesParsed->store(at, std::memory_order_relaxed);
@@ -202,35 +211,42 @@ void CParse::Run()
 }
 
 // The commonest line by far, X..Y.. in drill mode, read without the general
-// parse. Returns false to leave anything else (or anything wrong) to it.
-bool CParse::TryPlainHole(uint32_t line, const char* p, const char* end)
+// parse or a search for the line's end. Returns where the next line starts,
+// or null to leave the line (anything else, or anything wrong) to ReadLine.
+const char* CParse::TryPlainHole(uint32_t line, const char* p, const char* textEnd)
 {
+    if (*p != 'X' && *p != 'Y')
+        return nullptr;
     CNumber x, y;
     bool hasX = false, hasY = false;
     if (*p == 'X') {
-        p = ScanNumber(p + 1, end, x);
+        p = ScanNumber(p + 1, textEnd, x);
         hasX = true;
     }
-    if (p < end && *p == 'Y') {
-        p = ScanNumber(p + 1, end, y);
+    if (p < textEnd && *p == 'Y') {
+        p = ScanNumber(p + 1, textEnd, y);
         hasY = true;
     }
-    if (p != end)
-        return false;
+    const char* next;
+    if (p == textEnd)
+        next = p;
+    else if (*p == '\n')
+        next = p + 1;
+    else if (*p == '\r' && p + 1 < textEnd && p[1] == '\n')
+        next = p + 2;
+    else
+        return nullptr;
     auto fits = [](const CNumber& n) { return n.m_nDigits && n.m_nLength <= kMaxNumberText && !n.m_bTooLong; };
     if ((hasX && !fits(x)) || (hasY && !fits(y)))
-        return false;
+        return nullptr;
     MoveTo(line, hasX ? &x : nullptr, hasY ? &y : nullptr);
-    AddHole(line, EHoleKind::Plain);
+    AddHole(line);
     m_r.m_lineKinds.push_back(ELineKind::Hole);
-    return true;
+    return next;
 }
 
 void CParse::ReadLine(uint32_t line, const char* begin, const char* end)
 {
-    if (!m_bEnded && !m_bRouteMode && begin < end && (*begin == 'X' || *begin == 'Y') &&
-        TryPlainHole(line, begin, end))
-        return;
     const char* code = begin;
     while (code < end && IsBlank(*code))
         ++code;
@@ -563,9 +579,9 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
         // The machine's zero moves to the given point: later positions are
         // taken from there. The machine does not move.
         if (x)
-            m_dOffsetX = ValueMm(line, *x);
+            m_dOffsetX = ValueMm(*x);
         if (y)
-            m_dOffsetY = ValueMm(line, *y);
+            m_dOffsetY = ValueMm(*y);
         if (m_dOffsetX != 0.0 || m_dOffsetY != 0.0)
             m_r.m_notes.push_back("line " + std::to_string(line + 1) + ": G93 moves the zero to (" +
                                   FormatC("%.4f", m_dOffsetX) + ", " + FormatC("%.4f", m_dOffsetY) + ") mm");
@@ -655,8 +671,8 @@ ELineKind CParse::ReadRepeat(uint32_t line, const CWord* words, int count)
     m_nRepeatHoles += times;
     if (m_nRepeatHoles > m_nRepeatLimit)
         Refuse(line, "repeats expand to more holes than a file of this size can mean");
-    const double dx = x ? ValueMm(line, *x) : 0.0;
-    const double dy = y ? ValueMm(line, *y) : 0.0;
+    const double dx = x ? ValueMm(*x) : 0.0;
+    const double dy = y ? ValueMm(*y) : 0.0;
     // A stepped coordinate comes from no text any more.
     if (dx != 0.0)
         m_xText = CTextSpan();
@@ -665,7 +681,7 @@ ELineKind CParse::ReadRepeat(uint32_t line, const CWord* words, int count)
     for (int32_t k = 0; k < times; ++k) {
         m_dX += dx;
         m_dY += dy;
-        AddHole(line, EHoleKind::Repeat);
+        AddHole(line);
     }
     return ELineKind::Repeat;
 }
@@ -736,7 +752,7 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         written += 1 + words[k].m_number.m_nLength;
     const bool upper = (!x || x->m_pBegin[-1] == 'X') && (!y || y->m_pBegin[-1] == 'Y');
     const bool plain = !withCodes && written == codeLength && upper;
-    AddHole(line, plain ? EHoleKind::Plain : EHoleKind::WithCodes);
+    AddHole(line);
     return plain ? ELineKind::Hole : ELineKind::HoleWithCodes;
 }
 
@@ -797,6 +813,9 @@ void CParse::SettleUnstated()
         m_format.m_digitsPart = g.m_bDigits ? CFormatPart{EDecision::Guessed, -1, g.m_strDigitsWhy}
                                             : CFormatPart{EDecision::Default, -1, "by default"};
     }
+    const bool zerosStated = IsStated(m_format.m_zerosPart), digitsStated = IsStated(m_format.m_digitsPart);
+    m_bNoteNumbers = !zerosStated || !digitsStated;
+    m_bFormatUnused = true;
 }
 
 void CParse::FormatChanged(uint32_t line)
@@ -810,21 +829,23 @@ void CParse::FormatChanged(uint32_t line)
         m_r.m_formats.push_back({line, m_format});
 }
 
-double CParse::ValueMm(uint32_t line, const CNumber& n)
+double CParse::ValueMm(const CNumber& n)
 {
-    (void)line;
+    if (m_bFormatUnused) {
+        // The first number under this format: the parts it leaves unstated
+        // are in use.
+        m_bFormatUnused = false;
+        m_evidence.m_bUnitsUnstated |= !IsStated(m_format.m_unitsPart);
+        m_evidence.m_bZerosUnstated |= !IsStated(m_format.m_zerosPart);
+        m_evidence.m_bDigitsUnstated |= !IsStated(m_format.m_digitsPart);
+    }
     if (n.m_bPoint) {
         ++m_r.m_nDecimalNumbers;
     } else {
         ++m_r.m_nIntegerNumbers;
-        const bool zerosStated = IsStated(m_format.m_zerosPart);
-        const bool digitsStated = IsStated(m_format.m_digitsPart);
-        if (!zerosStated || !digitsStated)
+        if (m_bNoteNumbers)
             m_evidence.NoteInteger(n);
-        m_evidence.m_bZerosUnstated |= !zerosStated;
-        m_evidence.m_bDigitsUnstated |= !digitsStated;
     }
-    m_evidence.m_bUnitsUnstated |= !IsStated(m_format.m_unitsPart);
     return ToMm(FileValue(n, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal), m_format.m_units);
 }
 
@@ -839,25 +860,24 @@ CTextSpan CParse::Span(const CNumber& n) const
 void CParse::MoveTo(uint32_t line, const CNumber* x, const CNumber* y)
 {
     if (x) {
-        const double v = ValueMm(line, *x);
+        const double v = ValueMm(*x);
         m_dX = m_bIncremental ? m_dX + v : v;
         m_xText = m_bIncremental ? CTextSpan() : Span(*x);
     }
     if (y) {
-        const double v = ValueMm(line, *y);
+        const double v = ValueMm(*y);
         m_dY = m_bIncremental ? m_dY + v : v;
         m_yText = m_bIncremental ? CTextSpan() : Span(*y);
     }
 }
 
-void CParse::AddHole(uint32_t line, EHoleKind kind)
+void CParse::AddHole(uint32_t line)
 {
     CFileHole hole;
     hole.m_dX = m_dX + m_dOffsetX;
     hole.m_dY = m_dY + m_dOffsetY;
-    hole.m_nTool = m_nTool;
+    hole.m_nTool = int16_t(m_nTool);
     hole.m_nLine = line;
-    hole.m_kind = kind;
     hole.SetTexts(m_xText, m_yText);
     m_r.m_holes.push_back(hole);
     if (m_nTool >= 0) {
@@ -873,6 +893,8 @@ int32_t CParse::ToolIndex(uint32_t line, int32_t number)
     const auto found = m_toolOfNumber.find(number);
     if (found != m_toolOfNumber.end())
         return found->second;
+    if (m_r.m_tools.size() >= size_t(INT16_MAX))
+        Refuse(line, "more tools than this reading can count");
     CFileTool tool;
     tool.m_nNumber = number;
     tool.m_nFirstLine = int32_t(line);
@@ -935,9 +957,9 @@ EExcellonResult Parse(const CReadOptions& options, const CGuesses& guesses, CExc
 
 void CFileHole::SetTexts(const CTextSpan& x, const CTextSpan& y)
 {
-    m_nXBegin = x.m_nBegin;
+    m_nXBegin = x.HasText() ? uint32_t(x.m_nBegin) : UINT32_MAX;
     m_nXLength = uint8_t(x.m_nLength);
-    m_nYBegin = y.m_nBegin;
+    m_nYBegin = y.HasText() ? uint32_t(y.m_nBegin) : UINT32_MAX;
     m_nYLength = uint8_t(y.m_nLength);
 }
 
@@ -984,6 +1006,18 @@ const CNumberFormat& CExcellonReading::FirstFormat() const
     return FormatAt(m_holes.empty() ? 0 : m_holes.front().m_nLine);
 }
 
+EHoleKind CExcellonReading::KindOf(const CFileHole& hole) const
+{
+    switch (m_lineKinds[hole.m_nLine]) {
+    case ELineKind::Repeat:
+        return EHoleKind::Repeat;
+    case ELineKind::HoleWithCodes:
+        return EHoleKind::WithCodes;
+    default:
+        return EHoleKind::Plain;
+    }
+}
+
 int CExcellonReading::CountRoutesCut() const
 {
     return int(std::count_if(m_routes.begin(), m_routes.end(), [](const CFileRoute& r) { return r.m_bCut; }));
@@ -993,6 +1027,10 @@ EExcellonResult ReadExcellonBytes(CFileBytes bytes, const CReadOptions& options,
 {
     reading = CExcellonReading();
     reading.m_bytes = std::move(bytes);
+    if (reading.m_bytes.Size() >= UINT32_MAX) {
+        reading.m_strError = "files of 4 GiB and more are not read";
+        return EExcellonResult::Refused;
+    }
     try {
         CFormatEvidence evidence;
         const CGuesses none;

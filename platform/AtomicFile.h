@@ -5,18 +5,32 @@
 #include <string_view>
 
 enum class FileWriteResult {
-    Written, // `path` now holds exactly the new content
+    Written, // the file now holds exactly the new content
     Exists,  // `path` existed and replacing it was not allowed; nothing changed
     Failed,  // nothing changed; the error text says what failed
 };
 
-// Writes `content` as the whole file `path`: first into a new temporary file
-// in the same folder, flushed to the disk, then renamed over `path`. So
-// `path` holds either its old content or all of the new one, and a failure at
-// any step leaves it untouched and removes the temporary file. Without
-// `replace`, an existing `path` is never replaced; the check is part of the
-// rename itself, so a file that appears meanwhile is safe too. A new file gets
-// the permissions the process's umask gives; a replaced file keeps its own.
-// A symbolic link at `path` is itself replaced, its target is left alone.
+// Writes `content` as the whole file `path`: into a new file in the same
+// folder, flushed to the disk, which then takes the file's name in one step.
+// So the file holds either its old content or all of the new one; a failure
+// at any step, or the end of the process at any moment, leaves it untouched
+// and leaves no other file behind (where the file system has no unnamed
+// files, the new one has a hidden name until it is complete, and is removed
+// on failure).
+//
+// Without `replace`, nothing that stands at `path`, a symbolic link
+// included, is replaced; the check is part of the naming step, so a file
+// that appears meanwhile is safe too. With `replace`, a symbolic link at
+// `path` is followed to the file it names, which is replaced (or created)
+// while the link stays. Only a regular file is ever replaced: a directory, a
+// FIFO, a device or a socket is refused (Failed). A new file gets the
+// permissions the process's umask gives; a replaced file keeps its own.
+// `path` is UTF-8 on Windows, bytes as they are elsewhere.
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace,
                                     std::string& error);
+
+// As WriteFileAtomically, always through a file with a hidden name: the way
+// taken where the file system has no unnamed files. For tests, which cannot
+// choose the file system.
+FileWriteResult WriteFileAtomicallyNamed(const std::string& path, std::string_view content, bool replace,
+                                         std::string& error);

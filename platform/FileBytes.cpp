@@ -1,11 +1,10 @@
 #include "platform/FileBytes.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/InputFile.h"
 
 const char CFileBytes::kEmpty[CFileBytes::kPadding] = {};
 
@@ -38,69 +37,49 @@ void CFileBytes::SetSize(size_t size)
 
 namespace {
 
-int OpenRegularFile(const std::string& path, struct stat& st)
+// Reads until the end of the file into room for its size at open and one
+// byte more, which shows the end in the last read. Reads of at most
+// `nChunkBytes` (0: as many as fit). False on a read error, and for a file
+// whose size or modification time changed meanwhile: its bytes may be a mix
+// of two versions, or cut short.
+bool ReadAll(CInputFile& file, const CFileState& atOpen, size_t nChunkBytes, CFileBytes& bytes)
 {
-    // The system would read the name only up to a NUL and open another file.
-    if (path.find('\0') != std::string::npos)
-        return -1;
-    // O_NONBLOCK keeps a FIFO from blocking the open; anything that is not
-    // a regular file is refused right after.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-}
-
-// Reads until the end of the file; the size from fstat is only the first
-// guess, so a file that grows or shrinks meanwhile is read as it ends up.
-bool ReadAll(int fd, size_t sizeHint, CFileBytes& bytes)
-{
-    size_t capacity = sizeHint + 1; // one more byte shows the end in one read
+    const size_t capacity = size_t(atOpen.m_nSize) + 1;
+    char* const data = bytes.Reserve(capacity);
     size_t size = 0;
-    char* data = bytes.Reserve(capacity);
     for (;;) {
-        if (size == capacity) {
-            capacity += capacity / 2 + 4096;
-            data = bytes.Reserve(capacity);
-        }
-        const ssize_t got = ::read(fd, data + size, capacity - size);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        if (size == capacity)
+            return false; // more than the file held at open
+        size_t room = capacity - size;
+        if (nChunkBytes)
+            room = std::min(room, nChunkBytes);
+        const int64_t got = file.Read(data + size, room);
+        if (got < 0)
             return false;
-        }
         if (got == 0)
             break;
         size += size_t(got);
-        bytes.SetSize(size); // keeps the bytes read when Reserve moves them
     }
     bytes.SetSize(size);
-    return true;
+    CFileState now;
+    return size == size_t(atOpen.m_nSize) && file.GetState(now) && now == atOpen;
 }
 
 } // namespace
 
-FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes)
+FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes, size_t nChunkBytes)
 {
     bytes = CFileBytes();
-    struct stat st;
-    const int fd = OpenRegularFile(path, st);
-    if (fd < 0)
+    CInputFile file;
+    CFileState atOpen;
+    if (!file.Open(path) || !file.GetState(atOpen) || atOpen.m_nSize < 0)
         return FileBytesResult::CannotOpen;
     bool read = false;
     try {
-        read = ReadAll(fd, st.st_size > 0 ? size_t(st.st_size) : 0, bytes);
+        read = ReadAll(file, atOpen, nChunkBytes, bytes);
     } catch (const std::bad_alloc&) {
         read = false;
     }
-    ::close(fd);
     if (!read) {
         bytes = CFileBytes();
         return FileBytesResult::ReadFailed;

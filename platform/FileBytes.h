@@ -49,5 +49,8 @@ enum class FileBytesResult {
 // Reads a whole file with read(), never through a mapping (a file truncated
 // under a mapping kills the process). The opening rules are those of
 // CTextFileReader::Open: regular files only, without blocking on a FIFO, and
-// no NUL byte in the path. On failure `bytes` is left empty.
-FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes);
+// no NUL byte in the path. A file whose size or modification time changes
+// while it is read gives ReadFailed. On failure `bytes` is left empty.
+// `nChunkBytes` caps each read (tests make it small so that a change can
+// come between reads); 0 reads as much as fits.
+FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes, size_t nChunkBytes = 0);

@@ -1,32 +1,32 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // Small enough that a chunk stays in the core's cache between the copy out of
 // the kernel and the scan of its lines.
 const size_t kChunk = 32 << 10;
 const size_t kSmallChunk = 4096;
+// A part of a long line may hold back a final CR, so a part needs room for
+// one byte more.
+const size_t kSmallestChunk = 2;
 const char kCtrlZ = 0x1A;
 
 // Bytes read at a time: a small file gets a buffer just larger than itself
 // (one read sees its end), a large one reads in chunks of kChunk. Only the
-// number of reads depends on it, never the lines.
-size_t ChunkFor(off_t fileSize)
+// number of reads depends on it, and where a long line is cut into parts.
+size_t ChunkFor(int64_t fileSize)
 {
-    if (fileSize < 0 || size_t(fileSize) >= kChunk)
+    if (fileSize < 0 || uint64_t(fileSize) >= kChunk)
         return kChunk;
     return std::max(kSmallChunk, size_t(fileSize) + 1);
 }
-}
+} // namespace
 
-CTextFileReader::CTextFileReader()
-    : m_nFd(-1), m_nBegin(0), m_nEnd(0), m_bEof(false), m_bError(false)
+CTextFileReader::CTextFileReader(size_t nChunkBytes)
+    : m_nChunkBytes(nChunkBytes), m_nBegin(0), m_nEnd(0), m_bEof(false), m_bError(false),
+      m_bInLine(false), m_nBytesRead(0)
 {
 }
 
@@ -38,111 +38,108 @@ CTextFileReader::~CTextFileReader()
 bool CTextFileReader::Open(const std::string& path)
 {
     Close();
-    // The system would read the name only up to a NUL and open another file.
-    if (path.find('\0') != std::string::npos)
+    if (!m_file.Open(path))
         return false;
-    // O_NONBLOCK keeps a FIFO from blocking the open; anything that is not
-    // a regular file is refused right after.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (!m_file.GetState(m_stateAtOpen)) {
+        m_file.Close();
         return false;
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    m_nFd = fd;
-    m_buffer.resize(ChunkFor(st.st_size) + kLinePadding);
+    const size_t chunk = m_nChunkBytes ? std::max(kSmallestChunk, m_nChunkBytes)
+                                       : ChunkFor(m_stateAtOpen.m_nSize);
+    m_buffer.resize(chunk + kLinePadding);
     m_nBegin = m_nEnd = 0;
-    m_bEof = m_bError = false;
-    m_strLong.clear();
+    m_bEof = m_bError = m_bInLine = false;
+    m_nBytesRead = 0;
     return true;
 }
 
 void CTextFileReader::Close()
 {
-    if (m_nFd >= 0)
-        ::close(m_nFd);
-    m_nFd = -1;
+    m_file.Close();
     m_buffer.clear();
     m_buffer.shrink_to_fit();
-    m_strLong.clear();
-    m_strLong.shrink_to_fit();
 }
 
-// Replaces the buffer's content with the next chunk of the file. A Ctrl-Z
-// in the chunk cuts it there and ends the file.
-bool CTextFileReader::Fill()
+// Called when the reading stops: at the end of the file, or at a Ctrl-Z
+// with `bWholeFileRead` false. A file that was cut, grown or rewritten since
+// Open is an error.
+void CTextFileReader::CheckUnchanged(bool bWholeFileRead)
 {
-    m_nBegin = m_nEnd = 0;
-    if (m_bEof || m_nFd < 0)
-        return false;
-    ssize_t got;
-    do
-        got = ::read(m_nFd, m_buffer.data(), m_buffer.size() - kLinePadding);
-    while (got < 0 && errno == EINTR);
-    if (got < 0) {
+    CFileState now;
+    if (!m_file.GetState(now) || now != m_stateAtOpen ||
+        (bWholeFileRead && m_nBytesRead != uint64_t(m_stateAtOpen.m_nSize)))
         m_bError = true;
+}
+
+// Moves the unread bytes to the front of the buffer and reads more after
+// them; the buffer must have room. A Ctrl-Z among the new bytes cuts them
+// there and ends the file.
+void CTextFileReader::Refill()
+{
+    const size_t kept = m_nEnd - m_nBegin;
+    std::memmove(m_buffer.data(), m_buffer.data() + m_nBegin, kept);
+    m_nBegin = 0;
+    m_nEnd = kept;
+    const int64_t got = m_file.Read(m_buffer.data() + kept, Capacity() - kept);
+    if (got <= 0) {
         m_bEof = true;
-        return false;
+        if (got < 0)
+            m_bError = true;
+        else
+            CheckUnchanged(true);
+        return;
     }
-    if (got == 0) {
-        m_bEof = true;
-        return false;
+    m_nBytesRead += uint64_t(got);
+    if (m_nBytesRead > uint64_t(m_stateAtOpen.m_nSize)) {
+        m_bEof = m_bError = true; // the file grew
+        return;
     }
-    m_nEnd = size_t(got);
-    if (const void* z = std::memchr(m_buffer.data(), kCtrlZ, m_nEnd)) {
+    m_nEnd = kept + size_t(got);
+    if (const void* z = std::memchr(m_buffer.data() + kept, kCtrlZ, size_t(got))) {
         m_nEnd = size_t(static_cast<const char*>(z) - m_buffer.data());
         m_bEof = true;
+        CheckUnchanged(false);
     }
-    return m_nEnd > 0; // a Ctrl-Z first in the chunk leaves nothing to read
-}
-
-// The long line, followed by padding that is not part of it.
-std::string_view CTextFileReader::PadLong()
-{
-    const size_t length = m_strLong.size();
-    m_strLong.append(kLinePadding, '\0');
-    return std::string_view(m_strLong.data(), length);
 }
 
 CTextFileReader::Status CTextFileReader::ReadLine(std::string_view& line)
 {
-    if (m_nFd < 0)
+    if (!m_file.IsOpen() || m_bError)
         return Status::Error;
-    m_strLong.clear();
-    bool partial = false; // m_strLong holds the start of the line
+    char* const base = m_buffer.data();
+    size_t scanned = m_nBegin; // bytes before it hold no LF of this line
     for (;;) {
-        if (m_nBegin == m_nEnd && !Fill()) {
-            if (m_bError)
-                return Status::Error;
-            if (!partial)
-                return Status::End;
-            line = PadLong(); // last line without an ending
+        if (const void* found = std::memchr(base + scanned, '\n', m_nEnd - scanned)) {
+            const size_t lf = size_t(static_cast<const char*>(found) - base);
+            line = std::string_view(base + m_nBegin, lf - m_nBegin);
+            m_nBegin = lf + 1;
+            m_bInLine = false;
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
             return Status::Line;
         }
-        const char* begin = m_buffer.data() + m_nBegin;
-        const size_t avail = m_nEnd - m_nBegin;
-        const char* lf = static_cast<const char*>(std::memchr(begin, '\n', avail));
-        if (!lf) {
-            m_strLong.append(begin, avail);
-            partial = true;
+        if (m_bEof) {
+            if (m_nBegin == m_nEnd && !m_bInLine)
+                return Status::End;
+            line = std::string_view(base + m_nBegin, m_nEnd - m_nBegin); // no line ending
             m_nBegin = m_nEnd;
-            continue;
+            m_bInLine = false;
+            return Status::Line;
         }
-        const size_t len = size_t(lf - begin);
-        m_nBegin += len + 1;
-        if (partial) {
-            m_strLong.append(begin, len);
-            line = PadLong();
-        } else {
-            line = std::string_view(begin, len);
+        if (m_nBegin == 0 && m_nEnd == Capacity()) {
+            // The buffer is full of one line. A CR at its end may be the
+            // start of the line ending, so it waits for the next part.
+            size_t length = m_nEnd;
+            if (base[length - 1] == '\r')
+                --length;
+            line = std::string_view(base, length);
+            m_nBegin = length;
+            m_bInLine = true;
+            return Status::Part;
         }
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        return Status::Line;
+        scanned = m_nEnd - m_nBegin;
+        Refill();
+        if (m_bError)
+            return Status::Error;
     }
 }

@@ -1,9 +1,11 @@
 # Shared by ./run, ./test and ./fuzz: installs the Debian packages the build
 # needs and configures and builds a CMake tree. Sourced, not run.
 
-# What building and running the two programs needs.
+# What building and running the two programs needs. fonts-wine holds Wine's
+# free "MS Sans Serif", the dialogs' design font, which gives the window its
+# designed size.
 PERTOLAN_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config \
-qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core"
+qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
 # What the tests, the fuzz targets and the benchmarks need beyond that.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
 clang libclang-rt-14-dev valgrind"

@@ -1,9 +1,12 @@
-// Whole-file writes: the old file survives every failure, and no temporary
-// file is left behind.
+// Whole-file writes: the old file survives every failure and every signal,
+// and no temporary file is left behind. Most cases run both ways of writing:
+// through an unnamed file (the normal way on Linux) and through a file with
+// a hidden name (where the file system has no unnamed files).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -32,58 +35,84 @@ mode_t ModeOf(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
 
+struct Writer {
+    const char* name;
+    FileWriteResult (*write)(const std::string&, std::string_view, bool, std::string&);
+};
+const Writer kWriters[] = {{"unnamed", WriteFileAtomically}, {"named", WriteFileAtomicallyNamed}};
+
 TEST(AtomicFile, NewFileGetsContentAndUmaskPermissions)
 {
-    CScratchDir dir;
-    const std::string path = dir.Path() + "/new.drl";
-    const mode_t mask = umask(022);
-    std::string error;
-    const FileWriteResult result = WriteFileAtomically(path, "M48\nM30\n", false, error);
-    umask(mask);
-    ASSERT_EQ(result, FileWriteResult::Written) << error;
-    EXPECT_EQ(ReadWholeFile(path), "M48\nM30\n");
-    EXPECT_EQ(ModeOf(path), mode_t(0644));
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"new.drl"});
+    for (const Writer& writer : kWriters) {
+        CScratchDir dir;
+        const std::string path = dir.Path() + "/new.drl";
+        const mode_t mask = umask(022);
+        std::string error;
+        const FileWriteResult result = writer.write(path, "M48\nM30\n", false, error);
+        umask(mask);
+        ASSERT_EQ(result, FileWriteResult::Written) << writer.name << ": " << error;
+        EXPECT_EQ(ReadWholeFile(path), "M48\nM30\n") << writer.name;
+        EXPECT_EQ(ModeOf(path), mode_t(0644)) << writer.name;
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"new.drl"}) << writer.name;
+    }
 }
 
 TEST(AtomicFile, ExistingFileIsKeptUnlessReplacing)
 {
-    CScratchDir dir;
-    const std::string path = dir.Write("out.drl", "old\n");
-    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    std::string error;
-    EXPECT_EQ(WriteFileAtomically(path, "new\n", false, error), FileWriteResult::Exists);
-    EXPECT_EQ(ReadWholeFile(path), "old\n");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.drl"});
+    for (const Writer& writer : kWriters) {
+        CScratchDir dir;
+        const std::string path = dir.Write("out.drl", "old\n");
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        std::string error;
+        EXPECT_EQ(writer.write(path, "new\n", false, error), FileWriteResult::Exists) << writer.name;
+        EXPECT_EQ(ReadWholeFile(path), "old\n") << writer.name;
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.drl"}) << writer.name;
 
-    ASSERT_EQ(WriteFileAtomically(path, "new\n", true, error), FileWriteResult::Written) << error;
-    EXPECT_EQ(ReadWholeFile(path), "new\n");
-    EXPECT_EQ(ModeOf(path), mode_t(0600)); // the replaced file's permissions stay
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.drl"});
+        ASSERT_EQ(writer.write(path, "new\n", true, error), FileWriteResult::Written) << writer.name << ": " << error;
+        EXPECT_EQ(ReadWholeFile(path), "new\n") << writer.name;
+        EXPECT_EQ(ModeOf(path), mode_t(0600)) << writer.name; // the replaced file's permissions stay
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.drl"}) << writer.name;
+    }
 }
 
 TEST(AtomicFile, UnusableFolderFailsWithAReason)
 {
-    CScratchDir dir;
-    const std::string file = dir.Write("plain", "x");
-    for (const std::string& path : {dir.Path() + "/missing/out.drl", file + "/out.drl"}) {
-        std::string error;
-        EXPECT_EQ(WriteFileAtomically(path, "data", true, error), FileWriteResult::Failed) << path;
-        EXPECT_FALSE(error.empty()) << path;
+    for (const Writer& writer : kWriters) {
+        CScratchDir dir;
+        const std::string file = dir.Write("plain", "x");
+        for (const std::string& path : {dir.Path() + "/missing/out.drl", file + "/out.drl"}) {
+            std::string error;
+            EXPECT_EQ(writer.write(path, "data", true, error), FileWriteResult::Failed) << writer.name << " " << path;
+            EXPECT_FALSE(error.empty()) << writer.name << " " << path;
+        }
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"plain"}) << writer.name;
+        EXPECT_EQ(ReadWholeFile(file), "x") << writer.name;
     }
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"plain"});
-    EXPECT_EQ(ReadWholeFile(file), "x");
 }
 
-TEST(AtomicFile, ReplacingADirectoryFails)
+// Only a regular file is replaced: a directory, a FIFO, and links to them,
+// stay as they are with or without `replace`.
+TEST(AtomicFile, SpecialFilesAreNeverReplaced)
 {
-    CScratchDir dir;
-    const std::string sub = dir.Path() + "/sub";
-    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-    std::string error;
-    EXPECT_EQ(WriteFileAtomically(sub, "data", true, error), FileWriteResult::Failed);
-    EXPECT_TRUE(std::filesystem::is_directory(sub));
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"sub"});
+    for (const Writer& writer : kWriters) {
+        CScratchDir dir;
+        const std::string sub = dir.Path() + "/sub";
+        const std::string fifo = dir.Path() + "/fifo";
+        const std::string link = dir.Path() + "/link";
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        ASSERT_EQ(symlink("fifo", link.c_str()), 0);
+        for (const std::string& path : {sub, fifo, link}) {
+            std::string error;
+            EXPECT_EQ(writer.write(path, "data", true, error), FileWriteResult::Failed) << writer.name << " " << path;
+            EXPECT_NE(error, "") << writer.name << " " << path;
+            EXPECT_EQ(writer.write(path, "data", false, error), FileWriteResult::Exists) << writer.name << " " << path;
+        }
+        EXPECT_TRUE(std::filesystem::is_directory(sub));
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"fifo", "link", "sub"})) << writer.name;
+    }
 }
 
 // A write that fails half way (here: the file size limit, which even root
@@ -112,18 +141,112 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.drl"});
 }
 
-TEST(AtomicFile, LinkIsReplacedNotItsTarget)
+// A link is followed to the file it names, through relative links and
+// links to links, even where the file is missing; the links stay.
+TEST(AtomicFile, LinksAreFollowedAndStay)
+{
+    for (const Writer& writer : kWriters) {
+        CScratchDir dir;
+        ASSERT_EQ(mkdir((dir.Path() + "/real").c_str(), 0755), 0);
+        const std::string target = dir.Write("real/target.drl", "target\n");
+        ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        const std::string link = dir.Path() + "/link.drl";
+        const std::string chain = dir.Path() + "/chain.drl";
+        const std::string dangling = dir.Path() + "/dangling.drl";
+        ASSERT_EQ(symlink("real/target.drl", link.c_str()), 0);
+        ASSERT_EQ(symlink(link.c_str(), chain.c_str()), 0);
+        ASSERT_EQ(symlink("real/new.drl", dangling.c_str()), 0);
+        std::string error;
+        EXPECT_EQ(writer.write(link, "new\n", false, error), FileWriteResult::Exists) << writer.name;
+        EXPECT_EQ(writer.write(dangling, "new\n", false, error), FileWriteResult::Exists) << writer.name;
+        EXPECT_EQ(ReadWholeFile(target), "target\n") << writer.name;
+
+        ASSERT_EQ(writer.write(chain, "new\n", true, error), FileWriteResult::Written) << writer.name << ": " << error;
+        EXPECT_EQ(ReadWholeFile(target), "new\n") << writer.name;
+        EXPECT_EQ(ModeOf(target), mode_t(0640)) << writer.name;
+        ASSERT_EQ(writer.write(dangling, "created\n", true, error), FileWriteResult::Written) << writer.name << ": " << error;
+        EXPECT_EQ(ReadWholeFile(dir.Path() + "/real/new.drl"), "created\n") << writer.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(link) && std::filesystem::is_symlink(chain) &&
+                    std::filesystem::is_symlink(dangling)) << writer.name;
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"chain.drl", "dangling.drl", "link.drl", "real"}));
+        EXPECT_EQ(FolderEntries(dir.Path() + "/real"), (std::vector<std::string>{"new.drl", "target.drl"}));
+    }
+}
+
+TEST(AtomicFile, LinkLoopFailsWithAReason)
 {
     CScratchDir dir;
-    const std::string target = dir.Write("target.drl", "target\n");
-    const std::string link = dir.Path() + "/link.drl";
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const std::string a = dir.Path() + "/a", b = dir.Path() + "/b";
+    ASSERT_EQ(symlink("b", a.c_str()), 0);
+    ASSERT_EQ(symlink("a", b.c_str()), 0);
     std::string error;
-    EXPECT_EQ(WriteFileAtomically(link, "new\n", false, error), FileWriteResult::Exists);
-    ASSERT_EQ(WriteFileAtomically(link, "new\n", true, error), FileWriteResult::Written) << error;
-    EXPECT_EQ(ReadWholeFile(target), "target\n");
-    EXPECT_EQ(ReadWholeFile(link), "new\n");
-    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(WriteFileAtomically(a, "data", true, error), FileWriteResult::Failed);
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a", "b"}));
+}
+
+namespace {
+
+// The size of the file that process `pid` has open for writing in
+// `folder`, or -1 when it has none.
+long long SizeOfFileBeingWritten(pid_t pid, const std::string& folder)
+{
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        std::error_code ignored;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        struct stat st;
+        if (target.rfind(folder + "/", 0) == 0 && stat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return (long long)st.st_size;
+    }
+    return -1;
+}
+
+} // namespace
+
+// A child writes 64 MB and is ended by a signal part-way: once the new
+// file has some bytes but not all (and, written the unnamed way, has no
+// name in the folder meanwhile). The folder must then hold exactly what it
+// held before, the old file with its content.
+TEST(AtomicFile, SignalDuringTheWriteLeavesNothingBehind)
+{
+    const size_t size = 64u << 20;
+    for (const bool replace : {false, true}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+            const std::string what = std::string(replace ? "replacing, " : "new file, ") + strsignal(signal);
+            CScratchDir dir;
+            const std::string path = dir.Path() + "/out.drl";
+            if (replace)
+                dir.Write("out.drl", "old\n");
+            const std::vector<std::string> before = FolderEntries(dir.Path());
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::string error;
+                WriteFileAtomically(path, std::string(size, 'x'), replace, error);
+                _exit(0);
+            }
+            bool partWay = false, unseen = true;
+            for (int i = 0; i < 2000000 && !partWay; ++i) {
+                const long long written = SizeOfFileBeingWritten(child, dir.Path());
+                if (written > 0 && (unsigned long long)written < size) {
+                    partWay = true;
+                    unseen = FolderEntries(dir.Path()) == before;
+                }
+            }
+            kill(child, partWay ? signal : SIGKILL);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(partWay) << what << ": the write was not seen part-way";
+            EXPECT_TRUE(unseen) << what << ": the file being written had a name in the folder";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what;
+            EXPECT_EQ(FolderEntries(dir.Path()), before) << what;
+            if (replace) {
+                EXPECT_EQ(ReadWholeFile(path), "old\n") << what;
+            }
+        }
+    }
 }
 
 } // namespace

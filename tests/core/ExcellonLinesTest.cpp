@@ -100,13 +100,15 @@ TEST(ExcellonLines, HolesKeepTheirTexts)
         EXPECT_EQ(h.m_nLine, e.line) << i;
         ASSERT_GE(h.m_nTool, 0) << i;
         EXPECT_EQ(r.m_tools[size_t(h.m_nTool)].m_nNumber, e.toolNumber) << i;
-        EXPECT_EQ(h.m_kind, e.kind) << i;
+        EXPECT_EQ(r.KindOf(h), e.kind) << i;
         EXPECT_EQ(h.XText().HasText(), e.x != nullptr) << i;
         EXPECT_EQ(h.YText().HasText(), e.y != nullptr) << i;
-        if (e.x)
+        if (e.x) {
             EXPECT_EQ(r.Text(h.XText()), e.x) << i;
-        if (e.y)
+        }
+        if (e.y) {
             EXPECT_EQ(r.Text(h.YText()), e.y) << i;
+        }
         EXPECT_NEAR(h.m_dX, e.xIn * 25.4, 1e-9) << i;
         EXPECT_NEAR(h.m_dY, e.yIn * 25.4, 1e-9) << i;
     }

@@ -1,8 +1,11 @@
 // Reading a whole file into memory: the same opening rules as the line
-// reader, "cannot open" kept apart from "cannot read", every byte kept.
+// reader, "cannot open" kept apart from "cannot read", every byte kept, and
+// a file that changes while it is read refused.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,4 +63,34 @@ TEST(FileBytes, AReadErrorIsNotAnOpenError)
     CFileBytes bytes;
     EXPECT_EQ(ReadFileBytes("/proc/self/mem", bytes), FileBytesResult::ReadFailed);
     EXPECT_EQ(bytes.Size(), 0u);
+}
+
+// A 4 MB file read 16 bytes at a time is cut, grown or rewritten once the
+// read is part-way: ReadFailed with nothing kept. Left alone, it reads whole.
+TEST(FileBytes, FileChangedWhileReadFails)
+{
+    std::string content = "T1\n";
+    for (int i = 0; i < 250000; ++i)
+        content += "X1000Y2000     \n";
+    struct Change { const char* name; std::function<void(const std::string&)> apply; };
+    const std::vector<Change> changes = {
+        {"cut", [&](const std::string& path) { TruncateFile(path, off_t(content.size() / 4)); }},
+        {"grown", [](const std::string& path) { AppendToFile(path, "X1Y1\n"); }},
+        {"rewritten in place", RewriteInPlace},
+    };
+    CScratchDir dir;
+    for (const Change& change : changes) {
+        const std::string path = dir.Write("changing.drl", content);
+        CFileBytes bytes;
+        FileBytesResult result = FileBytesResult::Read;
+        std::thread reader([&] { result = ReadFileBytes(path, bytes, 16); });
+        const bool changed = ChangeWhileRead(getpid(), path, [&] { change.apply(path); });
+        reader.join();
+        ASSERT_TRUE(changed) << change.name << ": the read was not seen part-way";
+        EXPECT_EQ(result, FileBytesResult::ReadFailed) << change.name;
+        EXPECT_EQ(bytes.Size(), 0u) << change.name;
+    }
+    CFileBytes bytes;
+    ASSERT_EQ(ReadFileBytes(dir.Write("same.drl", content), bytes, 16), FileBytesResult::Read);
+    EXPECT_EQ(std::string(bytes.Data(), bytes.Size()), content);
 }

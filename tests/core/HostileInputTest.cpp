@@ -448,12 +448,11 @@ TEST(HostileFiles, HundredMegabyteLine)
     ExpectTools(job, {{1, 0.0, {P(Mm(1), Mm(2)), P(Mm(3), Mm(4))}}});
 }
 
-// A file cut shorter by another thread while the reader runs. Every line is
-// 16 bytes and every cut falls on a multiple of 16, as do the reader's chunk
-// boundaries, so whatever the interleaving the reader sees a whole number of
-// lines: a prefix of the file. What this proves: a file that shrinks under
-// the reader ends in a well-formed job holding a prefix of the points (or
-// none), without a crash or a hang. It does not force one interleaving.
+// A file cut shorter by another thread while the reader runs, at whatever
+// moments the threads meet. A cut after the open fails the read and leaves
+// the previous job; a read can succeed only when every cut came before the
+// open, and then the file was empty. Forced interleavings are in
+// TextFileTest.cpp, where the reads are under the test's control.
 TEST(HostileFiles, FileTruncatedWhileRead)
 {
     CScratchDir dir;
@@ -475,20 +474,16 @@ TEST(HostileFiles, FileTruncatedWhileRead)
         });
         CDrillData job;
         FillPreviousJob(job);
+        const std::string before = Snapshot(job);
         const ReadResult result = ReadDrillFile(job, path);
         cutter.join();
         ::close(fd);
-        ASSERT_EQ(result, ReadResult::Read);
-        ExpectReaderGuarantees(job, 1);
-        if (job.GetSize() == 0)
-            continue; // cut before the reader saw a point
-        ASSERT_EQ(job.GetSize(), 1);
-        const CDrillTool& tool = *job.GetTool(0);
-        EXPECT_EQ(tool.m_nNumber, 1);
-        EXPECT_LE(tool.GetSize(), int(kLines) - 1);
-        for (int j = 0; j < tool.GetSize(); ++j) {
-            ASSERT_EQ(tool.GetAt(j).x, Mm(1)) << j;
-            ASSERT_EQ(tool.GetAt(j).y, Mm(1)) << j;
+        if (result == ReadResult::Read) {
+            ExpectReaderGuarantees(job, 1);
+            EXPECT_EQ(job.GetSize(), 0);
+        } else {
+            EXPECT_EQ(result, ReadResult::ReadFailed);
+            EXPECT_EQ(Snapshot(job), before);
         }
     }
 }

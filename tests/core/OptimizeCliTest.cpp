@@ -7,9 +7,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "OutTargets.h"
 #include "TestSupport.h"
 #include "model/ExcellonReader.h"
 #include "model/Improve.h"
@@ -18,6 +20,8 @@
 #include "tests/support/TestCases.h"
 
 namespace {
+
+using namespace out_target;
 
 // A file of three tools whose file order is far from short, in whole
 // micrometres under a stated format, so that every reading agrees on it.
@@ -54,15 +58,6 @@ std::vector<ToolSummary> ExpectedTools(const std::string& in, bool improve)
     return SummarizeTools(*job);
 }
 
-std::vector<std::string> Folder(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
 {
     CScratchDir dir;
@@ -95,61 +90,32 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
     }
 }
 
-// Each row prepares OUT, runs the command and says whether OUT (or IN, where
-// OUT names it) must end up optimised or exactly as it was.
-struct RefusalCase : NamedCase {
-    std::vector<std::string> flags;
-    // Returns OUT; may create it.
-    std::function<std::string(const CScratchDir&, const std::string& in)> prepare;
-    int status;
-    bool replaced;         // OUT holds the optimised job afterwards
-    const char* errorText; // part of the message on standard error
-};
-
-std::string Existing(const CScratchDir& dir, const std::string&)
-{
-    return dir.Write("out.drl", "M48\nT9C1\n%\nT9\nX1Y1\nM30\n");
-}
-
-std::string SameName(const CScratchDir&, const std::string& in)
-{
-    return in;
-}
-
-std::string OtherSpelling(const CScratchDir& dir, const std::string&)
-{
-    return dir.Path() + "/./in.drl";
-}
-
-std::string HardLink(const CScratchDir& dir, const std::string& in)
-{
-    const std::string link = dir.Path() + "/link.drl";
-    EXPECT_EQ(::link(in.c_str(), link.c_str()), 0);
-    return link;
-}
-
-std::string MissingFolder(const CScratchDir& dir, const std::string&)
-{
-    return dir.Path() + "/no/such/folder/out.drl";
-}
-
-std::string FolderIsAFile(const CScratchDir& dir, const std::string&)
-{
-    return dir.Write("plain", "x") + "/out.drl";
-}
-
 const std::vector<RefusalCase>& RefusalCases()
 {
+    const char* notRegular = "is not a regular file";
     // clang-format off
     static const std::vector<RefusalCase> cases = {
-        {"existing_out",            {},          Existing,      1, false, "exists; use --force"},
-        {"existing_out_forced",     {"--force"}, Existing,      0, true,  ""},
-        {"out_is_in",               {},          SameName,      1, false, "is the input file"},
-        {"out_is_in_spelt_else",    {},          OtherSpelling, 1, false, "is the input file"},
-        {"out_is_hard_link_to_in",  {},          HardLink,      1, false, "is the input file"},
-        {"out_is_in_forced",        {"--force"}, SameName,      0, true,  ""},
-        {"missing_folder",          {},          MissingFolder, 1, false, "cannot create"},
-        {"folder_is_a_file",        {"--force"}, FolderIsAFile, 1, false, "cannot create"},
+        {"existing_out",              {},          Existing,      1, false, "exists; use --force",  nullptr},
+        {"existing_out_forced",       {"--force"}, Existing,      0, true,  "",                     nullptr},
+        {"out_is_in",                 {},          SameName,      1, false, "is the input file",    nullptr},
+        {"out_is_in_spelt_else",      {},          OtherSpelling, 1, false, "is the input file",    nullptr},
+        {"out_is_hard_link_to_in",    {},          HardLink,      1, false, "is the input file",    nullptr},
+        {"out_is_in_forced",          {"--force"}, SameName,      0, true,  "",                     nullptr},
+        {"link_to_in",                {},          LinkToIn,      1, false, "is the input file",    nullptr},
+        {"link_to_in_forced",         {"--force"}, LinkToIn,      0, true,  "",                     nullptr},
+        {"link_elsewhere",            {},          LinkElsewhere, 1, false, "exists; use --force",  nullptr},
+        {"link_elsewhere_forced",     {"--force"}, LinkElsewhere, 0, true,  "",                     nullptr},
+        {"dangling_link",             {},          DanglingLink,  1, false, "exists; use --force",  nullptr},
+        {"dangling_link_forced",      {"--force"}, DanglingLink,  0, true,  "",                     "elsewhere/new.drl"},
+        {"fifo",                      {},          Fifo,          1, false, notRegular,             nullptr},
+        {"fifo_forced",               {"--force"}, Fifo,          1, false, notRegular,             nullptr},
+        {"link_to_fifo_forced",       {"--force"}, LinkToFifo,    1, false, notRegular,             nullptr},
+        {"device",                    {},          Device,        1, false, notRegular,             nullptr},
+        {"device_forced",             {"--force"}, Device,        1, false, notRegular,             nullptr},
+        {"directory",                 {},          Directory,     1, false, notRegular,             nullptr},
+        {"directory_forced",          {"--force"}, Directory,     1, false, notRegular,             nullptr},
+        {"missing_folder",            {},          MissingFolder, 1, false, "cannot create",        nullptr},
+        {"folder_is_a_file",          {"--force"}, FolderIsAFile, 1, false, "cannot create",        nullptr},
     };
     // clang-format on
     return cases;
@@ -159,31 +125,13 @@ class OptimizeRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
 {
-    const RefusalCase& c = GetParam();
     CScratchDir dir;
     const std::string in = WriteInput(dir, "in.drl", 50);
     const std::vector<ToolSummary> optimised = ExpectedTools(in, false);
-    const std::string out = c.prepare(dir, in);
-    const bool outExisted = std::filesystem::exists(out);
-    const std::string before = outExisted ? ReadWholeFile(out) : "";
-    const std::vector<std::string> entries = Folder(dir.Path());
-
-    std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
-    argv.insert(argv.end(), c.flags.begin(), c.flags.end());
-    const ProcessResult run = RunProgram(argv);
-    EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.err.find(c.errorText), std::string::npos) << run.err;
-    if (c.replaced) {
+    CheckRefusalCase(GetParam(), dir, {CLI_PATH, "optimize", in}, [&](const std::string& out) {
         const std::unique_ptr<CDrillData> written = Load(out);
         EXPECT_TRUE(SameTools(SummarizeTools(*written), optimised));
-    } else {
-        EXPECT_EQ(std::filesystem::exists(out), outExisted);
-        if (outExisted) {
-            EXPECT_EQ(ReadWholeFile(out), before);
-        }
-        EXPECT_EQ(run.out, "");
-    }
-    EXPECT_EQ(Folder(dir.Path()), entries) << "a file was left behind or removed";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()), CaseName());
@@ -202,6 +150,21 @@ TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWholeFile(out), before);
     EXPECT_EQ(Folder(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
+}
+
+// A travel too long for a double is printed as "inf", and no saving is
+// worked out from it (it would read "-nan %"); the file is written all the same.
+TEST(OptimizeCli, InfiniteTravelIsPrintedAsInfWithoutASaving)
+{
+    CScratchDir dir;
+    const std::string in = std::string(TEST_DATA_DIR) + "/travel-overflow.drl";
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("travel in file order               inf mm\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("travel improved"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("saving"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
+    EXPECT_TRUE(SameTools(SummarizeTools(*Load(dir.Path() + "/out.drl")), ExpectedTools(in, true)));
 }
 
 TEST(OptimizeCli, UsageErrors)
@@ -259,6 +222,23 @@ TEST(OptimizeCli, TimeBudgetStillWritesAFileThatReadsBack)
     }
 }
 
+// A limit too long to wait for is no limit: the search runs to its end, as
+// without one, and does not say the time was up (a deadline that overflowed
+// the clock once stopped it at once).
+TEST(OptimizeCli, HugeTimeBudgetRunsTheWholeSearch)
+{
+    CScratchDir dir;
+    const std::string in = WriteInput(dir, "in.drl", 300);
+    const std::vector<ToolSummary> unlimited = ExpectedTools(in, true);
+    for (const char* seconds : {"10000000000", "99999999999999999999.5"}) {
+        const std::string out = dir.Path() + "/out-" + seconds + ".drl";
+        const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, std::string("--improve=") + seconds});
+        ASSERT_EQ(run.status, 0) << seconds << ": " << run.err;
+        EXPECT_EQ(run.out.find("stopped"), std::string::npos) << seconds << ":\n" << run.out;
+        EXPECT_TRUE(SameTools(SummarizeTools(*Load(out)), unlimited)) << seconds;
+    }
+}
+
 TEST(OptimizeCli, UnreadableInputFails)
 {
     CScratchDir dir;
@@ -267,6 +247,29 @@ TEST(OptimizeCli, UnreadableInputFails)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("missing.drl"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A 32 MB input cut to a third while the command reads it (as a copy that
+// is still running would be): exit 1 with the read failure, nothing written
+// and no travel printed.
+TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
+{
+    std::string text = "T1\n";
+    for (int i = 0; i < 2000000; ++i)
+        text += "X" + std::to_string(100000 + i % 900000) + "Y2000\n";
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", text);
+    const std::string out = dir.Path() + "/out.drl";
+    bool cut = false;
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out},
+                                         [&](pid_t child) {
+                                             cut = ChangeWhileRead(child, in, [&] { TruncateFile(in, off_t(text.size() / 3)); });
+                                         });
+    ASSERT_TRUE(cut) << "the command was not seen part-way through its input";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
 }
 
 // Files whose holes no reordering can move faithfully: refused whole, at the

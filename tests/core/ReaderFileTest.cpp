@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -320,6 +321,27 @@ TEST(ReaderFailures, UnreadableFileCannotBeOpened)
         return ExpectFailedLoadKeepsJob(locked, ReadResult::CannotOpen);
     });
     EXPECT_EQ(failure, "");
+}
+
+// A 4 MB file read 16 bytes at a time is cut to a quarter once the reader
+// is part-way: the load fails and the job keeps what it held.
+TEST(ReaderFailures, FileCutWhileReadLeavesTheJobAsItWas)
+{
+    std::string text = "T1\n";
+    for (int i = 0; i < 250000; ++i)
+        text += "X1000Y2000     \n";
+    CScratchDir dir;
+    const std::string path = dir.Write("cut.drl", text);
+    CDrillData job;
+    FillKnownJob(job);
+    const JobState before = StateOf(job);
+    ReadResult result = ReadResult::Read;
+    std::thread reader([&] { result = ReadDrillFile(job, path, 16); });
+    const bool cut = ChangeWhileRead(getpid(), path, [&] { TruncateFile(path, off_t(text.size() / 4)); });
+    reader.join();
+    ASSERT_TRUE(cut) << "the reader was not seen part-way";
+    EXPECT_EQ(result, ReadResult::ReadFailed);
+    EXPECT_EQ(CompareStates(StateOf(job), before), "");
 }
 
 TEST(ReaderFailures, ReadErrorLeavesTheJobAsItWas)

@@ -58,10 +58,10 @@ TEST(RoundTrip, CliOptimizeWritesTheModelsOrderForEveryCorpusFile)
             job.OptimizeOrder();
             if (improve)
                 ImproveOrder(job);
-            const std::string dump = RunProgram({CLI_PATH, "dump", out}).out;
+            const std::string dump = RunProgram({CLI_PATH, "dump", out, "--as-window"}).out;
             EXPECT_EQ(dump, FormatJobDump(job)) << path;
             if (!improve) {
-                EXPECT_EQ(dump, RunProgram({CLI_PATH, "dump", path, "--optimize"}).out) << path;
+                EXPECT_EQ(dump, RunProgram({CLI_PATH, "dump", path, "--optimize", "--as-window"}).out) << path;
             }
         }
     }

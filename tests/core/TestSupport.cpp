@@ -1,11 +1,14 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +105,80 @@ std::string ReadWholeFile(const std::string& path)
 
 namespace {
 
+// The offset of the first descriptor of `pid` open on the file, -1 when
+// there is none, -2 when the process is gone.
+long long ReadOffset(pid_t pid, const std::string& file)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    std::filesystem::directory_iterator descriptors(proc + "/fd", error);
+    if (error)
+        return -2;
+    for (const auto& entry : descriptors) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path(), ignored).string() != file)
+            continue;
+        const std::string info = ReadWholeFile(proc + "/fdinfo/" + entry.path().filename().string());
+        const size_t at = info.find("pos:");
+        if (at != std::string::npos)
+            return std::stoll(info.substr(at + 4));
+    }
+    return -1;
+}
+
+} // namespace
+
+bool ChangeWhileRead(pid_t pid, const std::string& path, const std::function<void()>& change)
+{
+    const std::string file = std::filesystem::canonical(path).string();
+    const long long half = (long long)std::filesystem::file_size(file) / 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const long long offset = ReadOffset(pid, file);
+        if (offset >= half || offset == -2)
+            return false;
+        if (offset > 0) {
+            change();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TruncateFile(const std::string& path, off_t size)
+{
+    if (truncate(path.c_str(), size) != 0)
+        throw std::runtime_error("cannot truncate " + path);
+}
+
+void AppendToFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    const bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (fd >= 0)
+        close(fd);
+    if (!written)
+        throw std::runtime_error("cannot append to " + path);
+}
+
+void RewriteInPlace(const std::string& path)
+{
+    struct stat st;
+    const int fd = open(path.c_str(), O_WRONLY);
+    bool done = fd >= 0 && fstat(fd, &st) == 0 && pwrite(fd, "Y9", 2, 40) == 2;
+    if (done) {
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        times[1].tv_sec += 1;
+        done = futimens(fd, times) == 0;
+    }
+    if (fd >= 0)
+        close(fd);
+    if (!done)
+        throw std::runtime_error("cannot rewrite " + path);
+}
+
+namespace {
+
 std::string Drain(int fd)
 {
     std::string text;
@@ -114,7 +191,7 @@ std::string Drain(int fd)
 
 } // namespace
 
-ProcessResult RunProgram(const std::vector<std::string>& argv)
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning)
 {
     // Standard error goes to a file so that neither pipe can fill up and
     // stall the child while the other is read.
@@ -138,12 +215,15 @@ ProcessResult RunProgram(const std::vector<std::string>& argv)
         _exit(127);
     }
     close(outPipe[1]);
+    if (whileRunning)
+        whileRunning(child);
     ProcessResult result;
     result.out = Drain(outPipe[0]);
     close(outPipe[0]);
     int status = 0;
     waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.err = ReadWholeFile(errPath);
     return result;
 }

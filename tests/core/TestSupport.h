@@ -2,7 +2,9 @@
 // processes.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "model/DrillData.h"
@@ -49,8 +51,27 @@ std::vector<std::string> CorpusFiles();
 
 struct ProcessResult {
     int status = -1; // exit status, or -1 when the process did not exit normally
+    int signal = 0;  // the signal that ended it, or 0
     std::string out;
     std::string err;
 };
 // Runs a program with arguments (no shell) and collects its output.
-ProcessResult RunProgram(const std::vector<std::string>& argv);
+// `whileRunning`, if given, is called with the child's process id once it
+// has started, before its output is read.
+ProcessResult RunProgram(const std::vector<std::string>& argv,
+                         const std::function<void(pid_t)>& whileRunning = {});
+
+// Waits until process `pid` is part-way through reading `path` (one of its
+// descriptors of the file is at an offset past 0 and before half the file),
+// then calls `change`. False, with nothing changed, when no such moment was
+// seen: the reader went past half the file first, or did not open it within
+// 20 s. With half the file still to read, the change is certain to come
+// before the reader's end.
+bool ChangeWhileRead(pid_t pid, const std::string& path, const std::function<void()>& change);
+
+// Changes to a file of at least 64 bytes, for ChangeWhileRead.
+void TruncateFile(const std::string& path, off_t size);
+void AppendToFile(const std::string& path, const std::string& bytes);
+// Other bytes of the same size, and a modification time a second later (set
+// outright, since writes within one clock tick may keep the old one).
+void RewriteInPlace(const std::string& path);

@@ -1,8 +1,10 @@
 // The line reader on its own: line endings that straddle any read boundary,
-// Ctrl-Z, and the padding promised after every line.
+// Ctrl-Z, lines longer than the buffer, the padding promised after every
+// line, and files that change while they are read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,18 +13,36 @@
 
 namespace {
 
-std::vector<std::string> ReadAllLines(const std::string& path, CTextFileReader::Status* last = nullptr)
+// Reads every line, joining the parts of long ones. Every part fits the
+// buffer of `chunk` bytes, and only a line that does not fit comes in parts.
+std::vector<std::string> ReadAllLines(const std::string& path, CTextFileReader::Status* last = nullptr,
+                                      size_t chunk = 0)
 {
-    CTextFileReader file;
+    CTextFileReader file(chunk);
     EXPECT_TRUE(file.Open(path)) << path;
     std::vector<std::string> lines;
+    std::string joined;
+    bool inParts = false;
     std::string_view line;
     CTextFileReader::Status status;
-    while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line) {
+    while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line ||
+           status == CTextFileReader::Status::Part) {
         // The padding after the line is readable (AddressSanitizer checks it).
         volatile char past = line.data()[line.size() + CTextFileReader::kLinePadding - 1];
         (void)past;
-        lines.emplace_back(line);
+        if (chunk)
+            EXPECT_LE(line.size(), chunk);
+        joined.append(line);
+        if (status == CTextFileReader::Status::Part) {
+            EXPECT_TRUE(chunk == 0 || line.size() + 1 >= chunk) << "a part of a line that fits the buffer";
+            inParts = true;
+            continue;
+        }
+        if (chunk && inParts)
+            EXPECT_GE(joined.size() + 2, chunk) << "a line in parts that fits the buffer";
+        lines.push_back(joined);
+        joined.clear();
+        inParts = false;
     }
     if (last)
         *last = status;
@@ -82,15 +102,86 @@ TEST(TextFile, LineCases)
     };
     CScratchDir dir;
     for (const Row& row : rows)
-        EXPECT_EQ(ReadAllLines(dir.Write("case.txt", row.text)), row.lines) << row.name;
+        for (const size_t chunk : {size_t(0), size_t(2), size_t(3), size_t(5)})
+            EXPECT_EQ(ReadAllLines(dir.Write("case.txt", row.text), nullptr, chunk), row.lines)
+                << row.name << ", chunk " << chunk;
 }
 
-TEST(TextFile, CtrlZAfterALongStretchEndsTheFile)
+// Lines longer than the buffer come in parts: a CR LF split between two
+// parts, a CR that is the last byte of a part but not of the line, a part
+// that ends right before the LF, and a last line without ending.
+TEST(TextFile, LongLinesInParts)
 {
-    const std::string longLine(3u << 20, 'q');
+    const size_t chunk = 8;
+    struct Row { const char* name; std::string text; std::vector<std::string> lines; };
+    const std::vector<Row> rows = {
+        {"CR LF after a full buffer", "0123456\r\nab\n", {"0123456", "ab"}},
+        {"CR inside a long line", "0123456\rXYZ\n", {"0123456\rXYZ"}},
+        {"LF right after a full buffer", "01234567\nab", {"01234567", "ab"}},
+        {"long last line without ending", "0123456789abcdef" "ghi", {"0123456789abcdefghi"}},
+        {"long last line ending in CR", "0123456789\r", {"0123456789\r"}},
+        {"long lines of CRs", "\r\r\r\r\r\r\r\r\r\r\n\r\r\r\r\r\r\r\r\r\r", {std::string(9, '\r'), std::string(10, '\r')}},
+        {"Ctrl-Z inside a long line", "0123456789abc\x1a" "def\n", {"0123456789abc"}},
+    };
     CScratchDir dir;
-    const std::vector<std::string> lines = ReadAllLines(dir.Write("z.txt", "a\n" + longLine + "\x1a" "b\nc\n"));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "a");
-    EXPECT_EQ(lines[1], longLine);
+    for (const Row& row : rows)
+        for (const size_t size : {chunk - 1, chunk, chunk + 1})
+            EXPECT_EQ(ReadAllLines(dir.Write("long.txt", row.text), nullptr, size), row.lines)
+                << row.name << ", chunk " << size;
+}
+
+namespace {
+
+// What can happen to a file between two reads.
+struct Change {
+    const char* name;
+    std::function<void(const std::string& path)> apply;
+};
+
+const std::vector<Change>& Changes()
+{
+    static const std::vector<Change> changes = {
+        {"cut to a line boundary", [](const std::string& path) { TruncateFile(path, 64); }},
+        {"cut inside a line", [](const std::string& path) { TruncateFile(path, 61); }},
+        {"cut to nothing", [](const std::string& path) { TruncateFile(path, 0); }},
+        {"grown", [](const std::string& path) { AppendToFile(path, "X1Y1\n"); }},
+        {"rewritten in place", RewriteInPlace},
+    };
+    return changes;
+}
+
+// 200 lines of 16 bytes, and optionally a Ctrl-Z after them.
+std::string Lines(bool ctrlZ)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "X" + std::to_string(1000 + i) + "Y" + std::to_string(2000 + i) + "     \n";
+    return ctrlZ ? text + "\x1a" "tail\n" : text;
+}
+
+} // namespace
+
+// The file is changed after the first line was read, with a buffer of 16
+// bytes, so that most of the file is still to be read. The reader must end
+// in Error, never in End; the same file left alone reads to End.
+TEST(TextFile, FileChangedWhileReadIsAnError)
+{
+    CScratchDir dir;
+    for (const bool ctrlZ : {false, true}) {
+        for (const Change& change : Changes()) {
+            const std::string path = dir.Write("changing.txt", Lines(ctrlZ));
+            CTextFileReader file(16);
+            ASSERT_TRUE(file.Open(path));
+            std::string_view line;
+            ASSERT_EQ(file.ReadLine(line), CTextFileReader::Status::Line);
+            change.apply(path);
+            CTextFileReader::Status status;
+            while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line) {
+            }
+            EXPECT_EQ(status, CTextFileReader::Status::Error) << change.name << (ctrlZ ? ", Ctrl-Z" : "");
+        }
+        CTextFileReader::Status last;
+        EXPECT_EQ(ReadAllLines(dir.Write("same.txt", Lines(ctrlZ)), &last, 16).size(), 200u);
+        EXPECT_EQ(last, CTextFileReader::Status::End);
+    }
 }

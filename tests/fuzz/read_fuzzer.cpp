@@ -2,7 +2,8 @@
 // bit for bit, what the plain in-memory reading of the same bytes gives. A
 // second read into the same job must give the same job again. For some
 // inputs the bytes are also read after a long blank line that pushes them
-// across the reader's first chunk boundary, which must not change the job.
+// across the reader's first chunk boundary, which must not change the job,
+// and with a buffer so small that lines come in parts, which must not either.
 #include <vector>
 
 #include "model/DrillReader.h"
@@ -13,7 +14,7 @@ namespace {
 
 // The reader reads large files in chunks of this many bytes; small inputs
 // never reach a chunk's end unless something is put in front of them.
-const size_t kReaderChunk = 128 << 10;
+const size_t kReaderChunk = 32 << 10;
 
 uint64_t Hash(const uint8_t* data, size_t size)
 {
@@ -62,5 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint64_t hash = Hash(data, size);
     if (hash % 4 == 0)
         CheckAcrossChunkBoundary(data, size, hash >> 2, plain);
+
+    // Lines longer than 2 to 65 bytes are read in parts.
+    CDrillData inParts;
+    FUZZ_CHECK(ReadDrillFile(inParts, file.Path(), 2 + (hash >> 8) % 64) == ReadResult::Read);
+    FUZZ_CHECK(SameJob(inParts, plain));
     return 0;
 }

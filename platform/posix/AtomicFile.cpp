@@ -1,0 +1,302 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// Symbolic links followed before giving up, as the kernel does (ELOOP).
+const int kMaxLinks = 40;
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string Describe(const char* what, int error)
+{
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// Where a replacing write goes: `path` with the symbolic links at its end
+// followed. Links among the folders on the way need no following: the
+// system goes through them when it names the file.
+bool FollowLinks(const std::string& path, std::string& target, std::string& error)
+{
+    target = path;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = readlink(target.c_str(), &link[0], link.size());
+        if (n < 0) {
+            error = Describe("cannot read the symbolic link", errno);
+            return false;
+        }
+        link.resize(size_t(n));
+        target = link[0] == '/' ? link : FolderOf(target) + "/" + link;
+    }
+    error = Describe("cannot follow the symbolic link", ELOOP);
+    return false;
+}
+
+// Only a regular file, or nothing, may be replaced.
+bool MayReplace(const std::string& target, std::string& error)
+{
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return true; // nothing there, or what is wrong shows when it is named
+    error = S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file";
+    return false;
+}
+
+// Permissions for the new file: those of the regular file it replaces, or
+// what the umask leaves of rw-rw-rw-.
+mode_t ModeFor(const std::string& target)
+{
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    // umask can only be read by setting it; it is put back at once.
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, std::string_view content)
+{
+    const char* data = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+// Gives the new file its permissions and content, on the disk. Null when
+// done, else the step that failed, with its errno in `failedErrno`.
+const char* FillFile(int fd, mode_t mode, std::string_view content, int& failedErrno)
+{
+    const char* failedStep = nullptr;
+    if (fchmod(fd, mode) != 0)
+        failedStep = "cannot set permissions";
+    else if (!WriteAll(fd, content))
+        failedStep = "cannot write";
+    else if (fsync(fd) != 0)
+        failedStep = "cannot flush to disk";
+    failedErrno = errno;
+    return failedStep;
+}
+
+// Renames without replacing: renameat2 where the file system supports it,
+// else a hard link (which fails on an existing name) and an unlink.
+int RenameNoReplace(const char* from, const char* to)
+{
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+#endif
+    if (link(from, to) != 0)
+        return -1;
+    unlink(from);
+    return 0;
+}
+
+// Makes the naming itself durable. Some file systems cannot sync a folder;
+// the file's content is on the disk already, so that is not an error.
+void SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Gives the unnamed file open as `fd` the name `name`, which must be free.
+int LinkUnnamed(int fd, const std::string& name)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0)
+        return -1;
+    // Without /proc: the same through the descriptor, which needs a privilege.
+    return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+}
+
+// A name in the folder that no file has, for the moment between the
+// unnamed file's linking and its renaming over the target.
+std::string HiddenName(const std::string& folder, int attempt)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return folder + "/.pertolan-" + std::to_string(getpid()) + "-" + std::to_string(now.tv_nsec) + "-" +
+           std::to_string(attempt);
+}
+
+// Names the unnamed file `target`, over an existing file. Linking straight
+// over a name is not possible, so the file gets a hidden name first and is
+// renamed from it; signals wait meanwhile, so that one ending the process
+// does not leave the hidden name behind (SIGKILL cannot wait: it would, in
+// the microseconds between the two calls).
+int LinkUnnamedOver(int fd, const std::string& folder, const std::string& target)
+{
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    std::string hidden;
+    int linked = -1;
+    for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+        hidden = HiddenName(folder, attempt);
+        linked = LinkUnnamed(fd, hidden);
+        if (linked != 0 && errno != EEXIST)
+            break;
+    }
+    int result = linked;
+    if (linked == 0) {
+        result = std::rename(hidden.c_str(), target.c_str());
+        if (result != 0) {
+            const int renameErrno = errno;
+            unlink(hidden.c_str());
+            errno = renameErrno;
+        }
+    }
+    const int savedErrno = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = savedErrno;
+    return result;
+}
+
+enum class Outcome { Written, Exists, Failed, Unsupported };
+
+// The way through an unnamed file (O_TMPFILE), which is never seen in the
+// folder until it is complete. Unsupported when the file system or the
+// system has no unnamed files, or they cannot be linked.
+Outcome WriteUnnamed(const std::string& target, const std::string& folder, std::string_view content,
+                     bool replace, std::string& error)
+{
+#ifdef O_TMPFILE
+    const mode_t mode = ModeFor(target);
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return Outcome::Unsupported;
+    int failedErrno = 0;
+    if (const char* failedStep = FillFile(fd, mode, content, failedErrno)) {
+        close(fd);
+        error = Describe(failedStep, failedErrno);
+        return Outcome::Failed;
+    }
+    const int named = replace ? LinkUnnamedOver(fd, folder, target) : LinkUnnamed(fd, target);
+    const int namedErrno = errno;
+    close(fd); // the content is on the disk already
+    if (named != 0) {
+        if (!replace && namedErrno == EEXIST)
+            return Outcome::Exists;
+        return Outcome::Unsupported; // the other way tries again and names what fails
+    }
+    SyncFolder(folder);
+    return Outcome::Written;
+#else
+    (void)target, (void)folder, (void)content, (void)replace, (void)error;
+    return Outcome::Unsupported;
+#endif
+}
+
+// The way through a file with a hidden name, renamed when complete.
+Outcome WriteNamed(const std::string& target, const std::string& folder, std::string_view content,
+                   bool replace, std::string& error)
+{
+    std::string temp = folder + "/.pertolan-XXXXXX";
+    const int fd = mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0) {
+        error = Describe("cannot create a file in the folder", errno);
+        return Outcome::Failed;
+    }
+    int failedErrno = 0;
+    const char* failedStep = FillFile(fd, ModeFor(target), content, failedErrno);
+    if (close(fd) != 0 && !failedStep) {
+        failedStep = "cannot write";
+        failedErrno = errno;
+    }
+    if (!failedStep) {
+        const int renamed = replace ? std::rename(temp.c_str(), target.c_str())
+                                    : RenameNoReplace(temp.c_str(), target.c_str());
+        if (renamed == 0) {
+            SyncFolder(folder);
+            return Outcome::Written;
+        }
+        failedErrno = errno;
+        if (!replace && failedErrno == EEXIST) {
+            unlink(temp.c_str());
+            return Outcome::Exists;
+        }
+        failedStep = "cannot replace the file";
+    }
+    unlink(temp.c_str());
+    error = Describe(failedStep, failedErrno);
+    return Outcome::Failed;
+}
+
+FileWriteResult Write(const std::string& path, std::string_view content, bool replace, bool unnamed,
+                      std::string& error)
+{
+    if (path.find('\0') != std::string::npos) { // the system would name another file
+        error = "the name holds a NUL byte";
+        return FileWriteResult::Failed;
+    }
+    std::string target = path;
+    if (replace && (!FollowLinks(path, target, error) || !MayReplace(target, error)))
+        return FileWriteResult::Failed;
+    const std::string folder = FolderOf(target);
+    Outcome outcome = Outcome::Unsupported;
+    if (unnamed)
+        outcome = WriteUnnamed(target, folder, content, replace, error);
+    if (outcome == Outcome::Unsupported)
+        outcome = WriteNamed(target, folder, content, replace, error);
+    switch (outcome) {
+    case Outcome::Written:
+        return FileWriteResult::Written;
+    case Outcome::Exists:
+        return FileWriteResult::Exists;
+    default:
+        return FileWriteResult::Failed;
+    }
+}
+
+} // namespace
+
+FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace,
+                                    std::string& error)
+{
+    return Write(path, content, replace, true, error);
+}
+
+FileWriteResult WriteFileAtomicallyNamed(const std::string& path, std::string_view content, bool replace,
+                                         std::string& error)
+{
+    return Write(path, content, replace, false, error);
+}
