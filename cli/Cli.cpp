@@ -113,7 +113,9 @@ bool ParseDigits(const std::string& text, int& integer, int& decimal)
     return true;
 }
 
-CReadOptions ToReadOptions(const CReadingChoice& choice)
+} // namespace
+
+CReadOptions ReadOptionsOf(const CReadingChoice& choice)
 {
     CReadOptions options;
     if (!choice.m_strUnits.empty()) {
@@ -128,8 +130,6 @@ CReadOptions ToReadOptions(const CReadingChoice& choice)
         options.m_bDigits = ParseDigits(choice.m_strFormat, options.m_nInteger, options.m_nDecimal);
     return options;
 }
-
-} // namespace
 
 void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice)
 {
@@ -160,7 +160,7 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 {
     if (choice.m_bAsWindow)
         return LoadJob(path, job);
-    switch (ReadExcellonFile(path, ToReadOptions(choice), reading)) {
+    switch (ReadExcellonFile(path, ReadOptionsOf(choice), reading)) {
     case EExcellonResult::Read:
         ToDrillData(reading, job);
         WarnIfNothingWasRead(path, job);

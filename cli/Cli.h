@@ -58,6 +58,9 @@ struct CReadingChoice {
     std::string m_strFormat; // "I:D" or ""
 };
 
+// The file's reading as --units, --zeros and --format chose it.
+CReadOptions ReadOptionsOf(const CReadingChoice& choice);
+
 // Declares --as-window, --units, --zeros and --format on a command.
 void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice);
 

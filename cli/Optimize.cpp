@@ -1,12 +1,14 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "cli/Cli.h"
 #include "model/ExcellonReader.h"
 #include "model/Improve.h"
 #include "model/WriteBack.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileBytes.h"
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
 
@@ -22,6 +24,7 @@ struct OptimizeOptions {
     std::string strImprove; // seconds, or kNoLimit
     bool bForce = false;
     CLI::Option* pImprove = nullptr;
+    CReadingChoice reading;
 };
 
 // A positive number of seconds, written as a plain decimal.
@@ -65,15 +68,34 @@ const char* Improve(CWriteBack& plan, double seconds)
     return "by the interrupt";
 }
 
-// Reads IN by the file's own reading; reports why not, naming the file.
-bool ReadInput(const std::string& path, CExcellonReading& reading)
+// Bytes read at a time: as fast as one read, and a file cut or changed
+// while it is read (a copy still running) shows in the file's offset too.
+const size_t kReadChunkBytes = size_t(1) << 20;
+
+// Reads IN by the file's own reading, which the write-back keeps, whatever
+// the geometry that orders it; reports why not, naming the file and, for a
+// refusal, the line.
+bool ReadInput(const std::string& path, const CReadOptions& options, CExcellonReading& reading)
 {
-    switch (ReadExcellonFile(path, CReadOptions(), reading)) {
-    case EExcellonResult::Read:
-        return true;
-    case EExcellonResult::CannotOpen:
+    CFileBytes bytes;
+    switch (ReadFileBytes(path, bytes, kReadChunkBytes)) {
+    case FileBytesResult::Read:
+        break;
+    case FileBytesResult::CannotOpen:
         ReportError(path + ": cannot open file");
         return false;
+    case FileBytesResult::ReadFailed:
+        ReportError(path + ": cannot read file");
+        return false;
+    }
+    switch (ReadExcellonBytes(std::move(bytes), options, reading)) {
+    case EExcellonResult::Read: {
+        CDrillData job;
+        ToDrillData(reading, job);
+        WarnIfNothingWasRead(path, job);
+        return true;
+    }
+    case EExcellonResult::CannotOpen:
     case EExcellonResult::ReadFailed:
         ReportError(path + ": cannot read file");
         return false;
@@ -103,11 +125,14 @@ int RunOptimize(const OptimizeOptions& options)
     if (improve && options.strImprove != kNoLimit && !ParseSeconds(options.strImprove, seconds))
         return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + options.strImprove + "'");
 
+    // With --as-window the window's geometry orders the holes; the text
+    // written is still the file's own, so the file's reading is needed too.
+    const CReadingChoice& choice = options.reading;
     CExcellonReading reading;
-    if (!ReadInput(in, reading))
+    if (!ReadInput(in, choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice), reading))
         return kExitFailed;
     CWriteBack plan;
-    PlanWriteBack(reading, EGeometry::File, plan);
+    PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
     if (plan.Refused()) {
         ReportError(in + ": line " + std::to_string(plan.m_nErrorLine + 1) + ": " + plan.m_strError);
         return kExitFailed;
@@ -152,5 +177,6 @@ CommandRun DeclareOptimize(CLI::App& command)
                                          "--improve=SECONDS stops it after that many seconds")
                            ->option_text("[=SECONDS]");
     command.add_flag("--force", options->bForce, "replace OUT if it exists, even if it is IN");
+    DeclareReadingOptions(command, options->reading);
     return [options] { return RunOptimize(*options); };
 }

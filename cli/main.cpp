@@ -12,7 +12,7 @@ const CliCommand kCommands[] = {
     {"dump",     "print the tools, points, box and travel of a drill file",       DeclareDump},
     {"info",     "per-tool holes and travel, and the travel saved by optimising", DeclareInfo},
     {"render",   "draw the layout preview of a drill file as a PNG picture",      DeclareRender},
-    {"optimize", "write IN's holes in a shorter drilling order to OUT",           DeclareOptimize},
+    {"optimize", "write IN to OUT with its holes in a shorter drilling order",    DeclareOptimize},
 };
 
 // CLI11's help layout, but a flag that takes an optional value reads as

@@ -29,8 +29,9 @@
 // is written with both instead, when the line before it may now hold another
 // hole.
 //
-// Costs: the plan holds 16 bytes a position of the machine's path and 5 a
-// hole besides the reading; the text is built in one pass.
+// Costs: the plan holds 24 bytes a position of the machine's path and 4 a
+// hole besides the reading; planning and writing are passes over the lines,
+// and the text is built in memory before it is written.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "PngDecode.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
-#include "model/DrillWriter.h"
+#include "tests/support/DrillWriter.h"
 #include "tests/support/TestCases.h"
 
 namespace {

@@ -152,21 +152,6 @@ TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
     EXPECT_EQ(Folder(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
 }
 
-// A travel too long for a double is printed as "inf", and no saving is
-// worked out from it (it would read "-nan %"); the file is written all the same.
-TEST(OptimizeCli, InfiniteTravelIsPrintedAsInfWithoutASaving)
-{
-    CScratchDir dir;
-    const std::string in = std::string(TEST_DATA_DIR) + "/travel-overflow.drl";
-    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("travel in file order               inf mm\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("travel improved"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("saving"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
-    EXPECT_TRUE(SameTools(SummarizeTools(*Load(dir.Path() + "/out.drl")), ExpectedTools(in, true)));
-}
-
 TEST(OptimizeCli, UsageErrors)
 {
     CScratchDir dir;
@@ -272,6 +257,35 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
     EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
 }
 
+// The reading options choose the geometry that orders the holes; the text
+// written is the file's own in every case. Under leading zeros X15 is 15
+// inches, X0015 0.15 and X9 90; under trailing zeros, and in the window's
+// geometry, X15 and X0015 are one place and X9 is nearest the origin.
+TEST(OptimizeCli, ReadingOptionsChooseTheGeometry)
+{
+    const std::string header = "M48\nINCH\nT1C0.020\n%\nT1\n";
+    const std::string body = "X15Y15\nX0015Y0015\nX9Y9\n";
+    struct {
+        const char* flag;
+        const char* written;
+    } const rows[] = {
+        {"--zeros=LZ", "X0015Y0015\nX15Y15\nX9Y9\n"},
+        {"--zeros=TZ", "X9Y9\nX0015Y0015\nX15Y15\n"},
+        {"--as-window", "X9Y9\nX0015Y0015\nX15Y15\n"},
+    };
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", header + body + "M30\n");
+    for (const auto& row : rows) {
+        const std::string out = dir.Path() + "/out" + row.flag + ".drl";
+        const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, row.flag});
+        ASSERT_EQ(run.status, 0) << row.flag << ": " << run.err;
+        EXPECT_EQ(ReadWholeFile(out), header + row.written + "M30\n") << row.flag;
+    }
+    // One block, nothing kept: the window's reading of OUT is its optimised job.
+    EXPECT_EQ(RunProgram({CLI_PATH, "dump", dir.Path() + "/out--as-window.drl", "--as-window"}).out,
+              RunProgram({CLI_PATH, "dump", in, "--as-window", "--optimize"}).out);
+}
+
 // Files whose holes no reordering can move faithfully: refused whole, at the
 // line that says why, with nothing written.
 struct ConstructCase : NamedCase {
@@ -303,6 +317,9 @@ const ConstructCase kRefusedConstructs[] = {
                                                                                          7, "'M71' changes the units"},
     {{"ZerosAfterAHole"},     kOneTool + "T1\nX1000Y0\nMETRIC,LZ\nX1000Y0\nM30\n",     7, "export the file in one format"},
     {{"AHoleWithNoTool"},     kOneTool + "X1000Y1000\nT1\nX2000Y0\nM30\n",             5, "no tool selected"},
+    // The window's reading takes exponents (its travel can overflow to
+    // "inf"); the file's reading, which optimize writes back, does not.
+    {{"AnExponent"},          kOneTool + "T1\nX-179769e303\nX179769e303\nM30\n",   6, "unexpected E"},
     {{"NotText"},             std::string("M48\n\x7f" "ELF\x02\x01\x01\0\0\0", 14),     2, "binary"},
 };
 // clang-format on

@@ -25,7 +25,7 @@ struct CorpusOutcome {
     const char* file;
     int refusedLine;                // 0: written
     std::vector<std::string> kept;  // the summary's lines for kept tools
-    bool gerbvReads = true;         // gerbv reads IN without crashing
+    bool gerbvJudges = true;        // false where gerbv crashes on IN: the text reader judges alone
 };
 
 std::ostream& operator<<(std::ostream& os, const CorpusOutcome& row)
@@ -69,7 +69,9 @@ const std::vector<CorpusOutcome> kOutcomes = {
     {"kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl",       0, {"T3 kept as it is: line 131 is a repeat",
                                                             "T4 kept as it is: line 206 is a repeat"}},
     {"kicadqa__basic_test_excellon_default.drl",        0, {}},
-    // gerbv crashes on its header line TCST,OFF (it does without that line).
+    // gerbv crashes on its header line TCST,OFF (it reads the file without
+    // that line), though not in every environment: its reading of the line
+    // is undefined.
     {"kicadqa__sonde_xilinx.drl",                       0, {}, false},
     {"minnowboard__80101_0125_F200_ThruHolePlated.ncd", 0, {}},
     {"minnowboard__Minnow_RevA_NCDRILL.drl",            0, {"T1 kept as it is: line 33 is a repeat",
@@ -153,8 +155,11 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
     const std::string in = std::string(CORPUS_DIR) + "/" + row.file;
     const std::string input = ReadWholeFile(in);
     CScratchDir dir;
-    const CGerbvDrill gerbvIn = ReadWithGerbv(in, dir.Path() + "/in.gerbv");
-    EXPECT_EQ(gerbvIn.m_bRead, row.gerbvReads) << gerbvIn.m_strError;
+    CGerbvDrill gerbvIn;
+    if (row.gerbvJudges && !row.refusedLine) {
+        gerbvIn = ReadWithGerbv(in, dir.Path() + "/in.gerbv");
+        ASSERT_TRUE(gerbvIn.m_bRead) << gerbvIn.m_strError;
+    }
     for (const bool improve : {false, true}) {
         SCOPED_TRACE(improve ? "with --improve" : "greedy");
         const std::string out = dir.Path() + (improve ? "/improved.drl" : "/greedy.drl");
@@ -171,19 +176,27 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
+        // Nothing on standard error but, for a file of routes or slots only,
+        // the warning that it gives no holes.
+        EXPECT_TRUE(run.err.empty() || run.err == "pertolan-cli: " + in + ": warning: no holes found\n") << run.err;
         EXPECT_EQ(KeptLines(run.out), row.kept) << run.out;
 
         const std::string output = ReadWholeFile(out);
         std::string why;
         EXPECT_TRUE(OnlyHoleLinesDiffer(input, output, why)) << why;
         EXPECT_TRUE(SamePositions(input, output, why)) << "the text reader sees " << why;
-        if (gerbvIn.m_bRead) {
+        if (row.gerbvJudges) {
             const CGerbvDrill gerbvOut = ReadWithGerbv(out, dir.Path() + "/out.gerbv");
             ASSERT_TRUE(gerbvOut.m_bRead) << gerbvOut.m_strError;
             EXPECT_TRUE(SameHolesAnyOrder(gerbvIn, gerbvOut, why)) << "gerbv: " << why;
         }
-        // The travel printed last is that of the file as written.
+        // The travel printed last is that of the file as written: info OUT
+        // says so, and the file's reading of OUT to the last bit.
+        const ProcessResult info = RunProgram({CLI_PATH, "info", out});
+        ASSERT_EQ(info.status, 0) << info.err;
+        const size_t at = info.out.find("travel in file order");
+        ASSERT_NE(at, std::string::npos) << info.out;
+        EXPECT_EQ(LastTravel(info.out.substr(at, info.out.find('\n', at) - at)), LastTravel(run.out)) << info.out;
         CExcellonReading written;
         ASSERT_EQ(ReadExcellonFile(out, CReadOptions(), written), EExcellonResult::Read) << written.m_strError;
         EXPECT_EQ(LastTravel(run.out), FormatC("%.3f", FileOrderTravel(written))) << run.out;
