@@ -1,14 +1,18 @@
 #include "cli/Cli.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "model/DrillReader.h"
+#include "model/Improve.h"
 #include "platform/FileIdentity.h"
+#include "platform/Interrupt.h"
 #include "platform/Numbers.h"
 
 void ReportError(const std::string& message)
@@ -101,6 +105,59 @@ bool LoadJob(const std::string& path, CDrillData& job)
     return false;
 }
 
+const char kNoTimeLimit[] = "unlimited";
+
+CLI::Option* DeclareImprove(CLI::App& command, std::string& text)
+{
+    return command
+        .add_flag(std::string("--improve{") + kNoTimeLimit + "}", text,
+                  "shorten the greedy order further by a local search; "
+                  "--improve=SECONDS stops it after that many seconds")
+        ->option_text("[=SECONDS]");
+}
+
+bool ImproveSeconds(const std::string& text, double& seconds)
+{
+    seconds = 0.0;
+    if (text == kNoTimeLimit)
+        return true;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
+}
+
+namespace {
+
+// `search` runs the local search under the control it is given and says
+// whether it ran to its end.
+const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds)
+{
+    CImproveControl control;
+    control.m_dSeconds = seconds;
+    CInterruptWatch interrupt;
+    control.m_pStop = &interrupt.Flag();
+    if (search(control))
+        return nullptr;
+    if (!interrupt.Interrupted())
+        return "when the time was up";
+    ReportError("interrupted: the search stopped; writing the best order found so far");
+    return "by the interrupt";
+}
+
+} // namespace
+
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
+{
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); },
+                                  seconds);
+}
+
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds)
+{
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); },
+                                  seconds);
+}
+
 namespace {
 
 // "I:D", each a digit count from 1 (integer) or 0 (decimal) to 9.
@@ -131,11 +188,14 @@ CReadOptions ReadOptionsOf(const CReadingChoice& choice)
     return options;
 }
 
-void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice)
+void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered)
 {
-    CLI::Option* asWindow = command.add_flag("--as-window", choice.m_bAsWindow,
-                                             "read as the window does: every number is thousandths of a "
-                                             "millimetre, whatever the file says");
+    choice.m_bWindowOffered = windowOffered;
+    CLI::Option* asWindow = nullptr;
+    if (windowOffered)
+        asWindow = command.add_flag("--as-window", choice.m_bAsWindow,
+                                    "read as the window does: every number is thousandths of a "
+                                    "millimetre, whatever the file says");
     CLI::Option* units = command.add_option("--units", choice.m_strUnits, "the file's units, whatever it says")
                              ->check(CLI::IsMember({"mm", "inch"}).description(""))
                              ->type_name("mm|inch");
@@ -151,8 +211,9 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice)
                                                                              : std::string("expects I:D, e.g. 2:4");
                               })
                               ->type_name("I:D");
-    for (CLI::Option* option : {units, zeros, format})
-        asWindow->excludes(option);
+    if (asWindow)
+        for (CLI::Option* option : {units, zeros, format})
+            asWindow->excludes(option);
 }
 
 bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
@@ -176,7 +237,8 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     }
     const std::string where = reading.m_nErrorLine >= 0 ? ": line " + std::to_string(reading.m_nErrorLine + 1) : "";
     ReportError(path + where + ": " + reading.m_strError);
-    std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
+    if (choice.m_bWindowOffered)
+        std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
     return false;
 }
 
@@ -204,6 +266,20 @@ std::string FormatSaving(double fileOrder, double last)
         return "";
     const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
     return "saving                " + FormatC("%16.1f", saving) + " %\n";
+}
+
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
+{
+    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
+    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
+    double last = greedy;
+    if (improved) {
+        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
+        if (stopped)
+            text += std::string("improvement stopped ") + stopped + "\n";
+        last = *improved;
+    }
+    return text + FormatSaving(fileOrder, last);
 }
 
 void CStandardOutput::Write(std::string_view text)

@@ -9,6 +9,7 @@
 
 #include "model/DrillData.h"
 #include "model/ExcellonReader.h"
+#include "model/WriteBack.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -28,6 +29,7 @@ CommandRun DeclareDump(CLI::App& command);
 CommandRun DeclareInfo(CLI::App& command);
 CommandRun DeclareRender(CLI::App& command);
 CommandRun DeclareOptimize(CLI::App& command);
+CommandRun DeclareGCode(CLI::App& command);
 
 // Prints "pertolan-cli: <message>" on standard error.
 void ReportError(const std::string& message);
@@ -56,13 +58,15 @@ struct CReadingChoice {
     std::string m_strUnits;  // "mm", "inch" or "" for the file's
     std::string m_strZeros;  // "LZ", "TZ" or ""
     std::string m_strFormat; // "I:D" or ""
+    bool m_bWindowOffered = true; // --as-window is an option of the command
 };
 
 // The file's reading as --units, --zeros and --format chose it.
 CReadOptions ReadOptionsOf(const CReadingChoice& choice);
 
-// Declares --as-window, --units, --zeros and --format on a command.
-void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice);
+// Declares --units, --zeros and --format on a command, and --as-window
+// where the window's reading makes sense for it.
+void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered = true);
 
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
 // and routes left out); the file's reading, when used, stays in `reading`.
@@ -81,6 +85,27 @@ bool OutputAllowed(const std::string& in, const std::string& out, bool force, bo
 // greedy order is longer). Empty when either travel overflowed to infinity,
 // where no saving can be said.
 std::string FormatSaving(double fileOrder, double last);
+
+// --improve[=SECONDS] on the command: `text` receives the seconds as given,
+// or kNoTimeLimit for the bare flag.
+extern const char kNoTimeLimit[];
+CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
+// The time limit of --improve in seconds, 0 for none. False for anything but
+// a positive plain decimal.
+bool ImproveSeconds(const std::string& text, double& seconds);
+
+// The local search of --improve, for `seconds` (0: no limit) or until the
+// first Ctrl-C (a second one ends the process). Returns why it stopped
+// before its end ("when the time was up", "by the interrupt"), or null.
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
+// The same for the blocks of a write-back (ImproveBlocks).
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds);
+
+// The travel summary, in the layout of `info`: label, millimetres, and the
+// saving of the final order against the file's. `improved` is null when
+// there was no local search; `stopped` says why it stopped early, or is
+// null when it ran to its end.
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

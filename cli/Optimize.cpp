@@ -1,72 +1,24 @@
-#include <charconv>
-#include <cmath>
 #include <memory>
 #include <utility>
 
 #include "cli/Cli.h"
 #include "model/ExcellonReader.h"
-#include "model/Improve.h"
 #include "model/WriteBack.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
-#include "platform/Interrupt.h"
-#include "platform/Numbers.h"
 
 namespace {
 
 const char kCommand[] = "optimize";
-// What a bare --improve stands for: no time limit.
-const char kNoLimit[] = "unlimited";
 
 struct OptimizeOptions {
     std::string strIn;
     std::string strOut;
-    std::string strImprove; // seconds, or kNoLimit
+    std::string strImprove; // seconds, or kNoTimeLimit
     bool bForce = false;
     CLI::Option* pImprove = nullptr;
     CReadingChoice reading;
 };
-
-// A positive number of seconds, written as a plain decimal.
-bool ParseSeconds(const std::string& text, double& seconds)
-{
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
-}
-
-// In the layout of `info`: label, millimetres, and the saving of the final
-// order against the file's. `stopped` says why the improvement stopped
-// early, or is null when it ran to its end.
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
-{
-    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
-    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
-    double last = greedy;
-    if (improved) {
-        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
-        if (stopped)
-            text += std::string("improvement stopped ") + stopped + "\n";
-        last = *improved;
-    }
-    return text + FormatSaving(fileOrder, last);
-}
-
-// The local search, for `seconds` (0: no limit) or until the first Ctrl-C.
-// Returns why it stopped before its end, or null when it did not.
-const char* Improve(CWriteBack& plan, double seconds)
-{
-    CImproveControl control;
-    control.m_dSeconds = seconds;
-    CInterruptWatch interrupt;
-    control.m_pStop = &interrupt.Flag();
-    if (ImproveBlocks(plan, control))
-        return nullptr;
-    if (!interrupt.Interrupted())
-        return "when the time was up";
-    ReportError("interrupted: the search stopped; writing the best order found so far");
-    return "by the interrupt";
-}
 
 // Bytes read at a time: as fast as one read, and a file cut or changed
 // while it is read (a copy still running) shows in the file's offset too.
@@ -122,7 +74,7 @@ int RunOptimize(const OptimizeOptions& options)
     const std::string& out = options.strOut;
     const bool improve = options.pImprove->count() > 0;
     double seconds = 0.0; // no limit
-    if (improve && options.strImprove != kNoLimit && !ParseSeconds(options.strImprove, seconds))
+    if (improve && !ImproveSeconds(options.strImprove, seconds))
         return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + options.strImprove + "'");
 
     // With --as-window the window's geometry orders the holes; the text
@@ -145,7 +97,7 @@ int RunOptimize(const OptimizeOptions& options)
     const double greedy = PathTravel(plan);
     const char* stopped = nullptr;
     if (improve)
-        stopped = Improve(plan, seconds);
+        stopped = ImproveUntilInterrupted(plan, seconds);
     const double improved = PathTravel(plan);
 
     std::string problem;
@@ -172,10 +124,7 @@ CommandRun DeclareOptimize(CLI::App& command)
     auto options = std::make_shared<OptimizeOptions>();
     command.add_option("IN", options->strIn, "the drill file to read")->required();
     command.add_option("-o", options->strOut, "the drill file to write")->required()->type_name("OUT");
-    options->pImprove = command.add_flag(std::string("--improve{") + kNoLimit + "}", options->strImprove,
-                                         "shorten the greedy order further by a local search; "
-                                         "--improve=SECONDS stops it after that many seconds")
-                           ->option_text("[=SECONDS]");
+    options->pImprove = DeclareImprove(command, options->strImprove);
     command.add_flag("--force", options->bForce, "replace OUT if it exists, even if it is IN");
     DeclareReadingOptions(command, options->reading);
     return [options] { return RunOptimize(*options); };

@@ -242,11 +242,27 @@ private:
         }
     }
 
+    // The first line with a position: a hole, a slot or a route point.
+    uint32_t FirstPositionLine() const
+    {
+        uint32_t line = kNoLine;
+        if (!m_r.m_holes.empty())
+            line = std::min(line, m_r.m_holes.front().m_nLine);
+        if (!m_r.m_slots.empty())
+            line = std::min(line, m_r.m_slots.front().m_nLine);
+        if (!m_r.m_routePoints.empty())
+            line = std::min(line, m_r.m_routePoints.front().m_nLine);
+        return line;
+    }
+
+    // A change before the first position (after tool diameters, say) moves
+    // no hole across it.
     void CheckFormatChanges()
     {
         const std::vector<CFormatChange>& formats = m_r.m_formats;
+        const uint32_t first = FirstPositionLine();
         for (size_t i = 1; i < formats.size(); ++i)
-            if (!SameValues(formats[i - 1].m_format, formats[i].m_format)) {
+            if (formats[i].m_nLine > first && !SameValues(formats[i - 1].m_format, formats[i].m_format)) {
                 const uint32_t line = formats[i].m_nLine;
                 Refuse(line, Quoted(m_r, line) + " changes the units or the number format after the first "
                                                  "hole, and a moved hole would be read in the other one; "

@@ -7,9 +7,10 @@
 PERTOLAN_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config \
 qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
 # What the tests, the fuzz targets and the benchmarks need beyond that;
-# gerbv is the second reader that judges the drill files optimize writes.
+# gerbv and LinuxCNC's rs274 (linuxcnc-uspace) are the independent readers
+# the tests judge our drill files and G-code by.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
-clang libclang-rt-14-dev valgrind gerbv"
+clang libclang-rt-14-dev valgrind gerbv linuxcnc-uspace"
 
 missing_packages() {
   local missing="" p

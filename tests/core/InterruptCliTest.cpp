@@ -144,3 +144,32 @@ TEST(InterruptCli, SecondInterruptEndsTheProcessWithoutWriting)
     EXPECT_EQ(run.signal, SIGINT) << "status " << run.status << ": " << run.err;
     EXPECT_EQ(out_target::Folder(dir.Path()), std::vector<std::string>{"in.drl"});
 }
+
+// gcode shares the search and its interrupt: the program is written with
+// every hole, in the order found when Ctrl-C came, whose travel it states.
+TEST(InterruptCli, FirstInterruptWritesTheProgramOfGCode)
+{
+    CScratchDir dir;
+    const std::string in = WriteLargeInput(dir);
+    const std::string out = dir.Path() + "/out.ngc";
+    bool caught = false;
+    const ProcessResult run = RunProgram({CLI_PATH, "gcode", in, "-o", out, "--improve"}, [&](pid_t pid) {
+        caught = WaitForHandler(pid, true);
+        if (caught)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        kill(pid, SIGINT);
+    });
+    ASSERT_TRUE(caught) << "the search never waited for an interrupt";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("improvement stopped by the interrupt"), std::string::npos) << run.out;
+    const std::string program = ReadWholeFile(out);
+    const std::string improved = Figure(run.out, "travel improved");
+    EXPECT_NE(program.find("in this program " + improved + " mm)\n"), std::string::npos) << run.out;
+    EXPECT_LT(std::stod(improved), std::stod(Figure(run.out, "travel after greedy")));
+    // Four blocks: a cycle line for the first hole, one line for each other.
+    size_t holes = 0;
+    for (size_t at = program.find("\nX"); at != std::string::npos; at = program.find("\nX", at + 1))
+        ++holes;
+    EXPECT_EQ(holes, 4u * 99999u);
+    EXPECT_EQ(program.substr(program.size() - 3), "M2\n");
+}
