@@ -15,6 +15,11 @@
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
 
+bool IsNumberText(const std::string& text)
+{
+    return text.find_first_not_of("+-.0123456789") == std::string::npos;
+}
+
 void ReportError(const std::string& message)
 {
     std::fprintf(stderr, "pertolan-cli: %s\n", message.c_str());
@@ -121,6 +126,8 @@ bool ImproveSeconds(const std::string& text, double& seconds)
     seconds = 0.0;
     if (text == kNoTimeLimit)
         return true;
+    if (!IsNumberText(text))
+        return false;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;

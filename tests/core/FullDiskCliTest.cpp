@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "PngDecode.h"
+#include "tests/support/PngDecode.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "tests/support/DrillWriter.h"
