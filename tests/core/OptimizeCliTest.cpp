@@ -302,16 +302,16 @@ const ConstructCase kRefusedConstructs[] = {
     {{"IciOn"},               "M48\nMETRIC,TZ,000.000\nICI,ON\nT1C0.500\n%\nT1\nX1000Y0\nM30\n",
                                                                                          3, "absolute coordinates"},
     {{"G91OnAHoleLine"},      kOneTool + "T1\nX1000Y0\nG91X1000Y0\nM30\n",             7, "'G91X1000Y0' sets incremental"},
-    {{"M25"},                 kOneTool + "T1\nX1000Y0\nM25\nM30\n",                    7, "M25"},
+    {{"M25"},                 kOneTool + "T1\nX1000Y0\nM25\nM30\n",                    7, "M25: expand the patterns"},
     {{"M26"},                 kOneTool + "T1\nX1000Y0\nM26\nM30\n",                    7, "M26"},
     {{"M01"},                 kOneTool + "T1\nX1000Y0\nM01\nM30\n",                    7, "M01"},
     {{"M02"},                 kOneTool + "T1\nX1000Y0\nM02\nM30\n",                    7, "M02"},
     {{"M08"},                 kOneTool + "T1\nX1000Y0\nM08\nM30\n",                    7, "M08"},
-    {{"M97"},                 kOneTool + "T1\nX1000Y0\nM97\nM30\n",                    7, "M97"},
-    {{"M98"},                 kOneTool + "T1\nX1000Y0\nM98\nM30\n",                    7, "M98"},
-    {{"M70"},                 kOneTool + "T1\nX1000Y0\nM70\nM30\n",                    7, "M70"},
-    {{"M80"},                 kOneTool + "T1\nX1000Y0\nM80\nM30\n",                    7, "M80"},
-    {{"M90"},                 kOneTool + "T1\nX1000Y0\nM90\nM30\n",                    7, "M90"},
+    {{"M97"},                 kOneTool + "T1\nX1000Y0\nM97\nM30\n",                    7, "canned text code M97: export the text as holes"},
+    {{"M98"},                 kOneTool + "T1\nX1000Y0\nM98\nM30\n",                    7, "canned text code M98: export"},
+    {{"M70"},                 kOneTool + "T1\nX1000Y0\nM70\nM30\n",                    7, "M70: mirror the board"},
+    {{"M80"},                 kOneTool + "T1\nX1000Y0\nM80\nM30\n",                    7, "M80: mirror"},
+    {{"M90"},                 kOneTool + "T1\nX1000Y0\nM90\nM30\n",                    7, "M90: mirror"},
     {{"UnitsAfterAHole"},     kOneTool + "T1\nX1000Y0\nINCH\nX0010Y0\nM30\n",          7, "'INCH' changes the units"},
     {{"M71AfterAHole"},       "M48\nINCH,TZ\nT1C0.020\n%\nT1\nX1000Y0\nM71\nX1000Y0\nM30\n",
                                                                                          7, "'M71' changes the units"},
@@ -320,7 +320,8 @@ const ConstructCase kRefusedConstructs[] = {
     // The window's reading takes exponents (its travel can overflow to
     // "inf"); the file's reading, which optimize writes back, does not.
     {{"AnExponent"},          kOneTool + "T1\nX-179769e303\nX179769e303\nM30\n",   6, "unexpected E"},
-    {{"NotText"},             std::string("M48\n\x7f" "ELF\x02\x01\x01\0\0\0", 14),     2, "binary"},
+    {{"CannedTextWithItsText"}, kOneTool + "T1\nX1000Y0\nM97,PCB 1\nM30\n",          7, "canned text code M97"},
+    {{"NotText"},             std::string("M48\n\x7f" "ELF\x02\x01\x01\0\0\0", 14),     2, "export it as Excellon text"},
 };
 // clang-format on
 
