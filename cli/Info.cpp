@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "model/JobText.h"
 #include "model/Optimizer.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
@@ -27,21 +28,6 @@ std::string FormatToolTable(const CDrillData& job)
         out += "T" + FormatC("%02d", tool.m_nNumber) + FormatC("%10.3f", tool.m_dDiameter) +
                FormatC("%10d", tool.GetSize()) + FormatC("%16.3f", travel) + "\n";
     }
-    return out;
-}
-
-// How the file was read, and what was guessed or left unread.
-std::string FormatReadingHeader(const CExcellonReading& reading)
-{
-    std::string out;
-    const std::string description = DescribeReading(reading);
-    for (size_t start = 0; start <= description.size();) {
-        const size_t end = std::min(description.find('\n', start), description.size());
-        out += "reading: " + description.substr(start, end - start) + "\n";
-        start = end + 1;
-    }
-    for (const std::string& note : reading.m_notes)
-        out += "note: " + note + "\n";
     return out;
 }
 
@@ -101,48 +87,27 @@ double BlockOptimizedTravel(const CExcellonReading& reading)
         CDrillPoint reference = at;
         OptimizeTool(block, reference);
         travel += ToolTravel(block, at); // `at` ends at the block's last hole
-        block.m_nSize = 0; // keeps the buffer for the next block
+        block.m_nSize = 0;               // keeps the buffer for the next block
     };
-    auto visit = [&](const CDrillPoint& p) {
-        flush();
-        travel += at.Distance(p);
-        at = p;
-    };
-    const auto& holes = reading.m_holes;
-    const auto& slots = reading.m_slots;
-    const auto& points = reading.m_routePoints;
-    size_t h = 0, s = 0, r = 0;
-    const uint32_t kNone = UINT32_MAX;
-    for (;;) {
-        const uint32_t hl = h < holes.size() ? holes[h].m_nLine : kNone;
-        const uint32_t sl = s < slots.size() ? slots[s].m_nLine : kNone;
-        const uint32_t rl = r < points.size() ? points[r].m_nLine : kNone;
-        const uint32_t next = std::min({hl, sl, rl});
-        if (next == kNone)
-            break;
-        if (hl == next) {
-            const CFileHole& hole = holes[h++];
-            const CDrillPoint p(hole.m_dX, hole.m_dY);
-            const bool movable = hole.m_nTool >= 0 && reading.m_lineKinds[hole.m_nLine] == ELineKind::Hole;
-            if (!movable) {
-                visit(p);
-                continue;
-            }
-            const bool continues = block.GetSize() > 0 && block.m_nNumber == hole.m_nTool &&
-                                   OnlyBlankOrComment(reading, holes[h - 2].m_nLine, hole.m_nLine);
-            if (!continues) {
-                flush();
-                block.m_nNumber = hole.m_nTool;
-            }
-            block.Add(p);
-        } else if (sl == next) {
-            visit(slots[s].m_ptStart);
-            visit(slots[s].m_ptEnd);
-            ++s;
-        } else {
-            visit(points[r++].m_pt);
+    int64_t previous = -1; // the hole before, in the block
+    ForEachPosition(reading, [&](const CDrillPoint& p, int64_t h) {
+        const CFileHole* hole = h >= 0 ? &reading.m_holes[size_t(h)] : nullptr;
+        const bool movable = hole && hole->m_nTool >= 0 && reading.m_lineKinds[hole->m_nLine] == ELineKind::Hole;
+        if (!movable) {
+            flush();
+            travel += at.Distance(p);
+            at = p;
+            return;
         }
-    }
+        const bool continues = block.GetSize() > 0 && block.m_nNumber == hole->m_nTool &&
+                               OnlyBlankOrComment(reading, reading.m_holes[size_t(previous)].m_nLine, hole->m_nLine);
+        if (!continues) {
+            flush();
+            block.m_nNumber = hole->m_nTool; // the tool's index, not its number: only compared
+        }
+        block.Add(p);
+        previous = h;
+    });
     flush();
     return travel;
 }
@@ -153,31 +118,19 @@ int RunInfo(const InfoOptions& options)
     CExcellonReading reading;
     if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
-    if (!options.reading.m_bAsWindow) {
-        std::string text =
-            FormatReadingHeader(reading) + "order: " + (options.bOptimize ? "optimized" : "file") + "\n";
-        const double fileTravel = FileOrderTravel(reading);
-        if (!options.bOptimize)
-            text += FormatReadingTable(reading, job);
-        job.OptimizeOrder();
-        const double optimizedTravel = BlockOptimizedTravel(reading);
-        if (options.bOptimize)
-            text += FormatReadingTable(reading, job);
-        text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
-        text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
-        text += FormatSaving(fileTravel, optimizedTravel);
-        CStandardOutput out;
-        out.Write(text);
-        return out.Close() ? kExitOk : kExitFailed;
-    }
-    const double fileTravel = JobTravel(job);
-    std::string text;
+    // The window's reading knows only the job; the file's reading also its
+    // sequence, with slots and routes, which the optimiser leaves in place.
+    const bool asFile = !options.reading.m_bAsWindow;
+    auto table = [&] { return asFile ? FormatReadingTable(reading, job) : FormatToolTable(job); };
+    std::string text = asFile ? FormatReadingLines(reading, "reading: ", "note: ") : std::string();
+    text += std::string("order: ") + (options.bOptimize ? "optimized" : "file") + "\n";
+    const double fileTravel = asFile ? FileOrderTravel(reading) : JobTravel(job);
     if (!options.bOptimize)
-        text = "order: file\n" + FormatToolTable(job);
+        text += table();
     job.OptimizeOrder();
-    const double optimizedTravel = JobTravel(job);
+    const double optimizedTravel = asFile ? BlockOptimizedTravel(reading) : JobTravel(job);
     if (options.bOptimize)
-        text = "order: optimized\n" + FormatToolTable(job);
+        text += table();
     text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
     text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
     text += FormatSaving(fileTravel, optimizedTravel);

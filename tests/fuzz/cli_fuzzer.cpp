@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,19 +22,23 @@ namespace {
 
 const size_t kMaxArguments = 64;
 
-char g_folder[] = "/tmp/pertolan-cli-fuzz-XXXXXX";
+std::string g_strFolder;
 
 void RemoveFolder()
 {
-    rmdir(g_folder);
+    rmdir(g_strFolder.c_str());
 }
 
-// The empty folder, made at the first call.
+// The empty folder, made in the system's temporary folder at the first call.
 const char* EmptyFolder()
 {
-    static const bool made = mkdtemp(g_folder) != nullptr && std::atexit(RemoveFolder) == 0;
-    FUZZ_CHECK(made);
-    return g_folder;
+    if (g_strFolder.empty()) {
+        std::string folder = std::filesystem::temp_directory_path().string() + "/pertolan-cli-fuzz-XXXXXX";
+        FUZZ_CHECK(mkdtemp(&folder[0]) != nullptr);
+        g_strFolder = folder;
+        std::atexit(RemoveFolder);
+    }
+    return g_strFolder.c_str();
 }
 
 bool FolderIsEmpty()
