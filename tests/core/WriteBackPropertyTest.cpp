@@ -1,7 +1,8 @@
 // The write-back over generated files of every dialect and construct it
 // accepts: writing keeps every hole and every other line, and writing the
 // written file again changes nothing after the greedy pass and only the
-// order of hole lines after the local search.
+// order of hole lines after the local search (which, started again from the
+// greedy order of an already improved file, may end elsewhere, even longer).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -169,7 +170,6 @@ TEST(WriteBackProperty, GeneratedFilesKeepTheirHolesAndWriteBackStably)
             } else {
                 EXPECT_TRUE(OnlyHoleLinesDiffer(first.m_strText, second.m_strText, why)) << why;
                 EXPECT_EQ(SortedLines(second.m_strText), SortedLines(first.m_strText));
-                EXPECT_LE(second.m_dTravel, first.m_dTravel);
             }
         }
     }
