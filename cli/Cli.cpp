@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -132,18 +133,36 @@ bool ImproveSeconds(const std::string& text, double& seconds)
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
 }
 
-const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
+namespace {
+
+// `search` runs the local search under the control it is given and says
+// whether it ran to its end.
+const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds)
 {
     CImproveControl control;
     control.m_dSeconds = seconds;
     CInterruptWatch interrupt;
     control.m_pStop = &interrupt.Flag();
-    if (ImproveOrder(job, control))
+    if (search(control))
         return nullptr;
     if (!interrupt.Interrupted())
         return "when the time was up";
     ReportError("interrupted: the search stopped; writing the best order found so far");
     return "by the interrupt";
+}
+
+} // namespace
+
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
+{
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); },
+                                  seconds);
+}
+
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds)
+{
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); },
+                                  seconds);
 }
 
 namespace {
@@ -158,7 +177,9 @@ bool ParseDigits(const std::string& text, int& integer, int& decimal)
     return true;
 }
 
-CReadOptions ToReadOptions(const CReadingChoice& choice)
+} // namespace
+
+CReadOptions ReadOptionsOf(const CReadingChoice& choice)
 {
     CReadOptions options;
     if (!choice.m_strUnits.empty()) {
@@ -173,8 +194,6 @@ CReadOptions ToReadOptions(const CReadingChoice& choice)
         options.m_bDigits = ParseDigits(choice.m_strFormat, options.m_nInteger, options.m_nDecimal);
     return options;
 }
-
-} // namespace
 
 void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered)
 {
@@ -209,7 +228,7 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 {
     if (choice.m_bAsWindow)
         return LoadJob(path, job);
-    switch (ReadExcellonFile(path, ToReadOptions(choice), reading)) {
+    switch (ReadExcellonFile(path, ReadOptionsOf(choice), reading)) {
     case EExcellonResult::Read:
         ToDrillData(reading, job);
         WarnIfNothingWasRead(path, job);

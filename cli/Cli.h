@@ -9,6 +9,7 @@
 
 #include "model/DrillData.h"
 #include "model/ExcellonReader.h"
+#include "model/WriteBack.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -67,6 +68,9 @@ struct CReadingChoice {
     bool m_bWindowOffered = true; // --as-window is an option of the command
 };
 
+// The file's reading as --units, --zeros and --format chose it.
+CReadOptions ReadOptionsOf(const CReadingChoice& choice);
+
 // Declares --units, --zeros and --format on a command, and --as-window
 // where the window's reading makes sense for it.
 void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered = true);
@@ -101,6 +105,8 @@ bool ImproveSeconds(const std::string& text, double& seconds);
 // first Ctrl-C (a second one ends the process). Returns why it stopped
 // before its end ("when the time was up", "by the interrupt"), or null.
 const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
+// The same for the blocks of a write-back (ImproveBlocks).
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds);
 
 // The travel summary, in the layout of `info`: label, millimetres, and the
 // saving of the final order against the file's. `improved` is null when
