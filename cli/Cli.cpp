@@ -3,25 +3,55 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
+#include "cli/Progress.h"
 #include "model/DrillReader.h"
 #include "platform/FileIdentity.h"
 
 void ReportError(const std::string& message)
 {
-    std::fprintf(stderr, "pertolan-cli: %s\n", message.c_str());
+    WriteAboveProgress("pertolan-cli: " + message + "\n");
+}
+
+void DeclareProgressOptions(CLI::App& command, CProgressChoice& choice)
+{
+    CLI::Option* progress = command.add_flag("--progress", choice.m_bProgress,
+                                             "show progress on standard error even when it is no terminal: "
+                                             "a plain line a second at most");
+    CLI::Option* quiet = command.add_flag("--quiet", choice.m_bQuiet, "show no progress on a terminal");
+    progress->excludes(quiet);
 }
 
 int UsageError(const std::string& command, const std::string& message)
 {
     ReportError(command + ": " + message);
-    std::fprintf(stderr, "Try 'pertolan-cli %s --help'.\n", command.c_str());
+    WriteAboveProgress("Try 'pertolan-cli " + command + " --help'.\n");
     return kExitUsage;
 }
 
+namespace {
+
+// The file's size for the reading's progress; 0 when it cannot be told,
+// which the reading itself then reports.
+uint64_t SizeForProgress(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : uint64_t(size);
+}
+
+} // namespace
+
 bool LoadJob(const std::string& path, CDrillData& job)
 {
-    switch (ReadDrillFile(job, path)) {
+    std::atomic<uint64_t> bytes{0};
+    ReadResult result;
+    {
+        const CShownStep shown(CProgressStep::Bytes("reading", bytes, SizeForProgress(path)));
+        result = ReadDrillFile(job, path, 0, &bytes);
+    }
+    switch (result) {
     case ReadResult::Read:
         return true;
     case ReadResult::CannotOpen:
@@ -93,9 +123,18 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 {
     if (choice.m_bAsWindow)
         return LoadJob(path, job);
-    switch (ReadExcellonFile(path, ToReadOptions(choice), reading)) {
+    std::atomic<uint64_t> bytes{0};
+    CReadOptions options = ToReadOptions(choice);
+    options.m_pBytesParsed = &bytes;
+    EExcellonResult result;
+    {
+        const CShownStep shown(CProgressStep::Bytes("reading", bytes, SizeForProgress(path)));
+        result = ReadExcellonFile(path, options, reading);
+        if (result == EExcellonResult::Read)
+            ToDrillData(reading, job);
+    }
+    switch (result) {
     case EExcellonResult::Read:
-        ToDrillData(reading, job);
         return true;
     case EExcellonResult::CannotOpen:
         ReportError(path + ": cannot open file");
@@ -108,7 +147,7 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     }
     const std::string where = reading.m_nErrorLine >= 0 ? ": line " + std::to_string(reading.m_nErrorLine + 1) : "";
     ReportError(path + where + ": " + reading.m_strError);
-    std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
+    WriteAboveProgress("(--as-window reads the file as the window does)\n");
     return false;
 }
 
@@ -129,6 +168,21 @@ bool OutputAllowed(const std::string& in, const std::string& out, bool force, bo
         return false;
     }
     return true;
+}
+
+int64_t CountHoles(const CDrillData& job)
+{
+    int64_t holes = 0;
+    for (int t = 0; t < job.GetSize(); ++t)
+        holes += job.GetTool(t)->GetSize();
+    return holes;
+}
+
+void OptimizeShown(CDrillData& job)
+{
+    std::atomic<int64_t> placed{0};
+    const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job), "holes"));
+    job.OptimizeOrder(&placed);
 }
 
 void CStandardOutput::Write(std::string_view text)

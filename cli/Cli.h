@@ -29,15 +29,24 @@ CommandRun DeclareInfo(CLI::App& command);
 CommandRun DeclareRender(CLI::App& command);
 CommandRun DeclareOptimize(CLI::App& command);
 
-// Prints "pertolan-cli: <message>" on standard error.
+// Prints "pertolan-cli: <message>" on standard error (above any progress
+// line).
 void ReportError(const std::string& message);
+
+// --progress and --quiet, which every command takes.
+struct CProgressChoice {
+    bool m_bProgress = false; // plain progress lines where standard error is no terminal
+    bool m_bQuiet = false;    // no progress at all
+};
+void DeclareProgressOptions(CLI::App& command, CProgressChoice& choice);
 
 // A usage error found after parsing (a value of the wrong form): reported as
 // the parser reports its own, with a pointer to the command's help, and
 // kExitUsage returned.
 int UsageError(const std::string& command, const std::string& message);
 
-// Reads a drill file into the job; on failure reports it, naming the file.
+// Reads a drill file into the job, as the window does, with its progress
+// shown; on failure reports it, naming the file.
 bool LoadJob(const std::string& path, CDrillData& job);
 
 // How a command reads its drill file: as the file itself says (the
@@ -55,7 +64,8 @@ struct CReadingChoice {
 void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice);
 
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
-// and routes left out); the file's reading, when used, stays in `reading`.
+// and routes left out), with its progress shown; the file's reading, when
+// used, stays in `reading`.
 // On failure reports it, naming the file (and, for a refusal, the line).
 bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
                 CExcellonReading& reading);
@@ -65,6 +75,13 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 // unless `force` and `inputReplaceable`, never an existing OUT without
 // `force`. A refusal is reported.
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable);
+
+// The holes of the job, for the total of a step's count.
+int64_t CountHoles(const CDrillData& job);
+
+// The greedy pass over the job (CDrillData::OptimizeOrder), its progress
+// shown.
+void OptimizeShown(CDrillData& job);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "model/JobText.h"
 
 namespace {
@@ -18,9 +19,16 @@ int RunDump(const DumpOptions& options)
     if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
     if (options.bOptimize)
-        job.OptimizeOrder();
+        OptimizeShown(job);
+    std::string text;
+    {
+        std::atomic<int64_t> formatted{0};
+        const CShownStep shown(CProgressStep::Count("formatting", formatted, CountHoles(job), "holes"));
+        text =
+            options.reading.m_bAsWindow ? FormatJobDump(job, &formatted) : FormatReadingDump(reading, job, &formatted);
+    }
     CStandardOutput out;
-    out.Write(options.reading.m_bAsWindow ? FormatJobDump(job) : FormatReadingDump(reading, job));
+    out.Write(text);
     return out.Close() ? kExitOk : kExitFailed;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "model/Optimizer.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
@@ -77,6 +78,12 @@ std::string FormatReadingTable(const CExcellonReading& reading, const CDrillData
     return out;
 }
 
+// A hole that the optimised order may move: a plain hit line of a tool.
+bool IsMovable(const CExcellonReading& reading, const CFileHole& hole)
+{
+    return hole.m_nTool >= 0 && reading.m_lineKinds[hole.m_nLine] == ELineKind::Hole;
+}
+
 bool OnlyBlankOrComment(const CExcellonReading& reading, uint32_t after, uint32_t before)
 {
     for (uint32_t line = after + 1; line < before; ++line)
@@ -89,8 +96,9 @@ bool OnlyBlankOrComment(const CExcellonReading& reading, uint32_t after, uint32_
 // them: the file's sequence of positions, each run of one tool's plain hit
 // lines that nothing but blank and comment lines interrupts ordered by the
 // greedy pass from where the machine stands when it starts; everything else
-// (repeats, slots, routes, hits with other codes) where it is.
-double BlockOptimizedTravel(const CExcellonReading& reading)
+// (repeats, slots, routes, hits with other codes) where it is. `placed`
+// counts the holes the greedy pass placed.
+double BlockOptimizedTravel(const CExcellonReading& reading, std::atomic<int64_t>& placed)
 {
     CDrillPoint at(0.0, 0.0);
     double travel = 0.0;
@@ -99,7 +107,7 @@ double BlockOptimizedTravel(const CExcellonReading& reading)
         if (block.GetSize() == 0)
             return;
         CDrillPoint reference = at;
-        OptimizeTool(block, reference);
+        OptimizeTool(block, reference, nullptr, &placed);
         travel += ToolTravel(block, at); // `at` ends at the block's last hole
         block.m_nSize = 0; // keeps the buffer for the next block
     };
@@ -123,8 +131,7 @@ double BlockOptimizedTravel(const CExcellonReading& reading)
         if (hl == next) {
             const CFileHole& hole = holes[h++];
             const CDrillPoint p(hole.m_dX, hole.m_dY);
-            const bool movable = hole.m_nTool >= 0 && reading.m_lineKinds[hole.m_nLine] == ELineKind::Hole;
-            if (!movable) {
+            if (!IsMovable(reading, hole)) {
                 visit(p);
                 continue;
             }
@@ -147,6 +154,13 @@ double BlockOptimizedTravel(const CExcellonReading& reading)
     return travel;
 }
 
+// A table, its progress shown: a file of a million tools has as many rows.
+template <class Format, class... Args> std::string FormatShown(Format format, const Args&... args)
+{
+    const CShownStep shown(CProgressStep::Plain("formatting"));
+    return format(args...);
+}
+
 int RunInfo(const InfoOptions& options)
 {
     CDrillData job;
@@ -158,11 +172,19 @@ int RunInfo(const InfoOptions& options)
             FormatReadingHeader(reading) + "order: " + (options.bOptimize ? "optimized" : "file") + "\n";
         const double fileTravel = FileOrderTravel(reading);
         if (!options.bOptimize)
-            text += FormatReadingTable(reading, job);
-        job.OptimizeOrder();
-        const double optimizedTravel = BlockOptimizedTravel(reading);
+            text += FormatShown(FormatReadingTable, reading, job);
+        double optimizedTravel;
+        {
+            // The job's tools, then the file's blocks: one count of both.
+            const int64_t movable = std::count_if(reading.m_holes.begin(), reading.m_holes.end(),
+                                                  [&](const CFileHole& h) { return IsMovable(reading, h); });
+            std::atomic<int64_t> placed{0};
+            const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job) + movable, "holes"));
+            job.OptimizeOrder(&placed);
+            optimizedTravel = BlockOptimizedTravel(reading, placed);
+        }
         if (options.bOptimize)
-            text += FormatReadingTable(reading, job);
+            text += FormatShown(FormatReadingTable, reading, job);
         const double saving = fileTravel > 0.0 ? 100.0 * (fileTravel - optimizedTravel) / fileTravel : 0.0;
         text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
         text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
@@ -174,11 +196,11 @@ int RunInfo(const InfoOptions& options)
     const double fileTravel = JobTravel(job);
     std::string text;
     if (!options.bOptimize)
-        text = "order: file\n" + FormatToolTable(job);
-    job.OptimizeOrder();
+        text = "order: file\n" + FormatShown(FormatToolTable, job);
+    OptimizeShown(job);
     const double optimizedTravel = JobTravel(job);
     if (options.bOptimize)
-        text = "order: optimized\n" + FormatToolTable(job);
+        text = "order: optimized\n" + FormatShown(FormatToolTable, job);
     // The greedy order can be longer than the file's: the saving is then negative.
     const double saving = fileTravel > 0.0 ? 100.0 * (fileTravel - optimizedTravel) / fileTravel : 0.0;
     text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "model/DrillWriter.h"
 #include "model/Improve.h"
 #include "model/Travel.h"
@@ -48,6 +49,18 @@ std::string FormatTravel(double fileOrder, double greedy, const double* improved
     return text;
 }
 
+// The local search for `seconds` (0: no limit), its progress shown; false
+// when the time ran out.
+bool ImproveShown(CDrillData& job, double seconds)
+{
+    CImproveProgress progress;
+    CImproveControl control;
+    control.m_dSeconds = seconds;
+    control.m_pProgress = &progress;
+    const CShownStep shown(CProgressStep::Improve(progress, seconds, control.m_pStop));
+    return ImproveOrder(job, control);
+}
+
 int RunOptimize(const OptimizeOptions& options)
 {
     const std::string& in = options.strIn;
@@ -64,15 +77,21 @@ int RunOptimize(const OptimizeOptions& options)
         return kExitFailed;
 
     const double fileOrder = JobTravel(job);
-    job.OptimizeOrder();
+    OptimizeShown(job);
     const double greedy = JobTravel(job);
     bool complete = true;
     if (improve)
-        complete = ImproveOrder(job, seconds);
+        complete = ImproveShown(job, seconds);
     const double improved = JobTravel(job);
 
     std::string problem;
-    switch (WriteDrillFile(job, out, options.bForce, problem)) {
+    WriteResult written;
+    {
+        std::atomic<int64_t> holes{0};
+        const CShownStep shown(CProgressStep::Count("writing", holes, CountHoles(job), "holes"));
+        written = WriteDrillFile(job, out, options.bForce, problem, &holes);
+    }
+    switch (written) {
     case WriteResult::Written:
         break;
     case WriteResult::Exists:

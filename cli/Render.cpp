@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "platform/AtomicFile.h"
 #include "platform/PngWriter.h"
 #include "platform/Raster.h"
@@ -70,7 +71,7 @@ int RunRender(const RenderOptions& options)
     if (!OutputAllowed(options.strFile, options.strOut, options.bForce, false))
         return kExitFailed;
     if (options.bOptimize)
-        job.OptimizeOrder();
+        OptimizeShown(job);
     job.m_nSelTool = selTool;
     job.m_nSelPoint = selPoint;
 
@@ -81,17 +82,30 @@ int RunRender(const RenderOptions& options)
                     std::to_string(height) + " pixels");
         return kExitFailed;
     }
-    CBitmap* pOldBitmap = dc.SelectObject(&bitmap);
-    const CRect client(0, 0, width, height);
-    RenderLayout(dc, client, job);
-    dc.SelectObject(pOldBitmap);
+    {
+        const CShownStep shown(CProgressStep::Plain("drawing"));
+        CBitmap* pOldBitmap = dc.SelectObject(&bitmap);
+        const CRect client(0, 0, width, height);
+        RenderLayout(dc, client, job);
+        dc.SelectObject(pOldBitmap);
+    }
 
     std::string png, problem;
-    if (!EncodePng(width, height, bitmap.Bits(), png)) {
+    bool encoded;
+    {
+        const CShownStep shown(CProgressStep::Plain("compressing the picture"));
+        encoded = EncodePng(width, height, bitmap.Bits(), png);
+    }
+    if (!encoded) {
         ReportError(options.strOut + ": cannot compress the picture");
         return kExitFailed;
     }
-    switch (WriteFileAtomically(options.strOut, png, options.bForce, problem)) {
+    FileWriteResult written;
+    {
+        const CShownStep shown(CProgressStep::Plain("writing"));
+        written = WriteFileAtomically(options.strOut, png, options.bForce, problem);
+    }
+    switch (written) {
     case FileWriteResult::Written:
         return kExitOk;
     case FileWriteResult::Exists:

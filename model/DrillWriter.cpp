@@ -148,8 +148,9 @@ bool FormatDiameter(double millimetres, std::string& text)
     return true;
 }
 
-bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& problem)
+bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& problem, std::atomic<int64_t>* pWritten)
 {
+    int64_t written = 0;
     std::string header = "M48\nMETRIC,TZ\n";
     std::string body;
     std::unordered_set<int32_t> numbers;
@@ -179,17 +180,21 @@ bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& prob
                 return false;
             }
             body += "X" + x + "Y" + y + "\n";
+            if (pWritten && (++written & 4095) == 0)
+                pWritten->store(written, std::memory_order_relaxed);
         }
     }
+    if (pWritten)
+        pWritten->store(written, std::memory_order_relaxed);
     text = header + "%\n" + body + "M30\n";
     return true;
 }
 
-WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace,
-                           std::string& problem)
+WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace, std::string& problem,
+                           std::atomic<int64_t>* pWritten)
 {
     std::string text;
-    if (!FormatDrillFile(job, text, problem))
+    if (!FormatDrillFile(job, text, problem, pWritten))
         return WriteResult::NotRepresentable;
     switch (WriteFileAtomically(path, text, replace, problem)) {
     case FileWriteResult::Written:

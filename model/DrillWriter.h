@@ -2,6 +2,8 @@
 // (model/DrillReader.h) reads back to exactly the same job.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "model/DrillData.h"
@@ -29,8 +31,11 @@ bool FormatDiameter(double millimetres, std::string& text);
 // Tools without points are left out, as the reader drops them. A job that the
 // reader could not give back exactly (two tools with points under one number,
 // a coordinate or diameter without an exact decimal) gives false and a
-// sentence in `problem` naming the tool and point.
-bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& problem);
+// sentence in `problem` naming the tool and point. `pWritten`, when given,
+// receives the points formatted so far (stored relaxed every few thousand
+// points and at the end, for another thread to show progress).
+bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& problem,
+                     std::atomic<int64_t>* pWritten = nullptr);
 
 enum class WriteResult {
     Written,
@@ -41,5 +46,6 @@ enum class WriteResult {
 
 // Writes the job to `path` as FormatDrillFile gives it, atomically: the file
 // holds its old content or all of the new one (platform/AtomicFile.h).
-WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace,
-                           std::string& problem);
+// `pWritten` counts the points formatted, as for FormatDrillFile.
+WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace, std::string& problem,
+                           std::atomic<int64_t>* pWritten = nullptr);

@@ -23,6 +23,11 @@ const int kMaxSegment = 5;
 const int kKicksPerPoint = 1;
 const int kMaxKickPiece = 30;
 
+// How often a search shows its travel (CImproveProgress): every this many
+// moves looked for, or kicks; powers of two.
+const unsigned kMovesPerReport = 4096;
+const unsigned kKicksPerReport = 256;
+
 using Clock = std::chrono::steady_clock;
 
 // Longer limits are taken as this one (about 31 years), which the clock's
@@ -104,6 +109,16 @@ public:
             Push(m_tour[size_t(p)]);
     }
 
+    // From now on, stores in `travel` (relaxed) the job's travel with this
+    // path as it stands, now and then: `before` less what the moves kept so
+    // far saved. `before` is the job's travel with the path as it came; the
+    // move to the next tool is counted as it was then.
+    void ShowTravel(std::atomic<double>* travel, double before)
+    {
+        m_pTravel = travel;
+        m_dTravelBefore = before;
+    }
+
     // Applies improving moves until none is left (true) or time is up (false).
     bool Run(CDeadline& deadline)
     {
@@ -115,7 +130,12 @@ public:
             m_queued[size_t(v)] = 0;
             if (!TryTwoOpt(v) && !TryOrOpt(v))
                 TryThreeOpt(v);
+            // Within a kick the moves may yet be undone: Perturb shows those.
+            if (m_pTravel && !m_bJournal && (++m_nMovesLooked & (kMovesPerReport - 1)) == 0)
+                m_pTravel->store(m_dTravelBefore - m_dGained, std::memory_order_relaxed);
         }
+        if (!m_bJournal)
+            m_dSaved = m_dGained;
         return true;
     }
 
@@ -124,9 +144,12 @@ public:
     // ran out.
     bool Perturb(CDeadline& deadline, long long kicks)
     {
-        for (long long k = 0; k < kicks; ++k)
+        for (long long k = 0; k < kicks; ++k) {
             if (!Kick(deadline))
                 return false;
+            if (m_pTravel && (k & (kKicksPerReport - 1)) == 0)
+                m_pTravel->store(m_dTravelBefore - m_dSaved, std::memory_order_relaxed);
+        }
         return true;
     }
 
@@ -444,6 +467,8 @@ private:
             for (const int v : m_queue)
                 m_queued[size_t(v)] = 0;
             m_queue.clear();
+        } else {
+            m_dSaved += m_dGained;
         }
         m_bJournal = false;
         return done;
@@ -534,6 +559,10 @@ private:
     std::deque<int> m_queue;        // nodes to look at, each at most once
     std::vector<char> m_queued;
     double m_dGained = 0.0;         // by the moves made since it was last reset
+    double m_dSaved = 0.0;          // by the first Run and the kicks kept since
+    std::atomic<double>* m_pTravel = nullptr; // where ShowTravel stores, or null
+    double m_dTravelBefore = 0.0;
+    unsigned m_nMovesLooked = 0;
     bool m_bJournal = false;        // record reversals so that a kick can be undone
     std::vector<std::pair<int, int>> m_journal; // first position and length
     uint64_t m_nRandom = 0x9E3779B97F4A7C15u;  // state of the kicks' generator
@@ -559,8 +588,10 @@ double MoveToNext(const CDrillTool& tool, const CDrillPoint* next)
 // search first leaves the end free; when the end it found is too far from
 // the next tool, it runs again with the end kept.
 // `order` receives the new order as indices into the tool's order before.
+// `travel`, when given, is shown the search's travel (CPathSearch::ShowTravel)
+// from `jobTravel`, the job's travel with the tool as it is.
 bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, const CDrillPoint* next, CDeadline& deadline,
-                 std::vector<int>& order)
+                 std::vector<int>& order, std::atomic<double>* travel, double jobTravel)
 {
     const int n = tool.GetSize();
     if (n < 2 || !AllFinite(tool, start))
@@ -570,6 +601,8 @@ bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, const CDrillPoint* 
     bool done = true;
     for (const bool keepLast : {false, true}) {
         CPathSearch search(tool, start, keepLast);
+        if (travel)
+            search.ShowTravel(travel, jobTravel);
         done = search.Run(deadline) && search.Perturb(deadline, (long long)n * kKicksPerPoint);
         const std::vector<int> found = search.Order();
         if (found.size() != size_t(n))
@@ -637,6 +670,7 @@ bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<s
     }
     std::vector<CDrillTool> original(job.m_pData, job.m_pData + tools);
     bool done = true;
+    double travel = before; // the job's, as the tools so far left it
     CDrillPoint at(0.0, 0.0);
     for (int t = 0; t < tools; ++t) {
         CDrillTool& tool = *job.GetTool(t);
@@ -644,12 +678,14 @@ bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<s
             // Nothing to search: the path runs through the tool as it is.
         } else if (done && !deadline.Passed()) {
             try {
-                done = ImproveTool(tool, at, NextStart(job, t), deadline, found[size_t(t)]);
+                done = ImproveTool(tool, at, NextStart(job, t), deadline, found[size_t(t)],
+                                   progress ? &progress->m_dBestTravel : nullptr, travel);
             } catch (const std::bad_alloc&) {
                 // No memory for the search: this tool keeps its order.
             }
             if (progress) {
-                progress->m_dBestTravel.store(JobTravel(job), std::memory_order_relaxed);
+                travel = JobTravel(job);
+                progress->m_dBestTravel.store(travel, std::memory_order_relaxed);
                 progress->m_nToolsDone.fetch_add(1, std::memory_order_relaxed);
                 progress->m_nPointsDone.fetch_add(tool.GetSize(), std::memory_order_relaxed);
             }

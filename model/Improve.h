@@ -8,13 +8,17 @@
 #include "model/DrillData.h"
 
 // What a display thread may read while the search runs. The search stores
-// these relaxed, at most once per round of moves or batch of kicks, never in
-// its inner loops. Travels are millimetres.
+// these relaxed, every few thousand moves or few hundred kicks and after each
+// tool, never on every move. Travels are millimetres.
 class CImproveProgress
 {
 public:
     std::atomic<double> m_dGreedyTravel{0.0}; // the job's travel when the search began
-    std::atomic<double> m_dBestTravel{0.0};   // the travel of the best order found so far
+    // The job's travel with the order the search holds now. After each tool
+    // it is exact; in between, the move from the tool being searched to the
+    // next tool counts as it was before the tool's search. A search that
+    // starts again from the tool's order (see ImproveOrder) shows it rising.
+    std::atomic<double> m_dBestTravel{0.0};
     std::atomic<int> m_nTools{0};             // tools to search (with points, not fixed)
     std::atomic<int> m_nToolsDone{0};
     std::atomic<int64_t> m_nPoints{0};        // points of those tools

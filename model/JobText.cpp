@@ -5,8 +5,9 @@
 #include "model/Travel.h"
 #include "platform/Numbers.h"
 
-std::string FormatJobDump(const CDrillData& job)
+std::string FormatJobDump(const CDrillData& job, std::atomic<int64_t>* pDone)
 {
+    int64_t done = 0;
     std::string out = "tools " + FormatC("%d", job.GetSize()) + "\n";
     for (int t = 0; t < job.GetSize(); ++t) {
         const CDrillTool& tool = *job.GetTool(t);
@@ -15,8 +16,12 @@ std::string FormatJobDump(const CDrillData& job)
         for (int j = 0; j < tool.GetSize(); ++j) {
             const CDrillPoint& p = tool.m_pData[j];
             out += "  " + FormatC("%.6f", p.x) + " " + FormatC("%.6f", p.y) + "\n";
+            if (pDone && (++done & 4095) == 0)
+                pDone->store(done, std::memory_order_relaxed);
         }
     }
+    if (pDone)
+        pDone->store(done, std::memory_order_relaxed);
     out += "box " + FormatC("%.6f", job.m_ptMin.x) + " " + FormatC("%.6f", job.m_ptMin.y) + " " +
            FormatC("%.6f", job.m_ptMax.x) + " " + FormatC("%.6f", job.m_ptMax.y) + "\n";
     out += "travel " + FormatC("%.6f", JobTravel(job)) + "\n";
@@ -37,7 +42,7 @@ std::string Point(const CDrillPoint& p)
 
 } // namespace
 
-std::string FormatReadingDump(const CExcellonReading& reading, const CDrillData& job)
+std::string FormatReadingDump(const CExcellonReading& reading, const CDrillData& job, std::atomic<int64_t>* pDone)
 {
     std::string out;
     std::string description = DescribeReading(reading);
@@ -48,7 +53,7 @@ std::string FormatReadingDump(const CExcellonReading& reading, const CDrillData&
     }
     for (const std::string& note : reading.m_notes)
         out += "note " + note + "\n";
-    out += FormatJobDump(job);
+    out += FormatJobDump(job, pDone);
     out += "travel in file order " + FormatC("%.6f", FileOrderTravel(reading)) + "\n";
     out += "slots " + FormatC("%d", int(reading.m_slots.size())) + "\n";
     for (const CFileSlot& slot : reading.m_slots)

@@ -419,4 +419,38 @@ TEST(ImproveControl, ProgressEndsOnTheResult)
     EXPECT_EQ(progress.m_nPointsDone.load(), 6);
 }
 
+// The travel shown moves during a tool's search, not only when the tool is
+// done: a watcher that stops the search as soon as the travel falls below
+// the greedy one stops it before its end, and what it saw is a travel the
+// search did reach (the job is one tool, so no move to a next tool is left
+// out of it).
+TEST(ImproveControl, ProgressShowsTheTravelWithinATool)
+{
+    CDrillData job;
+    FillLargeJob(job);
+    const double greedy = JobTravel(job);
+    CImproveProgress progress;
+    progress.m_dBestTravel = greedy;
+    std::atomic<bool> stop{false};
+    double seen = greedy;
+    std::thread watcher([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stop && std::chrono::steady_clock::now() < deadline) {
+            seen = progress.m_dBestTravel.load(std::memory_order_relaxed);
+            if (seen < greedy)
+                stop = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    CImproveControl control;
+    control.m_pStop = &stop;
+    control.m_pProgress = &progress;
+    const bool done = ImproveOrder(job, control);
+    stop = true;
+    watcher.join();
+    EXPECT_FALSE(done);
+    EXPECT_LT(seen, greedy);
+    EXPECT_GE(seen, JobTravel(job) * (1.0 - 1e-9));
+}
+
 } // namespace

@@ -1,0 +1,43 @@
+// Running a program with its output on a pseudo-terminal, as a person at a
+// terminal window sees it, for the tests of what is meant for such a person.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TerminalRun {
+    int status = -1;    // exit status, or -1 when the process did not exit normally
+    std::string bytes;  // everything written to the terminal, as written
+    std::string out;    // standard output, when it went to a pipe instead
+    double seconds = 0; // wall time of the run
+};
+
+// Runs the program (no shell) with standard error on a new pseudo-terminal
+// of `columns` columns, and standard output too when `stdoutToo` (else to a
+// pipe). The terminal is raw, so that `bytes` holds exactly what was
+// written (no newline translation); standard input is /dev/null.
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv, bool stdoutToo, int columns = 80);
+
+// The screen those bytes leave, for a terminal that moves to the next row's
+// start at a newline: carriage return, backspace and newline move the
+// cursor, every other byte is put where it stands and moves it on.
+class CScreen
+{
+public:
+    explicit CScreen(int columns) : m_nColumns(columns) {}
+    void Feed(const std::string& bytes);
+    // The rows with their trailing spaces cut, without empty rows at the end.
+    std::vector<std::string> Rows() const;
+    // True when something was put in the last column or past it, where a
+    // terminal wraps and a line can no longer be erased in place.
+    bool ReachedLastColumn() const { return m_bLastColumn; }
+
+private:
+    int m_nColumns;
+    std::vector<std::string> m_rows{1};
+    size_t m_nColumn = 0;
+    bool m_bLastColumn = false;
+};
+
+// The rows of a text that ends in a newline: what a terminal shows of it.
+std::vector<std::string> TextRows(const std::string& text);
