@@ -1,17 +1,41 @@
 #include "cli/Cli.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "cli/Progress.h"
 #include "model/DrillReader.h"
+#include "model/Improve.h"
 #include "platform/FileIdentity.h"
+#include "platform/Interrupt.h"
+#include "platform/Numbers.h"
 
 void ReportError(const std::string& message)
 {
     WriteAboveProgress("pertolan-cli: " + message + "\n");
+}
+
+namespace {
+
+bool g_bWarningsSilenced = false;
+
+} // namespace
+
+void ReportWarning(const std::string& message)
+{
+    if (!g_bWarningsSilenced)
+        ReportError(message);
+}
+
+void SilenceWarnings()
+{
+    g_bWarningsSilenced = true;
 }
 
 void DeclareProgressOptions(CLI::App& command, CProgressChoice& choice)
@@ -19,7 +43,8 @@ void DeclareProgressOptions(CLI::App& command, CProgressChoice& choice)
     CLI::Option* progress = command.add_flag("--progress", choice.m_bProgress,
                                              "show progress on standard error even when it is no terminal: "
                                              "a plain line a second at most");
-    CLI::Option* quiet = command.add_flag("--quiet", choice.m_bQuiet, "show no progress on a terminal");
+    CLI::Option* quiet = command.add_flag("--quiet", choice.m_bQuiet,
+                                          "show no progress and no warnings on standard error (errors still)");
     progress->excludes(quiet);
 }
 
@@ -41,7 +66,65 @@ uint64_t SizeForProgress(const std::string& path)
     return error ? 0 : uint64_t(size);
 }
 
+// What the bytes of a file hold that the reader gives no sign of.
+struct ByteSigns {
+    bool nul = false, cr = false, lf = false;
+};
+
+ByteSigns ScanBytes(const std::string& path)
+{
+    ByteSigns signs;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return signs;
+    std::vector<char> buffer(1 << 16);
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        signs.nul = signs.nul || std::memchr(buffer.data(), '\0', got);
+        signs.cr = signs.cr || std::memchr(buffer.data(), '\r', got);
+        signs.lf = signs.lf || std::memchr(buffer.data(), '\n', got);
+    }
+    return signs;
+}
+
+// True when the job has no hole away from the origin (or no hole at all).
+bool AllHolesAtOrigin(const CDrillData& job, bool& anyHole)
+{
+    anyHole = false;
+    for (int t = 0; t < job.GetSize(); ++t) {
+        const CDrillTool& tool = *job.GetTool(t);
+        for (int j = 0; j < tool.GetSize(); ++j) {
+            if (tool.m_pData[j].x != 0.0 || tool.m_pData[j].y != 0.0)
+                return false;
+            anyHole = true;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
+{
+    bool anyHole;
+    if (!AllHolesAtOrigin(job, anyHole))
+        return;
+    // Only now are the bytes looked at again, to say why.
+    const ByteSigns signs = ScanBytes(path);
+    std::string warning;
+    if (!anyHole) {
+        warning = "no holes found";
+        if (signs.cr && !signs.lf)
+            warning += " (its lines end in a carriage return alone, so it reads as one line)";
+        else if (signs.nul)
+            warning += " (the file holds NUL bytes: is it UTF-16 text?)";
+    } else if (signs.nul) {
+        warning = "every hole is at the origin, and the file holds NUL bytes: is it UTF-16 text?";
+    } else {
+        return;
+    }
+    ReportWarning(path + ": warning: " + warning);
+}
 
 bool LoadJob(const std::string& path, CDrillData& job)
 {
@@ -53,6 +136,7 @@ bool LoadJob(const std::string& path, CDrillData& job)
     }
     switch (result) {
     case ReadResult::Read:
+        WarnIfNothingWasRead(path, job);
         return true;
     case ReadResult::CannotOpen:
         ReportError(path + ": cannot open file");
@@ -62,6 +146,48 @@ bool LoadJob(const std::string& path, CDrillData& job)
         return false;
     }
     return false;
+}
+
+const char kNoTimeLimit[] = "unlimited";
+
+CLI::Option* DeclareImprove(CLI::App& command, std::string& text)
+{
+    return command
+        .add_flag(std::string("--improve{") + kNoTimeLimit + "}", text,
+                  "shorten the greedy order further by a local search; "
+                  "--improve=SECONDS stops it after that many seconds")
+        ->option_text("[=SECONDS]");
+}
+
+bool ImproveSeconds(const std::string& text, double& seconds)
+{
+    seconds = 0.0;
+    if (text == kNoTimeLimit)
+        return true;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
+}
+
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
+{
+    CImproveControl control;
+    control.m_dSeconds = seconds;
+    CInterruptWatch interrupt;
+    control.m_pStop = &interrupt.Flag();
+    CImproveProgress progress;
+    control.m_pProgress = &progress;
+    bool done;
+    {
+        const CShownStep shown(CProgressStep::Improve(progress, seconds, control.m_pStop));
+        done = ImproveOrder(job, control);
+    }
+    if (done)
+        return nullptr;
+    if (!interrupt.Interrupted())
+        return "when the time was up";
+    ReportError("interrupted: the search stopped; writing the best order found so far");
+    return "by the interrupt";
 }
 
 namespace {
@@ -94,11 +220,14 @@ CReadOptions ToReadOptions(const CReadingChoice& choice)
 
 } // namespace
 
-void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice)
+void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered)
 {
-    CLI::Option* asWindow = command.add_flag("--as-window", choice.m_bAsWindow,
-                                             "read as the window does: every number is thousandths of a "
-                                             "millimetre, whatever the file says");
+    choice.m_bWindowOffered = windowOffered;
+    CLI::Option* asWindow = nullptr;
+    if (windowOffered)
+        asWindow = command.add_flag("--as-window", choice.m_bAsWindow,
+                                    "read as the window does: every number is thousandths of a "
+                                    "millimetre, whatever the file says");
     CLI::Option* units = command.add_option("--units", choice.m_strUnits, "the file's units, whatever it says")
                              ->check(CLI::IsMember({"mm", "inch"}).description(""))
                              ->type_name("mm|inch");
@@ -114,8 +243,9 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice)
                                                                              : std::string("expects I:D, e.g. 2:4");
                               })
                               ->type_name("I:D");
-    for (CLI::Option* option : {units, zeros, format})
-        asWindow->excludes(option);
+    if (asWindow)
+        for (CLI::Option* option : {units, zeros, format})
+            asWindow->excludes(option);
 }
 
 bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
@@ -135,6 +265,7 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     }
     switch (result) {
     case EExcellonResult::Read:
+        WarnIfNothingWasRead(path, job);
         return true;
     case EExcellonResult::CannotOpen:
         ReportError(path + ": cannot open file");
@@ -147,10 +278,10 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     }
     const std::string where = reading.m_nErrorLine >= 0 ? ": line " + std::to_string(reading.m_nErrorLine + 1) : "";
     ReportError(path + where + ": " + reading.m_strError);
-    WriteAboveProgress("(--as-window reads the file as the window does)\n");
+    if (choice.m_bWindowOffered)
+        WriteAboveProgress("(--as-window reads the file as the window does)\n");
     return false;
 }
-
 
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)
 {
@@ -183,6 +314,28 @@ void OptimizeShown(CDrillData& job)
     std::atomic<int64_t> placed{0};
     const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job), "holes"));
     job.OptimizeOrder(&placed);
+}
+
+std::string FormatSaving(double fileOrder, double last)
+{
+    if (!std::isfinite(fileOrder) || !std::isfinite(last))
+        return "";
+    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    return "saving                " + FormatC("%16.1f", saving) + " %\n";
+}
+
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
+{
+    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
+    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
+    double last = greedy;
+    if (improved) {
+        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
+        if (stopped)
+            text += std::string("improvement stopped ") + stopped + "\n";
+        last = *improved;
+    }
+    return text + FormatSaving(fileOrder, last);
 }
 
 void CStandardOutput::Write(std::string_view text)

@@ -28,15 +28,21 @@ CommandRun DeclareDump(CLI::App& command);
 CommandRun DeclareInfo(CLI::App& command);
 CommandRun DeclareRender(CLI::App& command);
 CommandRun DeclareOptimize(CLI::App& command);
+CommandRun DeclareGCode(CLI::App& command);
 
 // Prints "pertolan-cli: <message>" on standard error (above any progress
 // line).
 void ReportError(const std::string& message);
 
+// Prints "pertolan-cli: <message>" as ReportError does, unless warnings
+// are silenced (--quiet).
+void ReportWarning(const std::string& message);
+void SilenceWarnings();
+
 // --progress and --quiet, which every command takes.
 struct CProgressChoice {
     bool m_bProgress = false; // plain progress lines where standard error is no terminal
-    bool m_bQuiet = false;    // no progress at all
+    bool m_bQuiet = false;    // no progress and no warnings
 };
 void DeclareProgressOptions(CLI::App& command, CProgressChoice& choice);
 
@@ -46,8 +52,15 @@ void DeclareProgressOptions(CLI::App& command, CProgressChoice& choice);
 int UsageError(const std::string& command, const std::string& message);
 
 // Reads a drill file into the job, as the window does, with its progress
-// shown; on failure reports it, naming the file.
+// shown; on failure reports it, naming the file. A job read without a hole
+// is warned about (WarnIfNothingWasRead).
 bool LoadJob(const std::string& path, CDrillData& job);
+
+// Warns on standard error when the file gave no holes, or holes only at the
+// origin from a file with NUL bytes (UTF-16 text reads so), saying what the
+// bytes show: line ends of a carriage return alone (the whole file is then
+// one line), NUL bytes. Standard output is not touched.
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job);
 
 // How a command reads its drill file: as the file itself says (the
 // default), or as the window does (--as-window). The file's reading takes
@@ -58,10 +71,12 @@ struct CReadingChoice {
     std::string m_strUnits;  // "mm", "inch" or "" for the file's
     std::string m_strZeros;  // "LZ", "TZ" or ""
     std::string m_strFormat; // "I:D" or ""
+    bool m_bWindowOffered = true; // --as-window is an option of the command
 };
 
-// Declares --as-window, --units, --zeros and --format on a command.
-void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice);
+// Declares --units, --zeros and --format on a command, and --as-window
+// where the window's reading makes sense for it.
+void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered = true);
 
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
 // and routes left out), with its progress shown; the file's reading, when
@@ -82,6 +97,31 @@ int64_t CountHoles(const CDrillData& job);
 // The greedy pass over the job (CDrillData::OptimizeOrder), its progress
 // shown.
 void OptimizeShown(CDrillData& job);
+
+// The line "saving ... %" of `info` and `optimize`: the travel saved by the
+// final order (`last`) against the file's, in per cent (negative when the
+// greedy order is longer). Empty when either travel overflowed to infinity,
+// where no saving can be said.
+std::string FormatSaving(double fileOrder, double last);
+
+// --improve[=SECONDS] on the command: `text` receives the seconds as given,
+// or kNoTimeLimit for the bare flag.
+extern const char kNoTimeLimit[];
+CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
+// The time limit of --improve in seconds, 0 for none. False for anything but
+// a positive plain decimal.
+bool ImproveSeconds(const std::string& text, double& seconds);
+
+// The local search of --improve, for `seconds` (0: no limit) or until the
+// first Ctrl-C (a second one ends the process). Returns why it stopped
+// before its end ("when the time was up", "by the interrupt"), or null.
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
+
+// The travel summary, in the layout of `info`: label, millimetres, and the
+// saving of the final order against the file's. `improved` is null when
+// there was no local search; `stopped` says why it stopped early, or is
+// null when it ran to its end.
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

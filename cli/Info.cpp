@@ -185,10 +185,9 @@ int RunInfo(const InfoOptions& options)
         }
         if (options.bOptimize)
             text += FormatShown(FormatReadingTable, reading, job);
-        const double saving = fileTravel > 0.0 ? 100.0 * (fileTravel - optimizedTravel) / fileTravel : 0.0;
         text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
         text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
-        text += "saving                " + FormatC("%16.1f", saving) + " %\n";
+        text += FormatSaving(fileTravel, optimizedTravel);
         CStandardOutput out;
         out.Write(text);
         return out.Close() ? kExitOk : kExitFailed;
@@ -201,11 +200,9 @@ int RunInfo(const InfoOptions& options)
     const double optimizedTravel = JobTravel(job);
     if (options.bOptimize)
         text = "order: optimized\n" + FormatShown(FormatToolTable, job);
-    // The greedy order can be longer than the file's: the saving is then negative.
-    const double saving = fileTravel > 0.0 ? 100.0 * (fileTravel - optimizedTravel) / fileTravel : 0.0;
     text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
     text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
-    text += "saving                " + FormatC("%16.1f", saving) + " %\n";
+    text += FormatSaving(fileTravel, optimizedTravel);
     CStandardOutput out;
     out.Write(text);
     return out.Close() ? kExitOk : kExitFailed;

@@ -122,7 +122,7 @@ std::vector<std::string> CProgressStep::Describe(double elapsed)
     case EKind::Improve:
         break;
     }
-    if (m_pStop && m_pStop->load(std::memory_order_relaxed))
+    if (Interrupted())
         return {what + ": interrupted", "writing the best order found so far", "a second Ctrl-C aborts"};
     std::vector<std::string> parts;
     std::string time = what + ": " + FormatClock(elapsed);
@@ -178,6 +178,8 @@ void CProgressDisplay::End()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Erase();
+    if (m_step && m_step->Interrupted())
+        m_bInterrupted = true;
     m_step.reset();
 }
 
@@ -213,17 +215,18 @@ void CProgressDisplay::Show(Clock::time_point now)
     // A wait may end early; the interval holds all the same.
     if (m_bShownYet && Seconds(m_lastShown, now) < interval)
         return;
-    const std::vector<std::string> parts = m_step->Describe(Seconds(m_stepStart, now));
+    std::vector<std::string> parts = m_step->Describe(Seconds(m_stepStart, now));
+    if (m_bInterrupted)
+        parts.push_back("a second Ctrl-C aborts");
     m_bShownYet = true;
     m_lastShown = now;
     if (m_show == EProgressShow::Lines) {
         Put("pertolan-cli: " + FitParts(parts, std::string::npos) + "\n");
         return;
     }
-    // One column is left free: a character in the last one makes some
-    // terminals wrap, and a wrapped line cannot be erased in place.
-    const int columns = TerminalColumns(m_pStream);
-    const std::string line = FitParts(parts, size_t(columns > 1 ? columns - 1 : 79));
+    if (!IsForegroundOf(m_pStream))
+        return; // a background job's line would land among the person's typing
+    const std::string line = FitParts(parts, LineWidth());
     if (line == m_strLine)
         return;
     // Drawn over the old line; spaces cover what was longer, and backspaces
@@ -237,13 +240,22 @@ void CProgressDisplay::Show(Clock::time_point now)
     Put(bytes);
 }
 
-// Called with the lock held.
+// Called with the lock held. The whole width is cleared: the terminal may
+// have echoed a "^C" or keys typed meanwhile after the line.
 void CProgressDisplay::Erase()
 {
     if (m_strLine.empty())
         return;
-    Put("\r" + std::string(m_strLine.size(), ' ') + "\r");
+    Put("\r" + std::string(std::max(LineWidth(), m_strLine.size()), ' ') + "\r");
     m_strLine.clear();
+}
+
+// One column is left free: a character in the last one makes some terminals
+// wrap, and a wrapped line cannot be erased in place.
+size_t CProgressDisplay::LineWidth() const
+{
+    const int columns = TerminalColumns(m_pStream);
+    return size_t(columns > 1 ? columns - 1 : 79);
 }
 
 // Called with the lock held. Standard error is unbuffered; the flush is for

@@ -60,6 +60,9 @@ public:
     // display thread calls it (a Bytes step remembers the count it saw).
     std::vector<std::string> Describe(double elapsed);
 
+    // True once a Ctrl-C has stopped the step (an Improve step's flag).
+    bool Interrupted() const { return m_pStop && m_pStop->load(std::memory_order_relaxed); }
+
 private:
     enum class EKind { Bytes, Count, Improve, Plain };
     explicit CProgressStep(EKind kind, const char* what) : m_kind(kind), m_pWhat(what) {}
@@ -97,7 +100,9 @@ public:
     CProgressDisplay& operator=(const CProgressDisplay&) = delete;
 
     void Begin(const CProgressStep& step);
-    // Erases the step's line before returning.
+    // Erases the step's line before returning. After a step that a Ctrl-C
+    // stopped, the lines of the steps that follow say that a second one
+    // aborts (the search's Ctrl-C handling ends with it).
     void End();
     // Writes `text` to the stream with the line erased first; the line comes
     // back at the next redraw. For messages while a step may be shown.
@@ -108,6 +113,7 @@ private:
     void Run();
     void Show(Clock::time_point now);
     void Erase();
+    size_t LineWidth() const;
     void Put(const std::string& bytes);
     double Seconds(Clock::time_point from, Clock::time_point to) const;
 
@@ -120,7 +126,8 @@ private:
     Clock::time_point m_stepStart;
     Clock::time_point m_lastShown;
     bool m_bShownYet = false;
-    std::string m_strLine; // the line on the terminal now; empty when none
+    bool m_bInterrupted = false; // a step before was stopped by a Ctrl-C
+    std::string m_strLine;       // the line on the terminal now; empty when none
     bool m_bStop = false;
     std::thread m_thread;
 };

@@ -15,6 +15,7 @@ const CliCommand kCommands[] = {
     {"info",     "per-tool holes and travel, and the travel saved by optimising", DeclareInfo},
     {"render",   "draw the layout preview of a drill file as a PNG picture",      DeclareRender},
     {"optimize", "write IN's holes in a shorter drilling order to OUT",           DeclareOptimize},
+    {"gcode",    "write IN's holes, optimised, as a G-code program for a CNC",    DeclareGCode},
 };
 
 // CLI11's help layout, but a flag that takes an optional value reads as
@@ -107,6 +108,8 @@ int main(int argc, char** argv)
         CProgressDisplay display(ChooseProgressShow(IsTerminal(stderr), progress.m_bProgress, progress.m_bQuiet),
                                  stderr);
         SetProgressDisplay(&display);
+        if (progress.m_bQuiet)
+            SilenceWarnings();
         const int status = runs[sub]();
         SetProgressDisplay(nullptr);
         return status;

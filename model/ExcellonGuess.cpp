@@ -120,13 +120,11 @@ void DecideUnits(const CFormatEvidence& evidence, CGuesses& guesses)
     } else if (evidence.m_nDiameters && evidence.m_dLargestDiameter < 0.28) {
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Inch;
-        guesses.m_strUnitsWhy = "from the tool diameters (the largest is " +
-                                FormatC("%g", evidence.m_dLargestDiameter) + ")";
+        guesses.m_strUnitsWhy = "from the tool diameters, the largest " + FormatC("%g", evidence.m_dLargestDiameter);
     } else if (evidence.m_nDiameters && evidence.m_dLargestDiameter > 0.5) {
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Metric;
-        guesses.m_strUnitsWhy = "from the tool diameters (the largest is " +
-                                FormatC("%g", evidence.m_dLargestDiameter) + ")";
+        guesses.m_strUnitsWhy = "from the tool diameters, the largest " + FormatC("%g", evidence.m_dLargestDiameter);
     }
 }
 

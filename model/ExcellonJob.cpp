@@ -23,13 +23,15 @@ std::string Where(const CFormatPart& part)
     return " by default";
 }
 
-std::string DescribeFormat(const CNumberFormat& format, bool integers)
+std::string DescribeFormat(const CNumberFormat& format, bool integers, bool anyNumber)
 {
     std::string text = UnitsName(format.m_units);
     if (format.m_unitsPart.m_decision != EDecision::Stated) {
         text += format.m_unitsPart.m_decision == EDecision::Guessed ? " guessed" : "";
         text += Where(format.m_unitsPart);
     }
+    if (!anyNumber)
+        return text + ", no coordinates";
     if (!integers)
         return text + ", decimal numbers";
     const CFormatPart& zeros = format.m_zerosPart;
@@ -57,12 +59,13 @@ std::string DescribeFormat(const CNumberFormat& format, bool integers)
 std::string DescribeReading(const CExcellonReading& reading)
 {
     const bool integers = reading.m_nIntegerNumbers > 0;
-    std::string text = DescribeFormat(reading.FirstFormat(), integers);
+    const bool anyNumber = integers || reading.m_nDecimalNumbers > 0;
+    std::string text = DescribeFormat(reading.FirstFormat(), integers, anyNumber);
     const uint32_t firstLine = reading.m_holes.empty() ? 0 : reading.m_holes.front().m_nLine;
     for (const CFormatChange& change : reading.m_formats)
         if (change.m_nLine > firstLine)
             text += "\nfrom line " + std::to_string(change.m_nLine + 1) + ": " +
-                    DescribeFormat(change.m_format, integers);
+                    DescribeFormat(change.m_format, integers, anyNumber);
     return text;
 }
 

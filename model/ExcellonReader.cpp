@@ -49,14 +49,10 @@ std::string UpperText(const char* begin, const char* end)
     return s;
 }
 
-bool SameFormat(const CNumberFormat& a, const CNumberFormat& b)
+bool SameValues(const CNumberFormat& a, const CNumberFormat& b)
 {
-    auto same = [](const CFormatPart& p, const CFormatPart& q) {
-        return p.m_decision == q.m_decision && p.m_nLine == q.m_nLine && p.m_strWhy == q.m_strWhy;
-    };
     return a.m_units == b.m_units && a.m_zeros == b.m_zeros && a.m_nInteger == b.m_nInteger &&
-           a.m_nDecimal == b.m_nDecimal && same(a.m_unitsPart, b.m_unitsPart) &&
-           same(a.m_zerosPart, b.m_zerosPart) && same(a.m_digitsPart, b.m_digitsPart);
+           a.m_nDecimal == b.m_nDecimal;
 }
 
 bool IsStated(const CFormatPart& part)
@@ -113,7 +109,7 @@ private:
     void FormatChanged(uint32_t line);
 
     double ValueMm(const CNumber& n);
-    void MoveTo(uint32_t line, const CNumber* x, const CNumber* y);
+    void MoveTo(const CNumber* x, const CNumber* y);
     CTextSpan Span(const CNumber& n) const;
     void AddHole(uint32_t line);
     int32_t ToolIndex(uint32_t line, int32_t number);
@@ -145,6 +141,7 @@ private:
     bool m_bNotedNoTool = false;
     bool m_bNoteNumbers = false;  // the zeros or the digits are not stated: integer texts are evidence
     bool m_bFormatUnused = true;  // no number read under m_format yet
+    bool m_bAnyNumber = false;    // a coordinate or diameter has been read
     std::unordered_map<int32_t, int32_t> m_toolOfNumber;
     std::unordered_map<int32_t, double> m_commentDiameters; // tool number -> mm, from ;Holesize
 };
@@ -239,7 +236,7 @@ const char* CParse::TryPlainHole(uint32_t line, const char* p, const char* textE
     auto fits = [](const CNumber& n) { return n.m_nDigits && n.m_nLength <= kMaxNumberText && !n.m_bTooLong; };
     if ((hasX && !fits(x)) || (hasY && !fits(y)))
         return nullptr;
-    MoveTo(line, hasX ? &x : nullptr, hasY ? &y : nullptr);
+    MoveTo(hasX ? &x : nullptr, hasY ? &y : nullptr);
     AddHole(line);
     m_r.m_lineKinds.push_back(ELineKind::Hole);
     return next;
@@ -559,7 +556,7 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
     case 3:
         m_bRouteMode = true;
         if (x || y) {
-            MoveTo(line, x, y);
+            MoveTo(x, y);
             RoutePoint(line);
         }
         return ELineKind::Route;
@@ -620,6 +617,7 @@ ELineKind CParse::ReadTool(uint32_t line, const CWord* words, int count)
                                                      FileValue(*diameter, EZeros::Trailing, 0, 0));
             ++m_evidence.m_nDiameters;
         }
+        m_bAnyNumber = true;
         const double mm = ToMm(FileValue(*diameter, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal),
                                m_format.m_units);
         const int32_t index = ToolIndex(line, number);
@@ -729,9 +727,9 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         readXY(x2, y2);
         if (i < count)
             Refuse(line, std::string("unexpected ") + words[i].m_cLetter + " after a slot");
-        MoveTo(line, x, y);
+        MoveTo(x, y);
         const CDrillPoint start(m_dX + m_dOffsetX, m_dY + m_dOffsetY);
-        MoveTo(line, x2, y2);
+        MoveTo(x2, y2);
         m_r.m_slots.push_back({start, CDrillPoint(m_dX + m_dOffsetX, m_dY + m_dOffsetY), m_nTool, line});
         if (m_nTool >= 0)
             ++m_r.m_tools[size_t(m_nTool)].m_nSlots;
@@ -741,7 +739,7 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         Refuse(line, std::string("unexpected ") + words[i].m_cLetter + " on a coordinate line");
     if (!x && !y)
         Refuse(line, "a code without coordinates");
-    MoveTo(line, x, y);
+    MoveTo(x, y);
     if (m_bRouteMode) {
         RoutePoint(line);
         return ELineKind::Route;
@@ -818,19 +816,22 @@ void CParse::SettleUnstated()
     m_bFormatUnused = true;
 }
 
+// A new entry only where the numbers are read otherwise from here on: a
+// statement of what was already in force changes nothing for the holes.
 void CParse::FormatChanged(uint32_t line)
 {
     CFormatChange& last = m_r.m_formats.back();
-    if (SameFormat(last.m_format, m_format))
+    if (!m_bAnyNumber || last.m_nLine == line) {
+        last.m_format = m_format;
         return;
-    if (last.m_nLine == line || (m_r.m_holes.empty() && m_r.m_slots.empty() && m_r.m_routePoints.empty()))
-        last = {last.m_nLine == line ? line : last.m_nLine, m_format};
-    else
+    }
+    if (!SameValues(last.m_format, m_format))
         m_r.m_formats.push_back({line, m_format});
 }
 
 double CParse::ValueMm(const CNumber& n)
 {
+    m_bAnyNumber = true;
     if (m_bFormatUnused) {
         // The first number under this format: the parts it leaves unstated
         // are in use.
@@ -857,7 +858,7 @@ CTextSpan CParse::Span(const CNumber& n) const
     return span;
 }
 
-void CParse::MoveTo(uint32_t line, const CNumber* x, const CNumber* y)
+void CParse::MoveTo(const CNumber* x, const CNumber* y)
 {
     if (x) {
         const double v = ValueMm(*x);

@@ -11,3 +11,9 @@ bool IsTerminal(std::FILE* stream);
 // The width of the stream's terminal in columns, or 0 when it has none or
 // does not say (a pseudo-terminal that was never given a size).
 int TerminalColumns(std::FILE* stream);
+
+// False while the process runs in the background of the terminal that the
+// stream is (a shell job started with '&' or sent there with 'bg'), where
+// what it writes lands among the person's typing; true otherwise, also for
+// a terminal that is not the process's controlling one.
+bool IsForegroundOf(std::FILE* stream);

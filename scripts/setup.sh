@@ -6,9 +6,11 @@
 # designed size.
 PERTOLAN_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config \
 qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
-# What the tests, the fuzz targets and the benchmarks need beyond that.
+# What the tests, the fuzz targets and the benchmarks need beyond that;
+# gerbv and LinuxCNC's rs274 (linuxcnc-uspace) are the independent readers
+# the tests judge our drill files and G-code by.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
-clang libclang-rt-14-dev valgrind"
+clang libclang-rt-14-dev valgrind gerbv linuxcnc-uspace"
 
 missing_packages() {
   local missing="" p

@@ -8,6 +8,12 @@ bool IsTerminal(std::FILE* stream)
     return isatty(fileno(stream)) == 1;
 }
 
+bool IsForegroundOf(std::FILE* stream)
+{
+    const pid_t group = tcgetpgrp(fileno(stream));
+    return group < 0 || group == getpgrp();
+}
+
 int TerminalColumns(std::FILE* stream)
 {
     winsize size{};

@@ -74,7 +74,8 @@ TEST(Corpus, CliDumpMatchesFormatJobDumpForEveryFile)
         ASSERT_EQ(ReadDrillFile(job, path), ReadResult::Read) << path;
         const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--as-window"});
         EXPECT_EQ(run.status, 0) << path;
-        EXPECT_EQ(run.err, "") << path;
+        // A file that gives no holes (a binary file, a header alone) is warned about.
+        EXPECT_EQ(run.err, job.GetSize() > 0 ? "" : "pertolan-cli: " + path + ": warning: no holes found\n") << path;
         EXPECT_EQ(run.out, FormatJobDump(job)) << path;
     }
 }

@@ -124,6 +124,26 @@ TEST(DumpInfoCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
     }
 }
 
+// A travel too long for a double is printed as "inf", and no saving is
+// worked out from it (it would read "-nan %"). Only the window's reading
+// takes numbers with an exponent, which such coordinates need.
+TEST(DumpInfoCli, InfoPrintsAnInfiniteTravelAsInfWithoutASaving)
+{
+    const std::string path = std::string(TEST_DATA_DIR) + "/travel-overflow.drl";
+    for (const char* flag : {"", "--optimize"}) {
+        std::vector<std::string> argv = {CLI_PATH, "info", path, "--as-window"};
+        if (*flag)
+            argv.push_back(flag);
+        const ProcessResult run = RunProgram(argv);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        EXPECT_EQ(FieldAfter(lines, "travel in file order"), "inf") << run.out;
+        EXPECT_NE(FieldAfter(lines, "travel optimized"), "inf") << run.out;
+        EXPECT_EQ(run.out.find("saving"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
+    }
+}
+
 TEST(DumpInfoCli, InfoRejectsWrongUsage)
 {
     CScratchDir dir;

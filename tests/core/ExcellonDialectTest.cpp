@@ -91,6 +91,14 @@ const std::vector<DialectCase> kCases = {
         Lines({"M48", "INCH,TZ", "T1C0.02", "%", "T1", "X10000Y10000", "M71", "Y1000"}),
         {{kIn, kIn, 1}, {kIn, 1.0, 1}}, ""},
 
+    // The offset is read where the units are not stated yet: under the guess
+    // for that part of the file (metric, from the diameter), not under the
+    // statement that comes after it.
+    {"a number before the units statement is read under the guess",
+        Lines({"G93X1000", "M48", "METRIC", "T1C0.8", "%", "T1", "X0"}), {{1.0, 0.0, 1}}, "METRIC"},
+    {"... or under the default where nothing else shows",
+        Lines({"G93X1000", "M48", "METRIC", "T1", "%", "T1", "X0"}), {{2.54, 0.0, 1}}, "METRIC"},
+
     // Coordinates.
     {"modal X and Y", Lines({"M48", "METRIC,TZ", "T1C0.8", "%", "T1", "X1000Y2000", "Y3000", "X4000"}),
         {{1, 2, 1}, {1, 3, 1}, {4, 3, 1}}, ""},

@@ -161,6 +161,21 @@ TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
     EXPECT_EQ(Folder(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
 }
 
+// A travel too long for a double is printed as "inf", and no saving is
+// worked out from it (it would read "-nan %"); the file is written all the same.
+TEST(OptimizeCli, InfiniteTravelIsPrintedAsInfWithoutASaving)
+{
+    CScratchDir dir;
+    const std::string in = std::string(TEST_DATA_DIR) + "/travel-overflow.drl";
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("travel in file order               inf mm\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("travel improved"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("saving"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
+    EXPECT_TRUE(SameTools(SummarizeTools(*Load(dir.Path() + "/out.drl")), ExpectedTools(in, true)));
+}
+
 TEST(OptimizeCli, UsageErrors)
 {
     CScratchDir dir;
@@ -213,6 +228,23 @@ TEST(OptimizeCli, TimeBudgetStillWritesAFileThatReadsBack)
             return v;
         };
         EXPECT_EQ(sorted(*written->GetTool(t)), sorted(*greedy->GetTool(t))) << "tool " << t;
+    }
+}
+
+// A limit too long to wait for is no limit: the search runs to its end, as
+// without one, and does not say the time was up (a deadline that overflowed
+// the clock once stopped it at once).
+TEST(OptimizeCli, HugeTimeBudgetRunsTheWholeSearch)
+{
+    CScratchDir dir;
+    const std::string in = WriteInput(dir, "in.drl", 300);
+    const std::vector<ToolSummary> unlimited = ExpectedTools(in, true);
+    for (const char* seconds : {"10000000000", "99999999999999999999.5"}) {
+        const std::string out = dir.Path() + "/out-" + seconds + ".drl";
+        const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, std::string("--improve=") + seconds});
+        ASSERT_EQ(run.status, 0) << seconds << ": " << run.err;
+        EXPECT_EQ(run.out.find("stopped"), std::string::npos) << seconds << ":\n" << run.out;
+        EXPECT_TRUE(SameTools(SummarizeTools(*Load(out)), unlimited)) << seconds;
     }
 }
 

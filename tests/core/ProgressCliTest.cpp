@@ -73,10 +73,10 @@ TEST_P(ShortRunTest, TerminalGetsWhatAPipeGets)
     };
     const ProcessResult piped = RunProgram(argv("piped.out"));
     ASSERT_EQ(piped.status, 0) << piped.err;
-    const TerminalRun both = RunOnTerminal(argv("both.out"), true);
+    const TerminalRun both = RunOnTerminal(argv("both.out"));
     EXPECT_EQ(both.status, 0);
     EXPECT_EQ(both.bytes, piped.out);
-    const TerminalRun errOnly = RunOnTerminal(argv("err.out"), false);
+    const TerminalRun errOnly = RunOnTerminal(argv("err.out"), TerminalSetup{false});
     EXPECT_EQ(errOnly.out, piped.out);
     EXPECT_EQ(errOnly.bytes, "");
 }
@@ -100,8 +100,8 @@ TEST(ProgressCli, LongImproveShowsItsLineThenTheSummary)
 {
     CScratchDir dir;
     const std::string in = WriteLongJob(dir);
-    const TerminalRun run =
-        RunOnTerminal({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve=1"}, true, 100);
+    const TerminalRun run = RunOnTerminal({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve=1"},
+                                          TerminalSetup{true, 100});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.bytes.find("\rimproving: 0:00 of 0:01, 0:01 left"), std::string::npos) << run.bytes;
     size_t draws = 0;
@@ -125,10 +125,49 @@ TEST(ProgressCli, QuietShowsNothingOnATerminal)
     CScratchDir dir;
     const std::string in = WriteLongJob(dir);
     const TerminalRun run =
-        RunOnTerminal({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve=1", "--quiet"}, true);
+        RunOnTerminal({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve=1", "--quiet"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.bytes.find('\r'), std::string::npos) << run.bytes;
     EXPECT_EQ(TextRows(run.bytes).size(), 5u) << run.bytes;
+}
+
+// Ctrl-C typed while the line shows: the terminal's "^C" goes with the
+// line, the message says what happens, and the summary follows as usual.
+TEST(ProgressCli, CtrlCLeavesTheMessageAndTheSummary)
+{
+    CScratchDir dir;
+    const std::string in = WriteLongJob(dir);
+    TerminalSetup setup;
+    bool typed = false;
+    setup.typist = [&](const std::string& shown) {
+        if (typed || shown.find("\rimproving: ") == std::string::npos)
+            return std::string();
+        typed = true;
+        return std::string("\x03");
+    };
+    const TerminalRun run =
+        RunOnTerminal({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve"}, setup);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(typed) << run.bytes;
+    EXPECT_NE(run.bytes.find("^C"), std::string::npos) << run.bytes;
+    // Before the message the row is blank again, the echo erased too.
+    CScreen before(80);
+    before.Feed(run.bytes.substr(0, run.bytes.find("pertolan-cli: interrupted")));
+    EXPECT_TRUE(before.Rows().empty()) << run.bytes;
+    CScreen screen(80);
+    screen.Feed(run.bytes);
+    const std::vector<std::string> expected = {
+        "pertolan-cli: interrupted: the search stopped; writing the best order found so far",
+        "travel in file order # mm",
+        "travel after greedy # mm",
+        "travel improved # mm",
+        "improvement stopped by the interrupt",
+        "saving # %",
+    };
+    std::vector<std::string> rows = screen.Rows();
+    for (std::string& row : rows)
+        row = std::regex_replace(row, std::regex(" +[-0-9.]+ "), " # ");
+    EXPECT_EQ(rows, expected) << run.bytes;
 }
 
 // --progress into a log: whole lines of the steps, at most one a second.
@@ -149,7 +188,7 @@ TEST(ProgressCli, ProgressOptionGivesPlainLines)
     const std::regex step("pertolan-cli: (reading: [0-9]+ % \\([0-9.]+ of [0-9.]+ MB\\)|"
                           "optimising: [0-9]+ % \\([0-9]+ of 200000 holes\\)|"
                           "improving: [0-9]:[0-9]{2} of 0:02, [0-9]:[0-9]{2} left(, travel [-+][0-9.]+ % "
-                          "\\([0-9]+ of [0-9]+ mm\\))?|"
+                          "\\([0-9]+ of [0-9]+ mm\\))?(, Ctrl-C ends it early)?|"
                           "writing: [0-9]+ % \\([0-9]+ of 200000 holes\\))");
     bool improving = false;
     for (const std::string& line : lines) {
@@ -157,6 +196,23 @@ TEST(ProgressCli, ProgressOptionGivesPlainLines)
         improving = improving || line.find("improving") != std::string::npos;
     }
     EXPECT_TRUE(improving) << run.err;
+}
+
+// --quiet silences warnings too; errors still show.
+TEST(ProgressCli, QuietSilencesWarnings)
+{
+    CScratchDir dir;
+    const std::string empty = dir.Write("empty.drl", "M48\nMETRIC\n%\nM30\n");
+    const ProcessResult warned = RunProgram({CLI_PATH, "info", empty});
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_NE(warned.err.find("warning: no holes found"), std::string::npos) << warned.err;
+    const ProcessResult quiet = RunProgram({CLI_PATH, "info", empty, "--quiet"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, warned.out);
+    const ProcessResult failed = RunProgram({CLI_PATH, "info", dir.Path() + "/missing.drl", "--quiet"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("cannot open file"), std::string::npos) << failed.err;
 }
 
 TEST(ProgressCli, QuietAndProgressExcludeEachOther)

@@ -155,7 +155,7 @@ std::vector<std::string> Draws(const std::string& bytes, const std::string& labe
 // a pipe gets.
 TEST(ProgressTerminal, ShortStepShowsNothing)
 {
-    const TerminalRun run = RunOnTerminal({kDemo, "100"}, true);
+    const TerminalRun run = RunOnTerminal({kDemo, "100"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.bytes, kSummary);
 }
@@ -164,7 +164,7 @@ TEST(ProgressTerminal, ShortStepShowsNothing)
 // inside the line, and is gone when the summary comes.
 TEST(ProgressTerminal, LongStepIsShownThenErased)
 {
-    const TerminalRun run = RunOnTerminal({kDemo, "1500"}, true);
+    const TerminalRun run = RunOnTerminal({kDemo, "1500"});
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> draws = Draws(run.bytes, "counting");
     ASSERT_FALSE(draws.empty()) << run.bytes;
@@ -183,7 +183,7 @@ TEST(ProgressTerminal, LongStepIsShownThenErased)
 // would wrap and could no longer be erased.
 TEST(ProgressTerminal, NarrowTerminalKeepsTheLineInside)
 {
-    const TerminalRun run = RunOnTerminal({kDemo, "1500"}, true, 20);
+    const TerminalRun run = RunOnTerminal({kDemo, "1500"}, TerminalSetup{true, 20});
     EXPECT_FALSE(Draws(run.bytes, "counting").empty()) << run.bytes;
     CScreen screen(20);
     screen.Feed(run.bytes);
@@ -194,16 +194,27 @@ TEST(ProgressTerminal, NarrowTerminalKeepsTheLineInside)
 // A message during the step goes on a row of its own, not after the line.
 TEST(ProgressTerminal, MessageGoesAboveTheLine)
 {
-    const TerminalRun run = RunOnTerminal({kDemo, "--message", "1500"}, true);
+    const TerminalRun run = RunOnTerminal({kDemo, "--message", "1500"});
     ASSERT_FALSE(Draws(run.bytes, "counting").empty()) << run.bytes;
     CScreen screen(80);
     screen.Feed(run.bytes);
     EXPECT_EQ(screen.Rows(), TextRows("pertolan-cli: halfway\n" + kSummary));
 }
 
+// A background job's line would land among what the person types at the
+// shell: it shows none.
+TEST(ProgressTerminal, BackgroundJobShowsNothing)
+{
+    TerminalSetup setup;
+    setup.background = true;
+    const TerminalRun run = RunOnTerminal({kDemo, "1000"}, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.bytes, kSummary);
+}
+
 TEST(ProgressTerminal, QuietShowsNothing)
 {
-    const TerminalRun run = RunOnTerminal({kDemo, "--quiet", "1000"}, true);
+    const TerminalRun run = RunOnTerminal({kDemo, "--quiet", "1000"});
     EXPECT_EQ(run.bytes, kSummary);
 }
 
@@ -211,7 +222,7 @@ TEST(ProgressTerminal, QuietShowsNothing)
 // gets the summary alone, the terminal a line that it is left without.
 TEST(ProgressTerminal, OnlyStandardErrorOnTheTerminal)
 {
-    const TerminalRun run = RunOnTerminal({kDemo, "1000"}, false);
+    const TerminalRun run = RunOnTerminal({kDemo, "1000"}, TerminalSetup{false});
     EXPECT_EQ(run.out, kSummary);
     EXPECT_FALSE(Draws(run.bytes, "counting").empty()) << run.bytes;
     CScreen screen(80);

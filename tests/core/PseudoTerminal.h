@@ -2,21 +2,34 @@
 // terminal window sees it, for the tests of what is meant for such a person.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 struct TerminalRun {
     int status = -1;    // exit status, or -1 when the process did not exit normally
-    std::string bytes;  // everything written to the terminal, as written
+    std::string bytes;  // everything the terminal showed, as written
     std::string out;    // standard output, when it went to a pipe instead
     double seconds = 0; // wall time of the run
 };
 
-// Runs the program (no shell) with standard error on a new pseudo-terminal
-// of `columns` columns, and standard output too when `stdoutToo` (else to a
-// pipe). The terminal is raw, so that `bytes` holds exactly what was
-// written (no newline translation); standard input is /dev/null.
-TerminalRun RunOnTerminal(const std::vector<std::string>& argv, bool stdoutToo, int columns = 80);
+struct TerminalSetup {
+    bool stdoutToo = true; // standard output on the terminal too, else to a pipe
+    int columns = 80;
+    // The program as a background job of the terminal (a shell's '&'):
+    // its process group is not the terminal's foreground group.
+    bool background = false;
+    // Called with all the terminal showed so far, each time more came;
+    // what it returns is typed at the terminal (a "\x03" is a Ctrl-C).
+    std::function<std::string(const std::string&)> typist;
+};
+
+// Runs the program (no shell) in a session of its own whose controlling
+// terminal is a new pseudo-terminal, with standard error on it. Output is
+// not translated, so that `bytes` holds exactly what was written (and what
+// the terminal echoed of the typing); input is as a shell leaves it, so
+// Ctrl-C interrupts. Standard input is /dev/null.
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const TerminalSetup& setup = TerminalSetup());
 
 // The screen those bytes leave, for a terminal that moves to the next row's
 // start at a newline: carriage return, backspace and newline move the
