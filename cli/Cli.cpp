@@ -16,6 +16,11 @@
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
 
+bool IsNumberText(const std::string& text)
+{
+    return text.find_first_not_of("+-.0123456789") == std::string::npos;
+}
+
 void ReportError(const std::string& message)
 {
     WriteAboveProgress("pertolan-cli: " + message + "\n");
@@ -33,9 +38,9 @@ void ReportWarning(const std::string& message)
         ReportError(message);
 }
 
-void SilenceWarnings()
+void SilenceWarnings(bool silenced)
 {
-    g_bWarningsSilenced = true;
+    g_bWarningsSilenced = silenced;
 }
 
 void DeclareProgressOptions(CLI::App& command, CProgressChoice& choice)
@@ -164,6 +169,8 @@ bool ImproveSeconds(const std::string& text, double& seconds)
     seconds = 0.0;
     if (text == kNoTimeLimit)
         return true;
+    if (!IsNumberText(text))
+        return false;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;

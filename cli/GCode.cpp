@@ -65,6 +65,8 @@ std::string Number(double value)
 // A plain decimal number, all of the text.
 bool ParseNumber(const std::string& text, double& value)
 {
+    if (!IsNumberText(text))
+        return false;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
     return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);

@@ -4,6 +4,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
+#include "model/JobText.h"
 #include "model/Optimizer.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
@@ -28,21 +29,6 @@ std::string FormatToolTable(const CDrillData& job)
         out += "T" + FormatC("%02d", tool.m_nNumber) + FormatC("%10.3f", tool.m_dDiameter) +
                FormatC("%10d", tool.GetSize()) + FormatC("%16.3f", travel) + "\n";
     }
-    return out;
-}
-
-// How the file was read, and what was guessed or left unread.
-std::string FormatReadingHeader(const CExcellonReading& reading)
-{
-    std::string out;
-    const std::string description = DescribeReading(reading);
-    for (size_t start = 0; start <= description.size();) {
-        const size_t end = std::min(description.find('\n', start), description.size());
-        out += "reading: " + description.substr(start, end - start) + "\n";
-        start = end + 1;
-    }
-    for (const std::string& note : reading.m_notes)
-        out += "note: " + note + "\n";
     return out;
 }
 
@@ -109,56 +95,28 @@ double BlockOptimizedTravel(const CExcellonReading& reading, std::atomic<int64_t
         CDrillPoint reference = at;
         OptimizeTool(block, reference, nullptr, &placed);
         travel += ToolTravel(block, at); // `at` ends at the block's last hole
-        block.m_nSize = 0; // keeps the buffer for the next block
+        block.m_nSize = 0;               // keeps the buffer for the next block
     };
-    auto visit = [&](const CDrillPoint& p) {
-        flush();
-        travel += at.Distance(p);
-        at = p;
-    };
-    const auto& holes = reading.m_holes;
-    const auto& slots = reading.m_slots;
-    const auto& points = reading.m_routePoints;
-    size_t h = 0, s = 0, r = 0;
-    const uint32_t kNone = UINT32_MAX;
-    for (;;) {
-        const uint32_t hl = h < holes.size() ? holes[h].m_nLine : kNone;
-        const uint32_t sl = s < slots.size() ? slots[s].m_nLine : kNone;
-        const uint32_t rl = r < points.size() ? points[r].m_nLine : kNone;
-        const uint32_t next = std::min({hl, sl, rl});
-        if (next == kNone)
-            break;
-        if (hl == next) {
-            const CFileHole& hole = holes[h++];
-            const CDrillPoint p(hole.m_dX, hole.m_dY);
-            if (!IsMovable(reading, hole)) {
-                visit(p);
-                continue;
-            }
-            const bool continues = block.GetSize() > 0 && block.m_nNumber == hole.m_nTool &&
-                                   OnlyBlankOrComment(reading, holes[h - 2].m_nLine, hole.m_nLine);
-            if (!continues) {
-                flush();
-                block.m_nNumber = hole.m_nTool;
-            }
-            block.Add(p);
-        } else if (sl == next) {
-            visit(slots[s].m_ptStart);
-            visit(slots[s].m_ptEnd);
-            ++s;
-        } else {
-            visit(points[r++].m_pt);
+    int64_t previous = -1; // the hole before, in the block
+    ForEachPosition(reading, [&](const CDrillPoint& p, int64_t h) {
+        const CFileHole* hole = h >= 0 ? &reading.m_holes[size_t(h)] : nullptr;
+        if (!hole || !IsMovable(reading, *hole)) {
+            flush();
+            travel += at.Distance(p);
+            at = p;
+            return;
         }
-    }
+        const bool continues = block.GetSize() > 0 && block.m_nNumber == hole->m_nTool &&
+                               OnlyBlankOrComment(reading, reading.m_holes[size_t(previous)].m_nLine, hole->m_nLine);
+        if (!continues) {
+            flush();
+            block.m_nNumber = hole->m_nTool; // the tool's index, not its number: only compared
+        }
+        block.Add(p);
+        previous = h;
+    });
     flush();
     return travel;
-}
-
-// A table, its progress shown: a file of a million tools has as many rows.
-template <class Format, class... Args> std::string FormatShown(Format format, const Args&... args)
-{
-    const CShownStep shown(CProgressStep::Plain("formatting"));
-    return format(args...);
 }
 
 int RunInfo(const InfoOptions& options)
@@ -167,39 +125,32 @@ int RunInfo(const InfoOptions& options)
     CExcellonReading reading;
     if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
-    if (!options.reading.m_bAsWindow) {
-        std::string text =
-            FormatReadingHeader(reading) + "order: " + (options.bOptimize ? "optimized" : "file") + "\n";
-        const double fileTravel = FileOrderTravel(reading);
-        if (!options.bOptimize)
-            text += FormatShown(FormatReadingTable, reading, job);
-        double optimizedTravel;
-        {
-            // The job's tools, then the file's blocks: one count of both.
-            const int64_t movable = std::count_if(reading.m_holes.begin(), reading.m_holes.end(),
-                                                  [&](const CFileHole& h) { return IsMovable(reading, h); });
-            std::atomic<int64_t> placed{0};
-            const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job) + movable, "holes"));
-            job.OptimizeOrder(&placed);
-            optimizedTravel = BlockOptimizedTravel(reading, placed);
-        }
-        if (options.bOptimize)
-            text += FormatShown(FormatReadingTable, reading, job);
-        text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
-        text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
-        text += FormatSaving(fileTravel, optimizedTravel);
-        CStandardOutput out;
-        out.Write(text);
-        return out.Close() ? kExitOk : kExitFailed;
-    }
-    const double fileTravel = JobTravel(job);
-    std::string text;
+    // The window's reading knows only the job; the file's reading also its
+    // sequence, with slots and routes, which the optimiser leaves in place.
+    const bool asFile = !options.reading.m_bAsWindow;
+    // A file of a million tools has as many rows.
+    auto table = [&] {
+        const CShownStep shown(CProgressStep::Plain("formatting"));
+        return asFile ? FormatReadingTable(reading, job) : FormatToolTable(job);
+    };
+    std::string text = asFile ? FormatReadingLines(reading, "reading: ", "note: ") : std::string();
+    text += std::string("order: ") + (options.bOptimize ? "optimized" : "file") + "\n";
+    const double fileTravel = asFile ? FileOrderTravel(reading) : JobTravel(job);
     if (!options.bOptimize)
-        text = "order: file\n" + FormatShown(FormatToolTable, job);
-    OptimizeShown(job);
-    const double optimizedTravel = JobTravel(job);
+        text += table();
+    double optimizedTravel;
+    {
+        // The job's tools, then for the file the blocks: one count of both.
+        const int64_t blocks = asFile ? std::count_if(reading.m_holes.begin(), reading.m_holes.end(),
+                                                      [&](const CFileHole& h) { return IsMovable(reading, h); })
+                                      : 0;
+        std::atomic<int64_t> placed{0};
+        const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job) + blocks, "holes"));
+        job.OptimizeOrder(&placed);
+        optimizedTravel = asFile ? BlockOptimizedTravel(reading, placed) : JobTravel(job);
+    }
     if (options.bOptimize)
-        text = "order: optimized\n" + FormatShown(FormatToolTable, job);
+        text += table();
     text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
     text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
     text += FormatSaving(fileTravel, optimizedTravel);

@@ -36,6 +36,8 @@ struct RenderOptions {
 // A whole decimal integer, nothing before or after it.
 bool ParseInt(const std::string& text, int& value)
 {
+    if (!IsNumberText(text))
+        return false;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
     return !text.empty() && result.ec == std::errc() && result.ptr == end;

@@ -118,38 +118,11 @@ bool ReadingExtent(const CExcellonReading& reading, CDrillPoint& min, CDrillPoin
 
 double FileOrderTravel(const CExcellonReading& reading)
 {
-    // Holes, slots and route points each stand in file order; merged by line
-    // they give the machine's whole sequence. On one line, a slot or route
-    // comes after nothing else: a line holds one kind.
     CDrillPoint at(0.0, 0.0);
     double travel = 0.0;
-    auto visit = [&](const CDrillPoint& p) {
+    ForEachPosition(reading, [&](const CDrillPoint& p, int64_t) {
         travel += at.Distance(p);
         at = p;
-    };
-    size_t h = 0, s = 0, r = 0;
-    const auto& holes = reading.m_holes;
-    const auto& slots = reading.m_slots;
-    const auto& points = reading.m_routePoints;
-    const uint32_t kNone = UINT32_MAX;
-    for (;;) {
-        const uint32_t hl = h < holes.size() ? holes[h].m_nLine : kNone;
-        const uint32_t sl = s < slots.size() ? slots[s].m_nLine : kNone;
-        const uint32_t rl = r < points.size() ? points[r].m_nLine : kNone;
-        const uint32_t next = std::min({hl, sl, rl});
-        if (next == kNone)
-            break;
-        if (hl == next) {
-            visit(CDrillPoint(holes[h].m_dX, holes[h].m_dY));
-            ++h;
-        } else if (sl == next) {
-            visit(slots[s].m_ptStart);
-            visit(slots[s].m_ptEnd);
-            ++s;
-        } else {
-            visit(points[r].m_pt);
-            ++r;
-        }
-    }
+    });
     return travel;
 }

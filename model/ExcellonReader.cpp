@@ -139,6 +139,7 @@ private:
     int64_t m_nRepeatHoles = 0;
     int64_t m_nRepeatLimit = 0;
     bool m_bNotedNoTool = false;
+    bool m_bNotedAfterEnd = false;
     bool m_bNoteNumbers = false;  // the zeros or the digits are not stated: integer texts are evidence
     bool m_bFormatUnused = true;  // no number read under m_format yet
     bool m_bAnyNumber = false;    // a coordinate or diameter has been read
@@ -259,6 +260,10 @@ void CParse::ReadLine(uint32_t line, const char* begin, const char* end)
             kind = ELineKind::FormatComment;
     } else if (m_bEnded) {
         kind = ELineKind::AfterEnd;
+        if (!m_bNotedAfterEnd) {
+            m_bNotedAfterEnd = true;
+            m_r.m_notes.push_back("line " + std::to_string(line + 1) + " and after: after M30, not read");
+        }
     } else {
         kind = ReadCode(line, code, codeEnd);
     }

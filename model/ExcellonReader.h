@@ -258,6 +258,38 @@ void ToDrillData(const CExcellonReading& reading, CDrillData& job);
 // the file has none.
 bool ReadingExtent(const CExcellonReading& reading, CDrillPoint& min, CDrillPoint& max);
 
+// Calls visit(point, hole) for every position the machine goes through, in
+// file order: each hole (`hole` is its index into m_holes), both ends of
+// each slot and each route point (`hole` is -1). Holes, slots and route
+// points each stand in file order, and a line holds one kind of them, so
+// merging them by line gives the machine's sequence.
+template <class Visit>
+void ForEachPosition(const CExcellonReading& reading, Visit&& visit)
+{
+    const auto& holes = reading.m_holes;
+    const auto& slots = reading.m_slots;
+    const auto& points = reading.m_routePoints;
+    size_t h = 0, s = 0, r = 0;
+    const uint32_t kNone = UINT32_MAX;
+    for (;;) {
+        const uint32_t hl = h < holes.size() ? holes[h].m_nLine : kNone;
+        const uint32_t sl = s < slots.size() ? slots[s].m_nLine : kNone;
+        const uint32_t rl = r < points.size() ? points[r].m_nLine : kNone;
+        if (hl == kNone && sl == kNone && rl == kNone)
+            return;
+        if (hl <= sl && hl <= rl) {
+            visit(CDrillPoint(holes[h].m_dX, holes[h].m_dY), int64_t(h));
+            ++h;
+        } else if (sl <= rl) {
+            visit(slots[s].m_ptStart, int64_t(-1));
+            visit(slots[s].m_ptEnd, int64_t(-1));
+            ++s;
+        } else {
+            visit(points[r++].m_pt, int64_t(-1));
+        }
+    }
+}
+
 // The machine's travel through the file as written, from the origin: every
 // hole, both ends of every slot and every route point, in file order,
 // measured as the larger axis distance (millimetres).

@@ -42,17 +42,24 @@ std::string Point(const CDrillPoint& p)
 
 } // namespace
 
-std::string FormatReadingDump(const CExcellonReading& reading, const CDrillData& job, std::atomic<int64_t>* pDone)
+std::string FormatReadingLines(const CExcellonReading& reading, const std::string& readingLabel,
+                               const std::string& noteLabel)
 {
     std::string out;
-    std::string description = DescribeReading(reading);
+    const std::string description = DescribeReading(reading);
     for (size_t start = 0; start <= description.size();) {
         const size_t end = std::min(description.find('\n', start), description.size());
-        out += "reading " + description.substr(start, end - start) + "\n";
+        out += readingLabel + description.substr(start, end - start) + "\n";
         start = end + 1;
     }
     for (const std::string& note : reading.m_notes)
-        out += "note " + note + "\n";
+        out += noteLabel + note + "\n";
+    return out;
+}
+
+std::string FormatReadingDump(const CExcellonReading& reading, const CDrillData& job, std::atomic<int64_t>* pDone)
+{
+    std::string out = FormatReadingLines(reading, "reading ", "note ");
     out += FormatJobDump(job, pDone);
     out += "travel in file order " + FormatC("%.6f", FileOrderTravel(reading)) + "\n";
     out += "slots " + FormatC("%d", int(reading.m_slots.size())) + "\n";

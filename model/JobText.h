@@ -14,6 +14,12 @@
 // progress).
 std::string FormatJobDump(const CDrillData& job, std::atomic<int64_t>* pDone = nullptr);
 
+// How the file was read, one line each for its format and every later change
+// of format, then one for each note; each line starts with a label
+// ("reading " and "note " in a dump).
+std::string FormatReadingLines(const CExcellonReading& reading, const std::string& readingLabel,
+                               const std::string& noteLabel);
+
 // The dump of a job taken from the file's own reading: how the file was
 // read, the job as above, then the travel of the file as written and its
 // slots and routes, which are not holes and keep their order. `pDone`

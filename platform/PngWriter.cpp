@@ -59,6 +59,6 @@ bool EncodePng(int width, int height, const uint32_t* pixels, std::string& png)
     PutChunk(out, "IHDR", header.data(), header.size());
     PutChunk(out, "IDAT", packed.data(), packedSize);
     PutChunk(out, "IEND", nullptr, 0);
-    png.assign(out.begin(), out.end());
+    png.assign(reinterpret_cast<const char*>(out.data()), out.size());
     return true;
 }

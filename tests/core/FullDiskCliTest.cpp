@@ -1,6 +1,7 @@
-// The commands that write a file, on a file system that runs out of room:
-// a small tmpfs mounted in a private mount namespace (as root, `unshare -m`),
-// so that the write fails for real with ENOSPC, half way or at once.
+// The commands that write a file (optimize, render, gcode), on a file system
+// that runs out of room: a small tmpfs mounted in a private mount namespace
+// (as root, `unshare -m`), so that the write fails for real with ENOSPC,
+// half way or at once.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "PngDecode.h"
+#include "tests/support/PngDecode.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "model/DrillWriter.h"
@@ -76,13 +77,19 @@ std::string WriteInput(const CScratchDir& dir)
     return path;
 }
 
-// True when `bytes` are what the command makes of the input: a drill file
-// with the input's holes, or a PNG picture of 1000 x 1000 pixels.
+// True when `bytes` are what the command makes of the input: a PNG picture
+// of 1000 x 1000 pixels, a whole G-code program for its 6000 holes, or a
+// drill file with its holes.
 bool IsNewOutput(const std::string& command, const std::string& bytes, const CScratchDir& dir)
 {
     if (command == "render") {
         const DecodedPng png = DecodePng(bytes);
         return png.ok && png.width == 1000 && png.height == 1000;
+    }
+    if (command == "gcode") {
+        const std::string end = "\nM2\n";
+        return bytes.find("(3 tools, 6000 holes)\n") != std::string::npos && bytes.size() > end.size() &&
+               bytes.compare(bytes.size() - end.size(), end.size(), end) == 0;
     }
     CDrillData job;
     return ReadDrillFile(job, dir.Write("written.drl", bytes)) == ReadResult::Read && job.GetSize() == 3 &&
@@ -136,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Cli, SmallDisk, testing::Values(
     SmallDiskCase{"optimize_room",           "optimize", 1024, true,  0, true},
     SmallDiskCase{"render_full_replacing",   "render",   4,    true,  1, false},
     SmallDiskCase{"render_full_new",         "render",   4,    false, 1, false},
-    SmallDiskCase{"render_room",             "render",   1024, true,  0, true}),
+    SmallDiskCase{"render_room",             "render",   1024, true,  0, true},
+    SmallDiskCase{"gcode_full_replacing",    "gcode",    4,    true,  1, false},
+    SmallDiskCase{"gcode_full_new",          "gcode",    4,    false, 1, false},
+    SmallDiskCase{"gcode_room",              "gcode",    1024, true,  0, true}),
     CaseName());
 // clang-format on
 

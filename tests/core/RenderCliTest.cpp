@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "OutTargets.h"
-#include "PngDecode.h"
+#include "tests/support/PngDecode.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "platform/Raster.h"

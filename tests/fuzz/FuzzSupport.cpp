@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +18,14 @@ CFuzzFile::CFuzzFile() : m_nFd(::memfd_create("pertolan-fuzz-input", MFD_CLOEXEC
 CFuzzFile::~CFuzzFile()
 {
     ::close(m_nFd);
+}
+
+std::string CFuzzFile::ReadBack() const
+{
+    std::ifstream in(m_strPath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FUZZ_CHECK(!in.bad());
+    return bytes;
 }
 
 void CFuzzFile::Write(const uint8_t* data, size_t size)
