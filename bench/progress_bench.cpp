@@ -6,12 +6,12 @@
 //
 //   progress_bench [--runs N | --once plain|counted] [--improve FILE [--improve-runs M]] FILE...
 //
-// Per FILE: the window's reading, the file's own reading, the greedy pass
-// and the writing of a drill file; with --improve, the local search without
-// a time limit on that file's greedy order (deterministic: both variants do
-// the same work). Times are medians of N runs (default 6; the search 4:
-// even, for as many turns in each order), CPU seconds of the working thread
-// and wall seconds. See bench/README.md.
+// Per FILE: the window's reading, the loading of the file's bytes and their
+// reading as the file says, and the greedy pass; with --improve, the local
+// search without a time limit on that file's greedy order (deterministic:
+// both variants do the same work). Times are medians of N runs (default 6;
+// the search 4: even, for as many turns in each order), CPU seconds of the
+// working thread and wall seconds. See bench/README.md.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,9 +33,9 @@
 
 #include "cli/Progress.h"
 #include "model/DrillReader.h"
-#include "model/DrillWriter.h"
 #include "model/ExcellonReader.h"
 #include "model/Improve.h"
+#include "platform/FileBytes.h"
 
 namespace {
 
@@ -136,10 +136,8 @@ void BenchFile(const std::string& path, int runs)
         std::printf("  %-15s     %9s %9s %8s       %9s %9s %8s\n", "step", "plain", "counted", "cost", "plain",
                     "counted", "cost");
     }
-    CDrillData job, greedy;
+    CDrillData job;
     Load(path, job);
-    Load(path, greedy);
-    greedy.OptimizeOrder();
     const uint64_t size = std::filesystem::file_size(path);
     std::atomic<uint64_t> bytes{0};
     std::atomic<int64_t> count{0};
@@ -154,13 +152,26 @@ void BenchFile(const std::string& path, int runs)
                  ReadDrillFile(read, path, 0, counted ? &bytes : nullptr);
              }},
             runs);
+    // As the command line loads a file for its own reading: in parts of 1 MiB.
+    CFileBytes loaded;
+    Measure({"loading", [&] { bytes = 0; },
+             [&](bool counted) {
+                 const CShownStep s(CProgressStep::Bytes("loading", bytes, size));
+                 ReadFileBytes(path, loaded, size_t(1) << 20, counted ? &bytes : nullptr);
+             }},
+            runs);
     CExcellonReading reading;
-    Measure({"file's reading", [&] { bytes = 0; },
+    CFileBytes input;
+    Measure({"file's reading",
+             [&] {
+                 bytes = 0;
+                 ReadFileBytes(path, input);
+             },
              [&](bool counted) {
                  CReadOptions options;
                  options.m_pBytesParsed = counted ? &bytes : nullptr;
                  const CShownStep s(CProgressStep::Bytes("reading", bytes, size));
-                 ReadExcellonFile(path, options, reading);
+                 ReadExcellonBytes(std::move(input), options, reading);
              }},
             runs);
     CDrillData work;
@@ -172,13 +183,6 @@ void BenchFile(const std::string& path, int runs)
              [&](bool counted) {
                  const CShownStep s(CProgressStep::Count("optimising", count, holes, "holes"));
                  work.OptimizeOrder(counted ? &count : nullptr);
-             }},
-            runs);
-    std::string text, problem;
-    Measure({"writing", [&] { count = 0; },
-             [&](bool counted) {
-                 const CShownStep s(CProgressStep::Count("writing", count, holes, "holes"));
-                 FormatDrillFile(greedy, text, problem, counted ? &count : nullptr);
              }},
             runs);
 }

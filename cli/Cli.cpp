@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cli/Progress.h"
 #include "model/DrillReader.h"
 #include "model/Improve.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileBytes.h"
 #include "platform/FileIdentity.h"
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
@@ -61,15 +65,6 @@ int UsageError(const std::string& command, const std::string& message)
 }
 
 namespace {
-
-// The file's size for the reading's progress; 0 when it cannot be told,
-// which the reading itself then reports.
-uint64_t SizeForProgress(const std::string& path)
-{
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    return error ? 0 : uint64_t(size);
-}
 
 // What the bytes of a file hold that the reader gives no sign of.
 struct ByteSigns {
@@ -131,6 +126,19 @@ void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
     ReportWarning(path + ": warning: " + warning);
 }
 
+namespace {
+
+// The file's size for the reading's progress; 0 when it cannot be told,
+// which the reading itself then reports.
+uint64_t SizeForProgress(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : uint64_t(size);
+}
+
+} // namespace
+
 bool LoadJob(const std::string& path, CDrillData& job)
 {
     std::atomic<uint64_t> bytes{0};
@@ -176,7 +184,11 @@ bool ImproveSeconds(const std::string& text, double& seconds)
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
 }
 
-const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
+namespace {
+
+// `search` runs the local search under the control it is given and says
+// whether it ran to its end.
+const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds)
 {
     CImproveControl control;
     control.m_dSeconds = seconds;
@@ -187,7 +199,7 @@ const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
     bool done;
     {
         const CShownStep shown(CProgressStep::Improve(progress, seconds, control.m_pStop));
-        done = ImproveOrder(job, control);
+        done = search(control);
     }
     if (done)
         return nullptr;
@@ -195,6 +207,20 @@ const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
         return "when the time was up";
     ReportError("interrupted: the search stopped; writing the best order found so far");
     return "by the interrupt";
+}
+
+} // namespace
+
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
+{
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); },
+                                  seconds);
+}
+
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds)
+{
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); },
+                                  seconds);
 }
 
 namespace {
@@ -209,7 +235,9 @@ bool ParseDigits(const std::string& text, int& integer, int& decimal)
     return true;
 }
 
-CReadOptions ToReadOptions(const CReadingChoice& choice)
+} // namespace
+
+CReadOptions ReadOptionsOf(const CReadingChoice& choice)
 {
     CReadOptions options;
     if (!choice.m_strUnits.empty()) {
@@ -224,8 +252,6 @@ CReadOptions ToReadOptions(const CReadingChoice& choice)
         options.m_bDigits = ParseDigits(choice.m_strFormat, options.m_nInteger, options.m_nDecimal);
     return options;
 }
-
-} // namespace
 
 void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered)
 {
@@ -255,28 +281,40 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
             asWindow->excludes(option);
 }
 
-bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
-                CExcellonReading& reading)
+bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcellonReading& reading)
 {
-    if (choice.m_bAsWindow)
-        return LoadJob(path, job);
-    std::atomic<uint64_t> bytes{0};
-    CReadOptions options = ToReadOptions(choice);
-    options.m_pBytesParsed = &bytes;
+    const size_t kChunkBytes = size_t(1) << 20;
+    const uint64_t size = SizeForProgress(path);
+    CFileBytes bytes;
+    FileBytesResult loaded;
+    {
+        // From a slow disk or a share, getting the bytes is the long part.
+        std::atomic<uint64_t> got{0};
+        const CShownStep shown(CProgressStep::Bytes("loading", got, size));
+        loaded = ReadFileBytes(path, bytes, kChunkBytes, &got);
+    }
+    switch (loaded) {
+    case FileBytesResult::Read:
+        break;
+    case FileBytesResult::CannotOpen:
+        ReportError(path + ": cannot open file");
+        return false;
+    case FileBytesResult::ReadFailed:
+        ReportError(path + ": cannot read file");
+        return false;
+    }
+    std::atomic<uint64_t> parsed{0};
+    CReadOptions counted = options;
+    counted.m_pBytesParsed = &parsed;
     EExcellonResult result;
     {
-        const CShownStep shown(CProgressStep::Bytes("reading", bytes, SizeForProgress(path)));
-        result = ReadExcellonFile(path, options, reading);
-        if (result == EExcellonResult::Read)
-            ToDrillData(reading, job);
+        const CShownStep shown(CProgressStep::Bytes("reading", parsed, size));
+        result = ReadExcellonBytes(std::move(bytes), counted, reading);
     }
     switch (result) {
     case EExcellonResult::Read:
-        WarnIfNothingWasRead(path, job);
         return true;
     case EExcellonResult::CannotOpen:
-        ReportError(path + ": cannot open file");
-        return false;
     case EExcellonResult::ReadFailed:
         ReportError(path + ": cannot read file");
         return false;
@@ -285,9 +323,68 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     }
     const std::string where = reading.m_nErrorLine >= 0 ? ": line " + std::to_string(reading.m_nErrorLine + 1) : "";
     ReportError(path + where + ": " + reading.m_strError);
-    if (choice.m_bWindowOffered)
-        WriteAboveProgress("(--as-window reads the file as the window does)\n");
     return false;
+}
+
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
+                CExcellonReading& reading)
+{
+    if (choice.m_bAsWindow)
+        return LoadJob(path, job);
+    if (!ReadAsItSays(path, ReadOptionsOf(choice), reading)) {
+        if (!reading.m_strError.empty() && choice.m_bWindowOffered)
+            WriteAboveProgress("(--as-window reads the file as the window does)\n");
+        return false;
+    }
+    ToDrillData(reading, job);
+    WarnIfNothingWasRead(path, job);
+    return true;
+}
+
+bool WriteOutput(const std::string& out, std::string_view content, bool force)
+{
+    std::string problem;
+    FileWriteResult result;
+    {
+        const CShownStep shown(CProgressStep::Plain("writing"));
+        result = WriteFileAtomically(out, content, force, problem);
+    }
+    switch (result) {
+    case FileWriteResult::Written:
+        return true;
+    case FileWriteResult::Exists:
+        ReportError(out + ": exists; use --force to replace it");
+        return false;
+    case FileWriteResult::Failed:
+        break;
+    }
+    ReportError(out + ": " + problem);
+    return false;
+}
+
+int64_t CountHoles(const CDrillData& job)
+{
+    int64_t holes = 0;
+    for (int t = 0; t < job.GetSize(); ++t)
+        holes += job.GetTool(t)->GetSize();
+    return holes;
+}
+
+void OptimizeShown(CDrillData& job)
+{
+    std::atomic<int64_t> placed{0};
+    const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job), "holes"));
+    job.OptimizeOrder(&placed);
+}
+
+void OptimizeShown(CWriteBack& plan)
+{
+    int64_t holes = 0;
+    for (const CHoleBlock& block : plan.m_blocks)
+        holes += block.m_nHoles;
+    std::atomic<int64_t> placed{0};
+    const CShownStep shown(CProgressStep::Count("optimising", placed, holes, "holes"));
+    OrderBlocksGreedy(plan, &placed);
 }
 
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)
@@ -306,21 +403,6 @@ bool OutputAllowed(const std::string& in, const std::string& out, bool force, bo
         return false;
     }
     return true;
-}
-
-int64_t CountHoles(const CDrillData& job)
-{
-    int64_t holes = 0;
-    for (int t = 0; t < job.GetSize(); ++t)
-        holes += job.GetTool(t)->GetSize();
-    return holes;
-}
-
-void OptimizeShown(CDrillData& job)
-{
-    std::atomic<int64_t> placed{0};
-    const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job), "holes"));
-    job.OptimizeOrder(&placed);
 }
 
 std::string FormatSaving(double fileOrder, double last)

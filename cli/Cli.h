@@ -9,6 +9,7 @@
 
 #include "model/DrillData.h"
 #include "model/ExcellonReader.h"
+#include "model/WriteBack.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -81,9 +82,18 @@ struct CReadingChoice {
     bool m_bWindowOffered = true; // --as-window is an option of the command
 };
 
+// The file's reading as --units, --zeros and --format chose it.
+CReadOptions ReadOptionsOf(const CReadingChoice& choice);
+
 // Declares --units, --zeros and --format on a command, and --as-window
 // where the window's reading makes sense for it.
 void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered = true);
+
+// Reads the file as it says itself (in parts of 1 MiB, so that a file cut
+// or changed while it is read shows in its offset too; the reading's check
+// of its size and time catches it). On failure reports it, naming the file
+// and, for a refusal, the line.
+bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcellonReading& reading);
 
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
 // and routes left out), with its progress shown; the file's reading, when
@@ -104,6 +114,8 @@ int64_t CountHoles(const CDrillData& job);
 // The greedy pass over the job (CDrillData::OptimizeOrder), its progress
 // shown.
 void OptimizeShown(CDrillData& job);
+// The same for the blocks of a write-back (OrderBlocksGreedy).
+void OptimizeShown(CWriteBack& plan);
 
 // The line "saving ... %" of `info` and `optimize`: the travel saved by the
 // final order (`last`) against the file's, in per cent (negative when the
@@ -123,12 +135,18 @@ bool ImproveSeconds(const std::string& text, double& seconds);
 // first Ctrl-C (a second one ends the process). Returns why it stopped
 // before its end ("when the time was up", "by the interrupt"), or null.
 const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
+// The same for the blocks of a write-back (ImproveBlocks).
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds);
 
 // The travel summary, in the layout of `info`: label, millimetres, and the
 // saving of the final order against the file's. `improved` is null when
 // there was no local search; `stopped` says why it stopped early, or is
 // null when it ran to its end.
 std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped);
+
+// Writes OUT whole, atomically (platform/AtomicFile.h), replacing an
+// existing file only with `force`; reports a refusal or a failure, naming OUT.
+bool WriteOutput(const std::string& out, std::string_view content, bool force);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

@@ -20,15 +20,12 @@ int RunDump(const DumpOptions& options)
         return kExitFailed;
     if (options.bOptimize)
         OptimizeShown(job);
-    std::string text;
-    {
-        std::atomic<int64_t> formatted{0};
-        const CShownStep shown(CProgressStep::Count("formatting", formatted, CountHoles(job), "holes"));
-        text =
-            options.reading.m_bAsWindow ? FormatJobDump(job, &formatted) : FormatReadingDump(reading, job, &formatted);
-    }
     CStandardOutput out;
-    out.Write(text);
+    const TextSink write = [&out](std::string_view text) { out.Write(text); };
+    if (options.reading.m_bAsWindow)
+        WriteJobDump(job, write);
+    else
+        WriteReadingDump(reading, job, write);
     return out.Close() ? kExitOk : kExitFailed;
 }
 

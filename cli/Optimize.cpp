@@ -1,9 +1,8 @@
 #include <memory>
 
 #include "cli/Cli.h"
-#include "cli/Progress.h"
-#include "model/DrillWriter.h"
-#include "model/Travel.h"
+#include "model/ExcellonReader.h"
+#include "model/WriteBack.h"
 
 namespace {
 
@@ -15,7 +14,18 @@ struct OptimizeOptions {
     std::string strImprove; // seconds, or kNoTimeLimit
     bool bForce = false;
     CLI::Option* pImprove = nullptr;
+    CReadingChoice reading;
 };
+
+// One line per kept tool: "T3 kept as it is: line 214 is a G85 slot".
+std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& plan)
+{
+    std::string text;
+    for (const CKeptTool& kept : plan.m_kept)
+        text += "T" + std::to_string(reading.m_tools[size_t(kept.m_nTool)].m_nNumber) + " kept as it is: line " +
+                std::to_string(uint64_t(kept.m_nLine) + 1) + " " + kept.m_strWhy + "\n";
+    return text;
+}
 
 int RunOptimize(const OptimizeOptions& options)
 {
@@ -26,41 +36,36 @@ int RunOptimize(const OptimizeOptions& options)
     if (improve && !ImproveSeconds(options.strImprove, seconds))
         return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + options.strImprove + "'");
 
-    CDrillData job;
-    if (!LoadJob(in, job))
+    // With --as-window the window's geometry orders the holes; the text
+    // written is still the file's own, so the file's reading is needed too.
+    const CReadingChoice& choice = options.reading;
+    CExcellonReading reading;
+    if (!ReadAsItSays(in, choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice), reading))
         return kExitFailed;
+    CDrillData job;
+    ToDrillData(reading, job);
+    WarnIfNothingWasRead(in, job);
+    CWriteBack plan;
+    PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
+    if (plan.Refused()) {
+        ReportError(in + ": line " + std::to_string(plan.m_nErrorLine + 1) + ": " + plan.m_strError);
+        return kExitFailed;
+    }
     if (!OutputAllowed(in, out, options.bForce, true))
         return kExitFailed;
 
-    const double fileOrder = JobTravel(job);
-    OptimizeShown(job);
-    const double greedy = JobTravel(job);
+    const double fileOrder = PathTravel(plan);
+    OptimizeShown(plan);
+    const double greedy = PathTravel(plan);
     const char* stopped = nullptr;
     if (improve)
-        stopped = ImproveUntilInterrupted(job, seconds);
-    const double improved = JobTravel(job);
+        stopped = ImproveUntilInterrupted(plan, seconds);
+    const double improved = PathTravel(plan);
 
-    std::string problem;
-    WriteResult written;
-    {
-        std::atomic<int64_t> holes{0};
-        const CShownStep shown(CProgressStep::Count("writing", holes, CountHoles(job), "holes"));
-        written = WriteDrillFile(job, out, options.bForce, problem, &holes);
-    }
-    switch (written) {
-    case WriteResult::Written:
-        break;
-    case WriteResult::Exists:
-        ReportError(out + ": exists; use --force to replace it");
+    if (!WriteOutput(out, WriteBackText(reading, plan), options.bForce))
         return kExitFailed;
-    case WriteResult::NotRepresentable:
-        ReportError(out + ": not written: " + problem);
-        return kExitFailed;
-    case WriteResult::WriteFailed:
-        ReportError(out + ": " + problem);
-        return kExitFailed;
-    }
     CStandardOutput summary;
+    summary.Write(FormatKeptTools(reading, plan));
     summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, stopped));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }
@@ -74,5 +79,6 @@ CommandRun DeclareOptimize(CLI::App& command)
     command.add_option("-o", options->strOut, "the drill file to write")->required()->type_name("OUT");
     options->pImprove = DeclareImprove(command, options->strImprove);
     command.add_flag("--force", options->bForce, "replace OUT if it exists, even if it is IN");
+    DeclareReadingOptions(command, options->reading);
     return [options] { return RunOptimize(*options); };
 }

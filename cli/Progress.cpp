@@ -138,10 +138,10 @@ std::vector<std::string> CProgressStep::Describe(double elapsed)
     if (greedy > 0.0 && std::isfinite(greedy) && std::isfinite(best))
         parts.push_back("travel " + FormatC("%+.1f", 100.0 * (best - greedy) / greedy) + " % (" +
                         FormatC("%.0f", best) + " of " + FormatC("%.0f", greedy) + " mm)");
-    const int tools = p.m_nTools.load(std::memory_order_relaxed);
-    if (tools > 1) {
-        const int current = std::min(tools, p.m_nToolsDone.load(std::memory_order_relaxed) + 1);
-        parts.push_back("tool " + FormatC("%d", current) + " of " + FormatC("%d", tools));
+    const int64_t points = p.m_nPoints.load(std::memory_order_relaxed);
+    if (points > 0) {
+        const double done = double(p.m_nPointsDone.load(std::memory_order_relaxed)) / double(points);
+        parts.push_back(FormatC("%d", int(std::floor(100.0 * std::clamp(done, 0.0, 1.0)))) + " % done");
     }
     if (m_pStop)
         parts.push_back("Ctrl-C ends it early");

@@ -47,8 +47,8 @@ public:
     // "optimising: 12 % (123456 of 1000000 holes)"
     static CProgressStep Count(const char* what, const std::atomic<int64_t>& done, int64_t total, const char* unit);
     // "improving: 0:07 of 0:30, 0:23 left", the travel so far against the
-    // greedy travel ("travel -6.2 % (2512345 of 2678904 mm)"), the tool
-    // being searched. `seconds` is the time limit (<= 0: none); `stop`,
+    // greedy travel ("travel -6.2 % (2512345 of 2678904 mm)"), the share of
+    // the search done ("34 % done"). `seconds` is the time limit (<= 0: none); `stop`,
     // when given, the flag a Ctrl-C sets to end the search early, which the
     // line then reports.
     static CProgressStep Improve(const CImproveProgress& progress, double seconds, const std::atomic<bool>* stop);

@@ -4,7 +4,6 @@
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
-#include "platform/AtomicFile.h"
 #include "platform/PngWriter.h"
 #include "platform/Raster.h"
 #include "ui/LayoutDrawing.h"
@@ -92,7 +91,7 @@ int RunRender(const RenderOptions& options)
         dc.SelectObject(pOldBitmap);
     }
 
-    std::string png, problem;
+    std::string png;
     bool encoded;
     {
         const CShownStep shown(CProgressStep::Plain("compressing the picture"));
@@ -102,22 +101,7 @@ int RunRender(const RenderOptions& options)
         ReportError(options.strOut + ": cannot compress the picture");
         return kExitFailed;
     }
-    FileWriteResult written;
-    {
-        const CShownStep shown(CProgressStep::Plain("writing"));
-        written = WriteFileAtomically(options.strOut, png, options.bForce, problem);
-    }
-    switch (written) {
-    case FileWriteResult::Written:
-        return kExitOk;
-    case FileWriteResult::Exists:
-        ReportError(options.strOut + ": exists; use --force to replace it");
-        return kExitFailed;
-    case FileWriteResult::Failed:
-        break;
-    }
-    ReportError(options.strOut + ": " + problem);
-    return kExitFailed;
+    return WriteOutput(options.strOut, png, options.bForce) ? kExitOk : kExitFailed;
 }
 
 } // namespace

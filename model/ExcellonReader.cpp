@@ -391,7 +391,7 @@ int CParse::SplitWords(uint32_t line, const char* p, const char* end, CWord* wor
         }
         if (!IsLetter(*p)) {
             if (c < 0x20 || c >= 0x7F)
-                Refuse(line, "binary data: this is not a text drill file");
+                Refuse(line, "binary data: this is not a text drill file; export it as Excellon text");
             Refuse(line, std::string("unexpected character '") + *p + "'");
         }
         if (count == kMaxWords)
@@ -477,7 +477,8 @@ void CParse::ReadUnitsOptions(uint32_t line, const char* p, const char* end, con
 
 ELineKind CParse::ReadMCode(uint32_t line, int code, const char* options, const char* end)
 {
-    if (options && code != 71 && code != 72)
+    // Units take options; canned text takes its text ("M97,ABC").
+    if (options && code != 71 && code != 72 && code != 97 && code != 98)
         Refuse(line, "unexpected ','");
     switch (code) {
     case 48:
@@ -525,10 +526,12 @@ ELineKind CParse::ReadMCode(uint32_t line, int code, const char* options, const 
     case 70:
     case 80:
     case 90:
-        Refuse(line, "mirror or axis-swap code M" + FormatC("%02d", code));
+        Refuse(line, "mirror or axis-swap code M" + FormatC("%02d", code) +
+                         ": mirror the board in your CAM tool and export the file without it");
     case 97:
     case 98:
-        Refuse(line, "canned text code M" + FormatC("%02d", code));
+        Refuse(line, "canned text code M" + FormatC("%02d", code) +
+                         ": export the text as holes in your CAM tool, or leave it out");
     default:
         Refuse(line, "unknown code M" + FormatC("%02d", code));
     }

@@ -40,12 +40,13 @@ TEST_P(CliWarning, SaidOnStandardErrorOnly)
     EXPECT_EQ(dump.status, 0);
     EXPECT_EQ(dump.out, FormatJobDump(job));
     EXPECT_EQ(dump.err, expectedErr);
-    // Every command that reads a file says the same.
+    // Every command that reads a file as the window does says the same.
+    // (optimize writes the file's own text back, so it always takes the
+    // file's reading, which refuses most of these files: OptimizeCliTest.)
     CScratchDir dir;
     const std::vector<std::vector<std::string>> others = {
         {CLI_PATH, "info", path, "--as-window"},
         {CLI_PATH, "render", path, "--as-window", "-o", dir.Path() + "/out.png"},
-        {CLI_PATH, "optimize", path, "-o", dir.Path() + "/out.drl"},
     };
     for (const std::vector<std::string>& argv : others) {
         const ProcessResult run = RunProgram(argv);
@@ -54,15 +55,22 @@ TEST_P(CliWarning, SaidOnStandardErrorOnly)
     }
 }
 
-// The file's own reading warns too when it finds no holes.
+// The file's own reading warns too when it finds no holes, in info and in
+// optimize, which writes such a file back as it is.
 TEST(CliWarningFileReading, NoHolesFound)
 {
     for (const char* file : {"hostile/empty.drl", "hostile/header-only.drl"}) {
         const std::string path = DataFile(file);
-        const ProcessResult run = RunProgram({CLI_PATH, "info", path});
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "pertolan-cli: " + path + ": warning: no holes found\n");
-        EXPECT_NE(run.out.find("travel in file order"), std::string::npos) << run.out;
+        CScratchDir dir;
+        for (const std::vector<std::string>& argv :
+             {std::vector<std::string>{CLI_PATH, "info", path},
+              std::vector<std::string>{CLI_PATH, "optimize", path, "-o", dir.Path() + "/out.drl"}}) {
+            const ProcessResult run = RunProgram(argv);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "pertolan-cli: " + path + ": warning: no holes found\n");
+            EXPECT_NE(run.out.find("travel in file order"), std::string::npos) << run.out;
+        }
+        EXPECT_EQ(ReadWholeFile(dir.Path() + "/out.drl"), ReadWholeFile(path));
     }
 }
 

@@ -223,7 +223,7 @@ const std::vector<RefusalCase> kRefusals = {
     {"M02 repeat pattern", Lines({"T1C0.8", "X1", "M02X1000"}), 3, "more than one code"},
     {"M02 alone", Lines({"T1C0.8", "X1", "M02"}), 3, "M02"},
     {"M08 end of step and repeat", Lines({"M08"}), 1, "M08"},
-    {"M97 canned text", Lines({"M97,ABC"}), 1, "unexpected ','"},
+    {"M97 canned text", Lines({"M97,ABC"}), 1, "canned text"},
     {"M98 canned text", Lines({"M98"}), 1, "canned text"},
     {"M70 swap axes", Lines({"M70"}), 1, "mirror"},
     {"M80 mirror", Lines({"M80"}), 1, "mirror"},

@@ -12,7 +12,7 @@
 #include "tests/support/PngDecode.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
-#include "model/DrillWriter.h"
+#include "tests/support/DrillWriter.h"
 #include "tests/support/TestCases.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "OutTargets.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
-#include "model/DrillWriter.h"
+#include "tests/support/DrillWriter.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
 

@@ -13,10 +13,8 @@
 
 #include "OutTargets.h"
 #include "TestSupport.h"
-#include "model/DrillReader.h"
-#include "model/DrillWriter.h"
+#include "model/ExcellonReader.h"
 #include "model/Improve.h"
-#include "model/JobText.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
 #include "tests/support/TestCases.h"
@@ -25,32 +23,32 @@ namespace {
 
 using namespace out_target;
 
-// A job with several tools whose file order is far from short, written with
-// our own writer so that its coordinates are whole thousandths.
+// A file of three tools whose file order is far from short, in whole
+// micrometres under a stated format, so that every reading agrees on it.
 std::string WriteInput(const CScratchDir& dir, const std::string& name, int pointsPerTool)
 {
     std::mt19937 random(5);
-    CDrillData job;
-    for (int t = 0; t < 3; ++t) {
-        CDrillTool tool(t + 1, 0.5 + 0.25 * t);
+    std::string text = "M48\nMETRIC,TZ,000.000\nT1C0.500\nT2C0.750\nT3C1.000\n%\n";
+    for (int t = 1; t <= 3; ++t) {
+        text += "T" + std::to_string(t) + "\n";
         for (int j = 0; j < pointsPerTool; ++j)
-            tool.Add(CDrillPoint(double(random() % 200000) * 0.001, double(random() % 150000) * 0.001));
-        job.AddTool(tool);
+            text += "X" + std::to_string(random() % 200000) + "Y" + std::to_string(random() % 150000) + "\n";
     }
-    const std::string path = dir.Path() + "/" + name;
-    std::string problem;
-    if (WriteDrillFile(job, path, false, problem) != WriteResult::Written)
-        ADD_FAILURE() << problem;
-    return path;
+    return dir.Write(name, text + "M30\n");
 }
 
+// The file's own reading of a drill file as a job.
 std::unique_ptr<CDrillData> Load(const std::string& path)
 {
     auto job = std::make_unique<CDrillData>();
-    EXPECT_EQ(ReadDrillFile(*job, path), ReadResult::Read) << path;
+    CExcellonReading reading;
+    EXPECT_EQ(ReadExcellonFile(path, CReadOptions(), reading), EExcellonResult::Read) << path;
+    ToDrillData(reading, *job);
     return job;
 }
 
+// One block per tool, in the order of the tools: the write-back orders each
+// as the job's passes do.
 std::vector<ToolSummary> ExpectedTools(const std::string& in, bool improve)
 {
     const std::unique_ptr<CDrillData> job = Load(in);
@@ -76,19 +74,12 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
         const std::unique_ptr<CDrillData> written = Load(out);
         EXPECT_TRUE(SameTools(SummarizeTools(*written), ExpectedTools(in, improve)));
 
-        // The written file's dump is the optimised input's dump.
         const std::unique_ptr<CDrillData> expected = Load(in);
         const double fileOrder = JobTravel(*expected);
         expected->OptimizeOrder();
         const double greedy = JobTravel(*expected);
         if (improve)
             ImproveOrder(*expected);
-        const std::string dump = RunProgram({CLI_PATH, "dump", out, "--as-window"}).out;
-        EXPECT_EQ(dump, FormatJobDump(*expected));
-        if (!improve) {
-            EXPECT_EQ(dump, RunProgram({CLI_PATH, "dump", in, "--optimize", "--as-window"}).out);
-        }
-
         EXPECT_NE(run.out.find("travel in file order"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(FormatC("%.3f", fileOrder)), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(FormatC("%.3f", greedy)), std::string::npos) << run.out;
@@ -159,21 +150,6 @@ TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWholeFile(out), before);
     EXPECT_EQ(Folder(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
-}
-
-// A travel too long for a double is printed as "inf", and no saving is
-// worked out from it (it would read "-nan %"); the file is written all the same.
-TEST(OptimizeCli, InfiniteTravelIsPrintedAsInfWithoutASaving)
-{
-    CScratchDir dir;
-    const std::string in = std::string(TEST_DATA_DIR) + "/travel-overflow.drl";
-    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("travel in file order               inf mm\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("travel improved"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("saving"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
-    EXPECT_TRUE(SameTools(SummarizeTools(*Load(dir.Path() + "/out.drl")), ExpectedTools(in, true)));
 }
 
 TEST(OptimizeCli, UsageErrors)
@@ -280,5 +256,91 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
 }
+
+// The reading options choose the geometry that orders the holes; the text
+// written is the file's own in every case. Under leading zeros X15 is 15
+// inches, X0015 0.15 and X9 90; under trailing zeros, and in the window's
+// geometry, X15 and X0015 are one place and X9 is nearest the origin.
+TEST(OptimizeCli, ReadingOptionsChooseTheGeometry)
+{
+    const std::string header = "M48\nINCH\nT1C0.020\n%\nT1\n";
+    const std::string body = "X15Y15\nX0015Y0015\nX9Y9\n";
+    struct {
+        const char* flag;
+        const char* written;
+    } const rows[] = {
+        {"--zeros=LZ", "X0015Y0015\nX15Y15\nX9Y9\n"},
+        {"--zeros=TZ", "X9Y9\nX0015Y0015\nX15Y15\n"},
+        {"--as-window", "X9Y9\nX0015Y0015\nX15Y15\n"},
+    };
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", header + body + "M30\n");
+    for (const auto& row : rows) {
+        const std::string out = dir.Path() + "/out" + row.flag + ".drl";
+        const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, row.flag});
+        ASSERT_EQ(run.status, 0) << row.flag << ": " << run.err;
+        EXPECT_EQ(ReadWholeFile(out), header + row.written + "M30\n") << row.flag;
+    }
+    // One block, nothing kept: the window's reading of OUT is its optimised job.
+    EXPECT_EQ(RunProgram({CLI_PATH, "dump", dir.Path() + "/out--as-window.drl", "--as-window"}).out,
+              RunProgram({CLI_PATH, "dump", in, "--as-window", "--optimize"}).out);
+}
+
+// Files whose holes no reordering can move faithfully: refused whole, at the
+// line that says why, with nothing written.
+struct ConstructCase : NamedCase {
+    std::string input;
+    int line;
+    const char* says; // part of the message: the construct, or what to do
+};
+
+const std::string kOneTool = "M48\nMETRIC,TZ,000.000\nT1C0.500\n%\n"; // the body starts on line 5
+
+// clang-format off
+const ConstructCase kRefusedConstructs[] = {
+    {{"G91"},                 kOneTool + "G91\nT1\nX1000Y0\nX2000Y0\nM30\n",            5, "'G91' sets incremental"},
+    {{"IciOn"},               "M48\nMETRIC,TZ,000.000\nICI,ON\nT1C0.500\n%\nT1\nX1000Y0\nM30\n",
+                                                                                         3, "absolute coordinates"},
+    {{"G91OnAHoleLine"},      kOneTool + "T1\nX1000Y0\nG91X1000Y0\nM30\n",             7, "'G91X1000Y0' sets incremental"},
+    {{"M25"},                 kOneTool + "T1\nX1000Y0\nM25\nM30\n",                    7, "M25: expand the patterns"},
+    {{"M26"},                 kOneTool + "T1\nX1000Y0\nM26\nM30\n",                    7, "M26"},
+    {{"M01"},                 kOneTool + "T1\nX1000Y0\nM01\nM30\n",                    7, "M01"},
+    {{"M02"},                 kOneTool + "T1\nX1000Y0\nM02\nM30\n",                    7, "M02"},
+    {{"M08"},                 kOneTool + "T1\nX1000Y0\nM08\nM30\n",                    7, "M08"},
+    {{"M97"},                 kOneTool + "T1\nX1000Y0\nM97\nM30\n",                    7, "canned text code M97: export the text as holes"},
+    {{"M98"},                 kOneTool + "T1\nX1000Y0\nM98\nM30\n",                    7, "canned text code M98: export"},
+    {{"M70"},                 kOneTool + "T1\nX1000Y0\nM70\nM30\n",                    7, "M70: mirror the board"},
+    {{"M80"},                 kOneTool + "T1\nX1000Y0\nM80\nM30\n",                    7, "M80: mirror"},
+    {{"M90"},                 kOneTool + "T1\nX1000Y0\nM90\nM30\n",                    7, "M90: mirror"},
+    {{"UnitsAfterAHole"},     kOneTool + "T1\nX1000Y0\nINCH\nX0010Y0\nM30\n",          7, "'INCH' changes the units"},
+    {{"M71AfterAHole"},       "M48\nINCH,TZ\nT1C0.020\n%\nT1\nX1000Y0\nM71\nX1000Y0\nM30\n",
+                                                                                         7, "'M71' changes the units"},
+    {{"ZerosAfterAHole"},     kOneTool + "T1\nX1000Y0\nMETRIC,LZ\nX1000Y0\nM30\n",     7, "export the file in one format"},
+    {{"AHoleWithNoTool"},     kOneTool + "X1000Y1000\nT1\nX2000Y0\nM30\n",             5, "no tool selected"},
+    // The window's reading takes exponents (its travel can overflow to
+    // "inf"); the file's reading, which optimize writes back, does not.
+    {{"AnExponent"},          kOneTool + "T1\nX-179769e303\nX179769e303\nM30\n",   6, "unexpected E"},
+    {{"CannedTextWithItsText"}, kOneTool + "T1\nX1000Y0\nM97,PCB 1\nM30\n",          7, "canned text code M97"},
+    {{"NotText"},             std::string("M48\n\x7f" "ELF\x02\x01\x01\0\0\0", 14),     2, "export it as Excellon text"},
+};
+// clang-format on
+
+class OptimizeRefusesConstruct : public testing::TestWithParam<ConstructCase> {};
+
+TEST_P(OptimizeRefusesConstruct, NamesTheFileAndTheLineAndWritesNothing)
+{
+    const ConstructCase& c = GetParam();
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", c.input);
+    const std::string out = dir.Path() + "/out.drl";
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(in + ": line " + std::to_string(c.line) + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OptimizeRefusesConstruct, testing::ValuesIn(kRefusedConstructs), CaseName());
 
 } // namespace

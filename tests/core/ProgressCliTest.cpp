@@ -13,7 +13,7 @@
 
 #include "PseudoTerminal.h"
 #include "TestSupport.h"
-#include "model/DrillWriter.h"
+#include "tests/support/DrillWriter.h"
 #include "tests/support/TestCases.h"
 
 namespace {
@@ -35,12 +35,32 @@ std::string WriteJob(const CScratchDir& dir, const std::string& name, int tools,
     return path;
 }
 
-// A job whose local search takes far longer than a second even on a fast
-// machine, so that --improve=1 runs for its whole second.
+// A million random holes in one tool, whose local search takes a few
+// seconds on all of 15 cores: --improve=1 runs its whole second, and a
+// search without a limit still runs when the line appears. Written with
+// decimal points, which every reading reads alike, and without the writer's
+// exact shortest decimals, which would take longer than the runs.
 std::string WriteLongJob(const CScratchDir& dir)
 {
-    return WriteJob(dir, "long.drl", 1, 200000);
+    std::mt19937 random(7);
+    std::string text = "M48\nMETRIC\nT1C0.600\n%\nT1\n";
+    auto millimetres = [&](unsigned thousandths) {
+        const std::string fraction = std::to_string(1000 + thousandths % 1000).substr(1);
+        return std::to_string(thousandths / 1000) + "." + fraction;
+    };
+    for (int j = 0; j < 1000000; ++j)
+        text += "X" + millimetres(random() % 400000) + "Y" + millimetres(random() % 300000) + "\n";
+    return dir.Write("long.drl", text + "M30\n");
 }
+
+// What a search that the time limit stopped prints, its figures taken out.
+const std::vector<std::string> kStoppedSummary = {
+    "travel in file order # mm",
+    "travel after greedy # mm",
+    "travel improved # mm",
+    "improvement stopped when the time was up",
+    "saving # %",
+};
 
 // The rows of a summary with its figures taken out: what stays the same
 // from one time-limited search to the next.
@@ -48,7 +68,7 @@ std::vector<std::string> Labels(const std::vector<std::string>& rows)
 {
     std::vector<std::string> labels;
     for (const std::string& row : rows)
-        labels.push_back(std::regex_replace(row, std::regex("[-0-9.]+"), "#"));
+        labels.push_back(std::regex_replace(row, std::regex(" +[-0-9.]+ "), " # "));
     return labels;
 }
 
@@ -116,8 +136,8 @@ TEST(ProgressCli, LongImproveShowsItsLineThenTheSummary)
 
     const ProcessResult piped = RunProgram({CLI_PATH, "optimize", in, "-o", dir.Path() + "/piped.drl", "--improve=1"});
     EXPECT_EQ(piped.err, "");
-    EXPECT_EQ(Labels(screen.Rows()), Labels(TextRows(piped.out)));
-    EXPECT_EQ(TextRows(piped.out).size(), 5u) << piped.out; // travels, "stopped when the time was up", saving
+    EXPECT_EQ(Labels(screen.Rows()), kStoppedSummary);
+    EXPECT_EQ(Labels(TextRows(piped.out)), kStoppedSummary);
 }
 
 TEST(ProgressCli, QuietShowsNothingOnATerminal)
@@ -128,7 +148,7 @@ TEST(ProgressCli, QuietShowsNothingOnATerminal)
         RunOnTerminal({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve=1", "--quiet"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.bytes.find('\r'), std::string::npos) << run.bytes;
-    EXPECT_EQ(TextRows(run.bytes).size(), 5u) << run.bytes;
+    EXPECT_EQ(Labels(TextRows(run.bytes)), kStoppedSummary);
 }
 
 // Ctrl-C typed while the line shows: the terminal's "^C" goes with the
@@ -164,10 +184,7 @@ TEST(ProgressCli, CtrlCLeavesTheMessageAndTheSummary)
         "improvement stopped by the interrupt",
         "saving # %",
     };
-    std::vector<std::string> rows = screen.Rows();
-    for (std::string& row : rows)
-        row = std::regex_replace(row, std::regex(" +[-0-9.]+ "), " # ");
-    EXPECT_EQ(rows, expected) << run.bytes;
+    EXPECT_EQ(Labels(screen.Rows()), expected) << run.bytes;
 }
 
 // --progress into a log: whole lines of the steps, at most one a second.
@@ -180,16 +197,16 @@ TEST(ProgressCli, ProgressOptionGivesPlainLines)
         RunProgram({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve=1.5", "--progress"});
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(TextRows(run.out).size(), 5u) << run.out;
+    EXPECT_EQ(Labels(TextRows(run.out)), kStoppedSummary);
     ASSERT_FALSE(run.err.empty());
     ASSERT_EQ(run.err.back(), '\n');
     const std::vector<std::string> lines = TextRows(run.err);
     EXPECT_LE(double(lines.size()), std::floor(seconds) + 1.0);
-    const std::regex step("pertolan-cli: (reading: [0-9]+ % \\([0-9.]+ of [0-9.]+ MB\\)|"
-                          "optimising: [0-9]+ % \\([0-9]+ of 200000 holes\\)|"
+    const std::regex step("pertolan-cli: ((loading|reading): [0-9]+ % \\([0-9.]+ of [0-9.]+ MB\\)|"
+                          "optimising: [0-9]+ % \\([0-9]+ of 1000000 holes\\)|"
                           "improving: [0-9]:[0-9]{2} of 0:02, [0-9]:[0-9]{2} left(, travel [-+][0-9.]+ % "
-                          "\\([0-9]+ of [0-9]+ mm\\))?(, Ctrl-C ends it early)?|"
-                          "writing: [0-9]+ % \\([0-9]+ of 200000 holes\\))");
+                          "\\([0-9]+ of [0-9]+ mm\\))?(, [0-9]+ % done)?(, Ctrl-C ends it early)?|"
+                          "writing: [0-9]:[0-9]{2})");
     bool improving = false;
     for (const std::string& line : lines) {
         EXPECT_TRUE(std::regex_match(line, step)) << line;

@@ -10,10 +10,11 @@
 
 #include "TestSupport.h"
 #include "model/DrillReader.h"
-#include "model/DrillWriter.h"
 #include "model/ExcellonReader.h"
-#include "model/JobText.h"
 #include "model/Optimizer.h"
+#include "model/WriteBack.h"
+#include "platform/FileBytes.h"
+#include "tests/support/DrillWriter.h"
 
 namespace {
 
@@ -32,30 +33,13 @@ void FillJob(CDrillData& job)
 
 const int64_t kHoles = 1 + 4095 + 4096 + 9000;
 
-struct CountedStep {
-    const char* name;
-    std::function<void(CDrillData& job, std::atomic<int64_t>& counter)> run;
-};
-
-TEST(ProgressCounters, StepsCountEveryHole)
+TEST(ProgressCounters, GreedyPassCountsEveryHole)
 {
-    const CountedStep steps[] = {
-        {"greedy pass", [](CDrillData& job, std::atomic<int64_t>& c) { job.OptimizeOrder(&c); }},
-        {"drill file",
-         [](CDrillData& job, std::atomic<int64_t>& c) {
-             std::string text, problem;
-             EXPECT_TRUE(FormatDrillFile(job, text, problem, &c)) << problem;
-         }},
-        {"dump", [](CDrillData& job, std::atomic<int64_t>& c) { FormatJobDump(job, &c); }},
-    };
-    for (const CountedStep& step : steps) {
-        SCOPED_TRACE(step.name);
-        CDrillData job;
-        FillJob(job);
-        std::atomic<int64_t> counter{0};
-        step.run(job, counter);
-        EXPECT_EQ(counter.load(), kHoles);
-    }
+    CDrillData job;
+    FillJob(job);
+    std::atomic<int64_t> counter{0};
+    job.OptimizeOrder(&counter);
+    EXPECT_EQ(counter.load(), kHoles);
 }
 
 // A tool's pass adds to the count it finds, so that the passes over several
@@ -71,7 +55,8 @@ TEST(ProgressCounters, ToolPassAddsToTheCount)
     EXPECT_EQ(counter.load(), 100 + 9000 + 1);
 }
 
-// Both readings count to the file's size, over reads of many chunks.
+// The readings count to the file's size, over reads of many chunks, and the
+// write-back's greedy pass counts every hole of the file's blocks.
 TEST(ProgressCounters, ReadingsCountEveryByte)
 {
     CScratchDir dir;
@@ -88,12 +73,28 @@ TEST(ProgressCounters, ReadingsCountEveryByte)
     ASSERT_EQ(ReadDrillFile(read, path, 0, &windowBytes), ReadResult::Read);
     EXPECT_EQ(windowBytes.load(), size);
 
-    std::atomic<uint64_t> fileBytes{0};
+    std::atomic<uint64_t> loaded{0};
+    CFileBytes bytes;
+    ASSERT_EQ(ReadFileBytes(path, bytes, 32768, &loaded), FileBytesResult::Read);
+    EXPECT_EQ(loaded.load(), size);
+
+    std::atomic<uint64_t> parsed{0};
     CReadOptions options;
-    options.m_pBytesParsed = &fileBytes;
+    options.m_pBytesParsed = &parsed;
     CExcellonReading reading;
-    ASSERT_EQ(ReadExcellonFile(path, options, reading), EExcellonResult::Read);
-    EXPECT_EQ(fileBytes.load(), size);
+    ASSERT_EQ(ReadExcellonBytes(std::move(bytes), options, reading), EExcellonResult::Read);
+    EXPECT_EQ(parsed.load(), size);
+
+    CWriteBack plan;
+    PlanWriteBack(reading, EGeometry::File, plan);
+    ASSERT_FALSE(plan.Refused()) << plan.m_strError;
+    int64_t inBlocks = 0;
+    for (const CHoleBlock& block : plan.m_blocks)
+        inBlocks += block.m_nHoles;
+    ASSERT_GT(inBlocks, 4096);
+    std::atomic<int64_t> placed{0};
+    OrderBlocksGreedy(plan, &placed);
+    EXPECT_EQ(placed.load(), inBlocks);
 }
 
 } // namespace

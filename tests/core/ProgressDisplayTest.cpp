@@ -48,10 +48,10 @@ INSTANTIATE_TEST_SUITE_P(Progress, ClockTest, testing::ValuesIn(kClockCases), Ca
 // too long for the line is cut to it.
 TEST(ProgressText, FitsWholePartsIntoTheWidth)
 {
-    const std::vector<std::string> parts = {"improving: 0:07", "travel -6.2 %", "tool 3 of 8"};
-    EXPECT_EQ(FitParts(parts, 100), "improving: 0:07, travel -6.2 %, tool 3 of 8");
-    EXPECT_EQ(FitParts(parts, 43), "improving: 0:07, travel -6.2 %, tool 3 of 8");
-    EXPECT_EQ(FitParts(parts, 42), "improving: 0:07, travel -6.2 %");
+    const std::vector<std::string> parts = {"improving: 0:07", "travel -6.2 %", "34 % done"};
+    EXPECT_EQ(FitParts(parts, 100), "improving: 0:07, travel -6.2 %, 34 % done");
+    EXPECT_EQ(FitParts(parts, 41), "improving: 0:07, travel -6.2 %, 34 % done");
+    EXPECT_EQ(FitParts(parts, 40), "improving: 0:07, travel -6.2 %");
     EXPECT_EQ(FitParts(parts, 16), "improving: 0:07");
     EXPECT_EQ(FitParts(parts, 9), "improving");
 }
@@ -86,11 +86,11 @@ TEST(ProgressText, Improving)
               (std::vector<std::string>{"improving: 0:00 of 0:30, 0:30 left", "Ctrl-C ends it early"}));
     progress.m_dGreedyTravel = 2678904.627;
     progress.m_dBestTravel = 2512345.2;
-    progress.m_nTools = 8;
-    progress.m_nToolsDone = 2;
+    progress.m_nPoints = 600;
+    progress.m_nPointsDone = 209;
     EXPECT_EQ(limited.Describe(7.2),
               (std::vector<std::string>{"improving: 0:07 of 0:30, 0:23 left", "travel -6.2 % (2512345 of 2678905 mm)",
-                                        "tool 3 of 8", "Ctrl-C ends it early"}));
+                                        "34 % done", "Ctrl-C ends it early"}));
     // Past the limit the search is finishing its last move.
     EXPECT_EQ(limited.Describe(30.4)[0], "improving: 0:30 of 0:30, 0:00 left");
     stop = true;
@@ -98,11 +98,11 @@ TEST(ProgressText, Improving)
               (std::vector<std::string>{"improving: interrupted", "writing the best order found so far",
                                         "a second Ctrl-C aborts"}));
 
-    // No limit, one tool, no Ctrl-C handling; an overflowed travel shows no figures.
+    // No limit, no count of the work yet, no Ctrl-C handling; an overflowed
+    // travel shows no figures.
     CImproveProgress one;
     one.m_dGreedyTravel = std::numeric_limits<double>::infinity();
     one.m_dBestTravel = std::numeric_limits<double>::infinity();
-    one.m_nTools = 1;
     CProgressStep unlimited = CProgressStep::Improve(one, 0.0, nullptr);
     EXPECT_EQ(unlimited.Describe(65.0), std::vector<std::string>{"improving: 1:05"});
 }

@@ -1,4 +1,4 @@
-#include "model/DrillWriter.h"
+#include "tests/support/DrillWriter.h"
 
 #include <charconv>
 #include <cmath>
@@ -148,10 +148,11 @@ bool FormatDiameter(double millimetres, std::string& text)
     return true;
 }
 
-bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& problem, std::atomic<int64_t>* pWritten)
+bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& problem)
 {
-    int64_t written = 0;
-    std::string header = "M48\nMETRIC,TZ\n";
+    // The digits stated too: the file's own reading then reads whole
+    // thousandths as the window does, where it would otherwise guess them.
+    std::string header = "M48\nMETRIC,TZ,000.000\n";
     std::string body;
     std::unordered_set<int32_t> numbers;
     std::string x, y, diameter;
@@ -180,21 +181,17 @@ bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& prob
                 return false;
             }
             body += "X" + x + "Y" + y + "\n";
-            if (pWritten && (++written & 4095) == 0)
-                pWritten->store(written, std::memory_order_relaxed);
         }
     }
-    if (pWritten)
-        pWritten->store(written, std::memory_order_relaxed);
     text = header + "%\n" + body + "M30\n";
     return true;
 }
 
-WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace, std::string& problem,
-                           std::atomic<int64_t>* pWritten)
+WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace,
+                           std::string& problem)
 {
     std::string text;
-    if (!FormatDrillFile(job, text, problem, pWritten))
+    if (!FormatDrillFile(job, text, problem))
         return WriteResult::NotRepresentable;
     switch (WriteFileAtomically(path, text, replace, problem)) {
     case FileWriteResult::Written:

@@ -1,9 +1,9 @@
-// The drill-file writer: a job as an Excellon-style text file that the reader
-// (model/DrillReader.h) reads back to exactly the same job.
+// A writer of test inputs: a job as a drill file in one fixed dialect that
+// the window's reader (model/DrillReader.h) reads back to exactly the same
+// job. The program writes no such file: `optimize` writes the input itself
+// with its holes moved (model/WriteBack.h).
 #pragma once
 
-#include <atomic>
-#include <cstdint>
 #include <string>
 
 #include "model/DrillData.h"
@@ -25,17 +25,14 @@ bool FormatCoordinate(double millimetres, std::string& text);
 bool FormatDiameter(double millimetres, std::string& text);
 
 // The job as a drill file:
-//   M48, METRIC,TZ, one T<n>C<diameter> per tool, %   (the header)
+//   M48, METRIC,TZ,000.000, one T<n>C<diameter> per tool, %   (the header)
 //   T<n>, then X<x>Y<y> per point, for each tool       (the body)
 //   M30
 // Tools without points are left out, as the reader drops them. A job that the
 // reader could not give back exactly (two tools with points under one number,
 // a coordinate or diameter without an exact decimal) gives false and a
-// sentence in `problem` naming the tool and point. `pWritten`, when given,
-// receives the points formatted so far (stored relaxed every few thousand
-// points and at the end, for another thread to show progress).
-bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& problem,
-                     std::atomic<int64_t>* pWritten = nullptr);
+// sentence in `problem` naming the tool and point.
+bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& problem);
 
 enum class WriteResult {
     Written,
@@ -46,6 +43,5 @@ enum class WriteResult {
 
 // Writes the job to `path` as FormatDrillFile gives it, atomically: the file
 // holds its old content or all of the new one (platform/AtomicFile.h).
-// `pWritten` counts the points formatted, as for FormatDrillFile.
-WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace, std::string& problem,
-                           std::atomic<int64_t>* pWritten = nullptr);
+WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace,
+                           std::string& problem);
