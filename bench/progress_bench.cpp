@@ -4,14 +4,15 @@
 // it ten times a second, in turns (ABBA...), so that both see the same
 // machine and neither always runs second.
 //
-//   progress_bench [--runs N | --once plain|counted] [--improve FILE [--improve-runs M]] FILE...
+//   progress_bench [--runs N | --once plain|counted] [--improve FILE [--improve-runs M] [--threads T]] FILE...
 //
 // Per FILE: the window's reading, the loading of the file's bytes and their
 // reading as the file says, and the greedy pass; with --improve, the local
 // search without a time limit on that file's greedy order (deterministic:
 // both variants do the same work). Times are medians of N runs (default 6;
 // the search 4: even, for as many turns in each order), CPU seconds of the
-// working thread and wall seconds. See bench/README.md.
+// process (every thread of the work, and the display's) and wall seconds.
+// See bench/README.md.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,10 +40,11 @@
 
 namespace {
 
-double ThreadSeconds()
+// CPU time of the whole process: the work's threads and the display's.
+double CpuSeconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
 }
 
@@ -78,7 +80,8 @@ std::FILE* g_pNull = nullptr;
 // With --once, each step runs once in that variant alone and nothing is
 // timed: for counting instructions, which a busy machine does not disturb,
 // under valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes.
-// Only the step's work is collected, and each step is dumped under its name.
+// Only the steps are collected, each dumped under its name, one file per
+// thread: the display's is the second thread of a counted run.
 enum class EOnce { No, Plain, Counted };
 EOnce g_once = EOnce::No;
 
@@ -107,9 +110,9 @@ void Measure(const Step& step, int runs)
             Times& times = withCounter ? counted : plain;
             CProgressDisplay display(withCounter ? EProgressShow::Line : EProgressShow::None, g_pNull);
             SetProgressDisplay(&display);
-            const double cpu = ThreadSeconds(), wall = WallSeconds();
+            const double cpu = CpuSeconds(), wall = WallSeconds();
             step.work(withCounter);
-            times.cpu.push_back(ThreadSeconds() - cpu);
+            times.cpu.push_back(CpuSeconds() - cpu);
             times.wall.push_back(WallSeconds() - wall);
             SetProgressDisplay(nullptr);
         }
@@ -187,6 +190,10 @@ void BenchFile(const std::string& path, int runs)
             runs);
 }
 
+// The search's threads (0: one per core); its result is the same for any
+// number. Under callgrind one thread keeps the whole search in one count.
+int g_nThreads = 0;
+
 void BenchImprove(const std::string& path, int runs)
 {
     if (g_once == EOnce::No)
@@ -201,10 +208,33 @@ void BenchImprove(const std::string& path, int runs)
              [&](bool counted) {
                  CImproveControl control;
                  control.m_pProgress = counted ? &progress : nullptr;
+                 control.m_nThreads = g_nThreads;
                  const CShownStep s(CProgressStep::Improve(progress, 0.0, nullptr));
                  ImproveOrder(work, control);
              }},
             runs);
+}
+
+// What one redraw of the improving line costs the display thread: the text
+// made from the counters, fitted to the line and written, as Show does.
+void BenchRedraw()
+{
+    CImproveProgress progress;
+    progress.m_dGreedyTravel = 2668909.021;
+    progress.m_dBestTravel = 2174294.5;
+    progress.m_nPoints = 1000000;
+    progress.m_nPointsDone = 670000;
+    std::atomic<bool> stop{false};
+    CProgressStep step = CProgressStep::Improve(progress, 30.0, &stop);
+    const int kRedraws = 200000;
+    const double start = CpuSeconds();
+    for (int i = 0; i < kRedraws; ++i) {
+        const std::string line = "\r" + FitParts(step.Describe(7.2), 99);
+        std::fwrite(line.data(), 1, line.size(), g_pNull);
+    }
+    const double each = (CpuSeconds() - start) / kRedraws;
+    std::printf("one redraw of the improving line: %.2f us of CPU; ten a second: %.4f %% of a core\n", 1e6 * each,
+                100.0 * 10.0 * each);
 }
 
 } // namespace
@@ -221,6 +251,8 @@ int main(int argc, char** argv)
             improveRuns = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--improve") == 0 && i + 1 < argc)
             improve = argv[++i];
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+            g_nThreads = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--once") == 0 && i + 1 < argc)
             g_once = std::strcmp(argv[++i], "counted") == 0 ? EOnce::Counted : EOnce::Plain;
         else
@@ -228,7 +260,7 @@ int main(int argc, char** argv)
     }
     if (files.empty() && improve.empty()) {
         std::fprintf(stderr, "usage: progress_bench [--runs N | --once plain|counted] [--improve FILE "
-                             "[--improve-runs M]] FILE...\n");
+                             "[--improve-runs M] [--threads T]] FILE...\n");
         return 2;
     }
     g_pNull = std::fopen("/dev/null", "w");
@@ -239,5 +271,7 @@ int main(int argc, char** argv)
         BenchFile(file, runs);
     if (!improve.empty())
         BenchImprove(improve, improveRuns);
+    if (g_once == EOnce::No)
+        BenchRedraw();
     return 0;
 }
