@@ -3,8 +3,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/Cli.h"
+#include "platform/CommandLine.h"
 
 namespace {
 
@@ -70,12 +72,25 @@ bool FindEmptyValue(int argc, char** argv, std::string& option)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char** nativeArgv)
 {
+    WriteStandardStreamsAsBytes();
+    // The arguments as UTF-8, which the file layer takes on every system.
+    std::vector<std::string> args = ProgramArguments(argc, nativeArgv);
+    std::vector<char*> argvUtf8;
+    for (std::string& arg : args)
+        argvUtf8.push_back(&arg[0]);
+    argvUtf8.push_back(nullptr);
+    argc = int(args.size());
+    char** const argv = argvUtf8.data();
+
     CLI::App app("Reads Excellon drill files, as the Pertolan window does, and optimises their "
                  "drilling order.",
                  "pertolan-cli");
     app.formatter(std::make_shared<CHelpFormatter>());
+    // On Windows CLI11 would take "/name" for an option, and so an absolute
+    // path; options are "--name" on every system. Subcommands copy this.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.footer("'pertolan-cli COMMAND --help' shows one command's options.\n"
                "Exit status: 0 done, 1 failed, 2 wrong usage.");

@@ -4,9 +4,12 @@
 # What building and running the two programs needs.
 PERTOLAN_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config \
 qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core"
-# What the tests, the fuzz targets and the benchmarks need beyond that.
+# What the tests, the fuzz targets and the benchmarks need beyond that; the
+# last line is for the Windows stage (scripts/test-windows): the cross
+# compiler, zlib for it, GoogleTest's sources and wine.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
-clang libclang-rt-14-dev valgrind"
+clang libclang-rt-14-dev valgrind \
+g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64"
 
 missing_packages() {
   local missing="" p

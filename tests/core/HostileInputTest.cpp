@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "model/DrillWriter.h"
 #include "model/JobText.h"
 #include "platform/Raster.h"
+#include "tests/support/PosixOnly.h"
 #include "tests/support/TestCases.h"
 #include "ui/LayoutDrawing.h"
 
@@ -125,10 +127,15 @@ class CScratchDir
 public:
     CScratchDir()
     {
-        char name[] = "/tmp/pertolan-hostile-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        if (made)
-            m_strPath = made;
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100 && m_strPath.empty(); ++attempt) {
+            const std::filesystem::path folder =
+                std::filesystem::temp_directory_path() / ("pertolan-hostile-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(folder, error))
+                m_strPath = folder.string();
+        }
     }
     ~CScratchDir()
     {
@@ -373,23 +380,39 @@ TEST_P(HostilePath, FailsAndKeepsThePreviousJob)
     EXPECT_EQ(Snapshot(job), before);
 }
 
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Paths, HostilePath, ::testing::Values(
-    UnreadablePath{"Directory",       kHostileDir,                              ReadResult::CannotOpen},
-    UnreadablePath{"DevZero",         "/dev/zero",                              ReadResult::CannotOpen},
-    UnreadablePath{"DevNull",         "/dev/null",                              ReadResult::CannotOpen},
-    UnreadablePath{"Missing",         kHostileDir + "/no-such-file.drl",        ReadResult::CannotOpen},
-    UnreadablePath{"EmptyPath",       "",                                       ReadResult::CannotOpen},
-    // The name stops at the NUL for the system, so it names another file.
-    UnreadablePath{"NulInPath",       kHostileDir + "/empty.drl" + std::string(1, '\0') + "x",
-                                                                                ReadResult::CannotOpen},
-    // A regular file whose first read fails (EIO): a failure in mid-file.
-    UnreadablePath{"ReadErrorProcMem", "/proc/self/mem",                        ReadResult::ReadFailed}),
-    CaseName());
-// clang-format on
+std::vector<UnreadablePath> UnreadablePaths()
+{
+    // clang-format off
+    std::vector<UnreadablePath> paths = {
+        {"Directory",       kHostileDir,                              ReadResult::CannotOpen},
+        {"Missing",         kHostileDir + "/no-such-file.drl",        ReadResult::CannotOpen},
+        {"EmptyPath",       "",                                       ReadResult::CannotOpen},
+        // The name stops at the NUL for the system, so it names another file.
+        {"NulInPath",       kHostileDir + "/empty.drl" + std::string(1, '\0') + "x", ReadResult::CannotOpen},
+#ifdef _WIN32
+        // Devices, which every folder names.
+        {"DevNul",          kHostileDir + "/NUL",                     ReadResult::CannotOpen},
+        {"DevCon",          "CON",                                    ReadResult::CannotOpen},
+        // Not UTF-8: no name on Windows.
+        {"NotUtf8",         kHostileDir + "/\xff\xfe.drl",            ReadResult::CannotOpen},
+#else
+        {"DevZero",         "/dev/zero",                              ReadResult::CannotOpen},
+        {"DevNull",         "/dev/null",                              ReadResult::CannotOpen},
+        // A regular file whose first read fails (EIO): a failure in mid-file.
+        {"ReadErrorProcMem", "/proc/self/mem",                        ReadResult::ReadFailed},
+#endif
+    };
+    // clang-format on
+    return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HostilePath, ::testing::ValuesIn(UnreadablePaths()), CaseName());
 
 TEST(HostileFiles, FifoIsRefusedWithoutBlocking)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("a FIFO is a POSIX file; Windows pipes are not files in a folder");
+#else
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
     const std::string fifo = dir.File("pipe.drl");
@@ -400,6 +423,7 @@ TEST(HostileFiles, FifoIsRefusedWithoutBlocking)
     // Nobody writes to the FIFO: opening it for a blocking read would hang.
     EXPECT_EQ(ReadDrillFile(job, fifo), ReadResult::CannotOpen);
     EXPECT_EQ(Snapshot(job), before);
+#endif
 }
 
 // A million distinct tool lines: every number is looked up once more at the
@@ -455,6 +479,9 @@ TEST(HostileFiles, HundredMegabyteLine)
 // TextFileTest.cpp, where the reads are under the test's control.
 TEST(HostileFiles, FileTruncatedWhileRead)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
+#else
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
     const std::string path = dir.File("shrinking.drl");
@@ -486,6 +513,7 @@ TEST(HostileFiles, FileTruncatedWhileRead)
             EXPECT_EQ(Snapshot(job), before);
         }
     }
+#endif
 }
 
 } // namespace

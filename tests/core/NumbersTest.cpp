@@ -1,8 +1,6 @@
 // Locale-free number reading and writing.
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <locale.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/Numbers.h"
+#include "tests/support/StrtodInC.h"
 
 namespace {
 
@@ -19,8 +18,7 @@ namespace {
 // the reference holds whatever locale the process runs under.
 double CStrtod(const std::string& text)
 {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(text.c_str(), nullptr, c);
+    return StrtodInC(text.c_str(), nullptr);
 }
 
 bool SameBits(double a, double b)

@@ -7,8 +7,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 #include "TestSupport.h"
@@ -110,98 +112,117 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
 // was. A symbolic link at OUT always stays, and so does a special file.
 struct RefusalCase : NamedCase {
     std::vector<std::string> flags;
-    // Returns OUT; may create it, and what it names.
-    std::function<std::string(const CScratchDir&, const std::string& in)> prepare;
+    // Returns OUT; may create it, and what it names. Empty, with the reason
+    // in `skip`, where the system cannot make it.
+    std::function<std::string(const CScratchDir&, const std::string& in, std::string& skip)> prepare;
     int status;
     bool replaced;         // what OUT names holds the optimised job afterwards
     const char* errorText; // part of the message on standard error
     const char* created;   // a file the write creates, relative to the folder
 };
 
-std::string Existing(const CScratchDir& dir, const std::string&)
+std::string Existing(const CScratchDir& dir, const std::string&, std::string&)
 {
     return dir.Write("out.drl", "M48\nT9C1\n%\nT9\nX1Y1\nM30\n");
 }
 
-std::string SameName(const CScratchDir&, const std::string& in)
+std::string SameName(const CScratchDir&, const std::string& in, std::string&)
 {
     return in;
 }
 
-std::string OtherSpelling(const CScratchDir& dir, const std::string&)
+std::string OtherSpelling(const CScratchDir& dir, const std::string&, std::string&)
 {
     return dir.Path() + "/./in.drl";
 }
 
-std::string HardLink(const CScratchDir& dir, const std::string& in)
+std::string HardLink(const CScratchDir& dir, const std::string& in, std::string&)
 {
     const std::string link = dir.Path() + "/link.drl";
-    EXPECT_EQ(::link(in.c_str(), link.c_str()), 0);
+    std::filesystem::create_hard_link(FsPath(in), FsPath(link));
     return link;
 }
 
-std::string Symlink(const CScratchDir& dir, const std::string& target)
+std::string Symlink(const CScratchDir& dir, const std::string& target, std::string& skip)
 {
     const std::string link = dir.Path() + "/link.drl";
-    EXPECT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    return link;
+    if (MakeSymlink(target, link))
+        return link;
+    skip = "symbolic links cannot be made here";
+    return "";
 }
 
-std::string LinkToIn(const CScratchDir& dir, const std::string&)
+std::string LinkToIn(const CScratchDir& dir, const std::string&, std::string& skip)
 {
-    return Symlink(dir, "in.drl"); // relative: resolved from the link's folder
+    return Symlink(dir, "in.drl", skip); // relative: resolved from the link's folder
 }
 
-std::string LinkElsewhere(const CScratchDir& dir, const std::string& in)
+std::string LinkElsewhere(const CScratchDir& dir, const std::string& in, std::string& skip)
 {
-    EXPECT_EQ(mkdir((dir.Path() + "/elsewhere").c_str(), 0755), 0);
-    Existing(dir, in);
-    EXPECT_EQ(rename((dir.Path() + "/out.drl").c_str(), (dir.Path() + "/elsewhere/out.drl").c_str()), 0);
-    return Symlink(dir, dir.Path() + "/elsewhere/out.drl");
+    std::filesystem::create_directory(FsPath(dir.Path() + "/elsewhere"));
+    Existing(dir, in, skip);
+    std::filesystem::rename(FsPath(dir.Path() + "/out.drl"), FsPath(dir.Path() + "/elsewhere/out.drl"));
+    return Symlink(dir, dir.Path() + "/elsewhere/out.drl", skip);
 }
 
-std::string DanglingLink(const CScratchDir& dir, const std::string&)
+std::string DanglingLink(const CScratchDir& dir, const std::string&, std::string& skip)
 {
-    EXPECT_EQ(mkdir((dir.Path() + "/elsewhere").c_str(), 0755), 0);
-    return Symlink(dir, "elsewhere/new.drl");
+    std::filesystem::create_directory(FsPath(dir.Path() + "/elsewhere"));
+    return Symlink(dir, "elsewhere/new.drl", skip);
 }
 
-std::string Fifo(const CScratchDir& dir, const std::string&)
+std::string Fifo(const CScratchDir& dir, const std::string&, std::string& skip)
 {
+#ifdef _WIN32
+    (void)dir;
+    skip = "POSIX only: a FIFO is a POSIX file; Windows pipes are not files in a folder";
+    return "";
+#else
+    (void)skip;
     const std::string fifo = dir.Path() + "/fifo";
     EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     return fifo;
+#endif
 }
 
-std::string LinkToFifo(const CScratchDir& dir, const std::string& in)
+std::string LinkToFifo(const CScratchDir& dir, const std::string& in, std::string& skip)
 {
-    return Symlink(dir, Fifo(dir, in));
+    const std::string fifo = Fifo(dir, in, skip);
+    return fifo.empty() ? "" : Symlink(dir, fifo, skip);
 }
 
-// A device node of its own with /dev/null's numbers, so that the system's
-// /dev/null is never at stake. Needs root; empty without it.
-std::string Device(const CScratchDir& dir, const std::string&)
+// A device in the test's own folder, so that the system's devices are never
+// at stake: on POSIX a node with /dev/null's numbers (needs root), on
+// Windows the null device, which every folder names.
+std::string Device(const CScratchDir& dir, const std::string&, std::string& skip)
 {
+#ifdef _WIN32
+    (void)skip;
+    return dir.Path() + "/NUL";
+#else
     const std::string node = dir.Path() + "/null";
     struct stat st;
-    if (stat("/dev/null", &st) != 0 || mknod(node.c_str(), S_IFCHR | 0666, st.st_rdev) != 0)
+    if (stat("/dev/null", &st) != 0 || mknod(node.c_str(), S_IFCHR | 0666, st.st_rdev) != 0) {
+        skip = "cannot make a device node here (needs root)";
         return "";
+    }
     return node;
+#endif
 }
 
-std::string Directory(const CScratchDir& dir, const std::string&)
+std::string Directory(const CScratchDir& dir, const std::string&, std::string&)
 {
     const std::string sub = dir.Path() + "/sub";
-    EXPECT_EQ(mkdir(sub.c_str(), 0755), 0);
+    std::filesystem::create_directory(FsPath(sub));
     return sub;
 }
 
-std::string MissingFolder(const CScratchDir& dir, const std::string&)
+std::string MissingFolder(const CScratchDir& dir, const std::string&, std::string&)
 {
     return dir.Path() + "/no/such/folder/out.drl";
 }
 
-std::string FolderIsAFile(const CScratchDir& dir, const std::string&)
+std::string FolderIsAFile(const CScratchDir& dir, const std::string&, std::string&)
 {
     return dir.Write("plain", "x") + "/out.drl";
 }
@@ -241,12 +262,12 @@ const std::vector<RefusalCase>& RefusalCases()
 std::vector<std::string> Tree(const std::string& folder)
 {
     std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().lexically_relative(folder).string();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(folder))) {
+        const std::string name = Utf8(entry.path().lexically_relative(FsPath(folder)));
         const auto status = entry.symlink_status();
         std::string kind = std::to_string(int(status.type()));
         if (std::filesystem::is_symlink(status))
-            kind += " -> " + std::filesystem::read_symlink(entry.path()).string();
+            kind += " -> " + Utf8(std::filesystem::read_symlink(entry.path()));
         entries.push_back(name + " " + kind);
     }
     std::sort(entries.begin(), entries.end());
@@ -262,10 +283,11 @@ TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
     const std::string in = WriteInput(dir, "in.drl", 50);
     const std::string inBefore = ReadWholeFile(in);
     const std::vector<ToolSummary> optimised = ExpectedTools(in, false);
-    const std::string out = c.prepare(dir, in);
+    std::string skip;
+    const std::string out = c.prepare(dir, in, skip);
     if (out.empty())
-        GTEST_SKIP() << "cannot make a device node here (needs root)";
-    const bool regularBefore = std::filesystem::is_regular_file(out);
+        GTEST_SKIP() << skip;
+    const bool regularBefore = std::filesystem::is_regular_file(FsPath(out));
     const std::string before = regularBefore ? ReadWholeFile(out) : "";
     std::vector<std::string> entries = Tree(dir.Path());
 
@@ -298,9 +320,13 @@ INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(R
 // way: exit status 1, a message, the old OUT as it was, no temporary file.
 TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("a write made to fail half way needs a file size limit (ulimit -f)");
+#else
     CScratchDir dir;
     const std::string in = WriteInput(dir, "in.drl", 3000);
-    const std::string out = Existing(dir, in);
+    std::string unused;
+    const std::string out = Existing(dir, in, unused);
     const std::string before = ReadWholeFile(out);
     const ProcessResult run = RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
                                           CLI_PATH, "optimize", in, "-o", out, "--force"});
@@ -308,6 +334,7 @@ TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWholeFile(out), before);
     EXPECT_EQ(Folder(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
+#endif
 }
 
 TEST(OptimizeCli, UsageErrors)
@@ -380,6 +407,10 @@ TEST(OptimizeCli, UnreadableInputFails)
 // and no travel printed.
 TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("on Windows nobody can change the input while it is read; an input open elsewhere "
+                        "cannot be opened (PlatformFiles.InputOpenElsewhereCannotBeOpened)");
+#else
     std::string text = "T1\n";
     for (int i = 0; i < 2000000; ++i)
         text += "X" + std::to_string(100000 + i % 900000) + "Y2000\n";
@@ -389,13 +420,14 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
     bool cut = false;
     const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out},
                                          [&](pid_t child) {
-                                             cut = ChangeWhileRead(child, in, [&] { TruncateFile(in, off_t(text.size() / 3)); });
+                                             cut = ChangeWhileRead(child, in, [&] { ASSERT_TRUE(TruncateFile(in, (long long)text.size() / 3)); });
                                          });
     ASSERT_TRUE(cut) << "the command was not seen part-way through its input";
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+#endif
 }
 
 } // namespace

@@ -3,9 +3,43 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
+#ifdef _WIN32
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
+#endif
+
+#ifdef _WIN32
+
+// A file in the temporary folder, written whole and closed each time: the
+// reader shares a file with no other opener.
+CFuzzFile::CFuzzFile() : m_nFd(-1)
+{
+    static std::atomic<int> count{0};
+    m_strPath = (std::filesystem::temp_directory_path() /
+                 ("pertolan-fuzz-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++)))
+                    .string();
+}
+
+CFuzzFile::~CFuzzFile()
+{
+    std::error_code ignored;
+    std::filesystem::remove(m_strPath, ignored);
+}
+
+void CFuzzFile::Write(const uint8_t* data, size_t size)
+{
+    std::ofstream out(m_strPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    FUZZ_CHECK(bool(out.flush()));
+}
+
+#else
 
 CFuzzFile::CFuzzFile() : m_nFd(::memfd_create("pertolan-fuzz-input", MFD_CLOEXEC))
 {
@@ -30,6 +64,8 @@ void CFuzzFile::Write(const uint8_t* data, size_t size)
         done += size_t(n);
     }
 }
+
+#endif
 
 bool IsFinitePoint(const CDrillPoint& p)
 {
