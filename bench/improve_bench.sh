@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Greedy pass against the local search on generated board and panel layouts
-# of 10k and 100k holes, in one run. Usage: bench/improve_bench.sh [BUILD_DIR]
-# (default build). The files are made by ../shared/tools/gendrill.py with
-# fixed seeds, so every run measures the same jobs.
+# The local search on generated board and panel layouts, in one run: 10k and
+# 100k holes against the Held-Karp bound, and the 1M-hole panel against the
+# 100k one. Usage: bench/improve_bench.sh [BUILD_DIR [DATA_DIR]] (defaults
+# build, build/bench-data). The files are made by ../shared/tools/gendrill.py
+# with fixed seeds and kept in DATA_DIR, so every run measures the same jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
+data="${2:-$build/bench-data}"
 gendrill="$root/../shared/tools/gendrill.py"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+mkdir -p "$data"
+generate() { # LAYOUT HOLES
+  local file="$data/${1}_${2}.drl"
+  [ -f "$file" ] || python3 "$gendrill" --holes "$2" --tools 8 --seed 7 --layout "$1" --out "$file"
+  echo "$file"
+}
 files=()
 for layout in board panel; do
   for holes in 10000 100000; do
-    file="$work/${layout}_${holes}.drl"
-    python3 "$gendrill" --holes "$holes" --tools 8 --seed 7 --layout "$layout" --out "$file"
-    files+=("$file")
+    files+=("$(generate "$layout" "$holes")")
   done
 done
-"$build/bench/improve_bench" "${files[@]}"
+"$build/bench/improve_bench" --per-tool "${files[@]}"
+echo
+out="$("$build/bench/improve_bench" --no-bound "$(generate panel 100000)" "$(generate panel 1000000)")"
+echo "$out"
+echo "$out" | awk '$1 ~ /^panel_/ { t[$2] = $6 }
+  END {
+    printf "improve 1M / improve 100k: %.2f (goal <= 12): %s\n", t[1000000] / t[100000], t[1000000] / t[100000] <= 12 ? "met" : "MISSED"
+    printf "improve 1M: %.3f s (goal <= 5 s): %s\n", t[1000000], t[1000000] <= 5 ? "met" : "MISSED"
+    printf "improve 100k: %.3f s (goal <= 2 s): %s\n", t[100000], t[100000] <= 2 ? "met" : "MISSED"
+  }'

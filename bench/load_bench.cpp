@@ -1,10 +1,13 @@
 // Load benchmark: reads synthetic drill files of 1M and 10M holes in one
 // tool and compares with `wc -l` on the same files; then files of one long
 // line (junk between X and Y, and a number with that many leading zeros),
-// whose memory must not grow with the line.
+// whose memory must not grow with the line. The 1M and 10M files are read
+// by the file's own reading too (model/ExcellonReader.h), which may take at
+// most 1.5 times the window's reading.
 //
 //   load_bench [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N,...] [--long-line MB]
-//   load_bench --load FILE     (one load in this process; prints seconds, peak KiB)
+//   load_bench --load FILE       (one load in this process; prints seconds, peak KiB)
+//   load_bench --load-file FILE  (the same with the file's reading)
 //
 // Each load runs in a fresh process, so the peak resident memory (VmHWM) is
 // that of one load. Times are medians of N runs from a warm page cache.
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "model/DrillReader.h"
+#include "model/ExcellonReader.h"
 
 namespace {
 
@@ -57,6 +61,20 @@ int LoadOnce(const char* path)
     for (int t = 0; t < job.GetSize(); ++t)
         holes += job.GetTool(t)->GetSize();
     std::printf("%.6f %ld %ld\n", seconds, PeakResidentKiB(), holes);
+    return 0;
+}
+
+int LoadOnceAsTheFileSays(const char* path)
+{
+    CExcellonReading reading;
+    const double start = Now();
+    const EExcellonResult result = ReadExcellonFile(path, CReadOptions(), reading);
+    const double seconds = Now() - start;
+    if (result != EExcellonResult::Read) {
+        std::fprintf(stderr, "cannot read %s: %s\n", path, reading.m_strError.c_str());
+        return 1;
+    }
+    std::printf("%.6f %ld %ld\n", seconds, PeakResidentKiB(), long(reading.m_holes.size()));
     return 0;
 }
 
@@ -119,7 +137,28 @@ struct Figures {
     long long bytes;
     double load, wc;
     long peakKiB;
+    double fileLoad;   // the file's reading
+    long filePeakKiB;
 };
+
+// One load in a fresh process: its seconds and peak memory, after checking
+// that it read every hole.
+bool TimedLoad(const char* mode, const std::string& path, long holes, double& seconds, long& peakKiB)
+{
+    std::string out;
+    if (RunTimed({"/proc/self/exe", mode, path}, &out) < 0) {
+        std::fprintf(stderr, "load of %s failed\n", path.c_str());
+        return false;
+    }
+    long kib = 0, loaded = 0;
+    std::sscanf(out.c_str(), "%lf %ld %ld", &seconds, &kib, &loaded);
+    if (loaded != holes) {
+        std::fprintf(stderr, "%s: loaded %ld holes, expected %ld\n", path.c_str(), loaded, holes);
+        return false;
+    }
+    peakKiB = std::max(peakKiB, kib);
+    return true;
+}
 
 // Writes "T1", then one line of `bytes` filler between `before` and `after`.
 bool WriteLongLine(const std::string& path, const char* before, char filler, long long bytes, const char* after)
@@ -187,6 +226,8 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (a == "--load" && hasValue)
             return LoadOnce(argv[i + 1]);
+        if (a == "--load-file" && hasValue)
+            return LoadOnceAsTheFileSays(argv[i + 1]);
         if (a == "--runs" && hasValue)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--dir" && hasValue)
@@ -204,7 +245,7 @@ int main(int argc, char** argv)
             }
         } else {
             std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N] [--long-line MB]\n"
-                                 "       %s --load FILE\n", argv[0], argv[0]);
+                                 "       %s --load FILE | --load-file FILE\n", argv[0], argv[0]);
             return 2;
         }
     }
@@ -220,28 +261,23 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        Figures f{holes, FileSize(path), 0, 0, 0};
+        Figures f{holes, FileSize(path), 0, 0, 0, 0, 0};
         RunTimed({"wc", "-l", path}, nullptr); // warms the page cache
-        std::vector<double> loads, wcs;
+        std::vector<double> loads, wcs, fileLoads;
         for (int r = 0; r < runs; ++r) {
-            std::string out;
-            if (RunTimed({"/proc/self/exe", "--load", path}, &out) < 0) {
-                std::fprintf(stderr, "load of %s failed\n", path.c_str());
+            // The two readings take turns, so that both see the same load of
+            // the machine.
+            double seconds = 0, fileSeconds = 0;
+            if (!TimedLoad("--load", path, holes, seconds, f.peakKiB) ||
+                !TimedLoad("--load-file", path, holes, fileSeconds, f.filePeakKiB))
                 return 1;
-            }
-            double seconds = 0;
-            long kib = 0, loaded = 0;
-            std::sscanf(out.c_str(), "%lf %ld %ld", &seconds, &kib, &loaded);
-            if (loaded != holes) {
-                std::fprintf(stderr, "%s: loaded %ld holes, expected %ld\n", path.c_str(), loaded, holes);
-                return 1;
-            }
             loads.push_back(seconds);
-            f.peakKiB = std::max(f.peakKiB, kib);
+            fileLoads.push_back(fileSeconds);
             wcs.push_back(RunTimed({"wc", "-l", path}, nullptr));
         }
         f.load = Median(loads);
         f.wc = Median(wcs);
+        f.fileLoad = Median(fileLoads);
         all.push_back(f);
     }
 
@@ -259,6 +295,15 @@ int main(int argc, char** argv)
         std::printf("%10s load throughput / wc's = 1/%.2f (goal <= 1/5): %s; peak memory: %s\n", "",
                     f.load / f.wc, fast ? "met" : "MISSED", small ? "met" : "MISSED");
         ok = ok && fast && small;
+    }
+    std::printf("\nthe file's own reading of the same files (median of the same runs):\n");
+    std::printf("%10s %9s %9s %9s %10s\n", "holes", "window s", "file s", "ratio", "peak MiB");
+    for (const Figures& f : all) {
+        const double ratio = f.fileLoad / f.load;
+        const bool near = ratio <= 1.5;
+        std::printf("%10ld %9.4f %9.4f %9.2f %10.1f  (goal ratio <= 1.5): %s\n", f.holes, f.load, f.fileLoad,
+                    ratio, f.filePeakKiB / 1024.0, near ? "met" : "MISSED");
+        ok = ok && near;
     }
     if (all.size() >= 2) {
         const double ratio = all.back().load / all.front().load;

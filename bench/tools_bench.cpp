@@ -2,7 +2,8 @@
 // follow the file's size, whatever the file holds?
 //
 //   tools_bench [--runs N] [--dir DIR] [--cli PATH] [--scale F]
-//   tools_bench --load FILE     (one load in this process; prints seconds, peak KiB, tools, holes)
+//   tools_bench --load FILE       (one load in this process; prints seconds, peak KiB, tools, holes)
+//   tools_bench --load-file FILE  (the same with the file's own reading)
 //
 // Writes its inputs into DIR (default bench-data/, reused on later runs):
 //   holes-1000000      1M holes in one tool (the reference for time)
@@ -10,13 +11,17 @@
 //   tools-2000000      2M tools of one hole each
 //   alternate-400000   400,000 tools, every other one without holes
 // Each load runs in a fresh process, so its peak resident memory (VmHWM) is
-// that of one load. With --cli, `pertolan-cli info FILE` is measured too (the
-// whole process: read, greedy pass, table). Times are medians of N runs
-// from a warm page cache; the peak is the largest of the runs.
+// that of one load: the window's reading (ReadDrillFile) and the command
+// line's own reading of the file (ReadExcellonFile, then ToDrillData), which
+// refuses a file of more than 32766 tools (its time and peak are shown, and
+// its time goal is left out). With --cli, `pertolan-cli info --as-window
+// FILE` is measured too (the whole process: the window's reading, greedy
+// pass, table). Times are medians of N runs from a warm page cache; the
+// peak is the largest of the runs.
 //
 // Goals, for every input and process: peak <= 10 x the file's size + 64 MB;
-// the load of 1M one-hole tools no slower than 3 x that of 1M holes in one
-// tool. The exit status is 0 when every goal is met.
+// each reading of 1M one-hole tools no slower than 3 x its reading of 1M
+// holes in one tool. The exit status is 0 when every goal is met.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +35,7 @@
 #include <vector>
 
 #include "model/DrillReader.h"
+#include "model/ExcellonReader.h"
 
 namespace {
 
@@ -53,13 +59,29 @@ long PeakResidentKiB()
     return kib;
 }
 
-int LoadOnce(const char* path)
+// One load by the window's reading, or with `fileReading` by the file's own.
+int LoadOnce(const char* path, bool fileReading)
 {
     CDrillData job;
     const double start = Now();
-    const ReadResult result = ReadDrillFile(job, path);
+    bool read = false;
+    if (fileReading) {
+        CExcellonReading reading;
+        const EExcellonResult result = ReadExcellonFile(path, CReadOptions(), reading);
+        if (result == EExcellonResult::Refused) {
+            // The file's reading counts at most 32766 tools; what a refusal
+            // costs is measured all the same.
+            std::printf("%.6f %ld refused\n", Now() - start, PeakResidentKiB());
+            return 0;
+        }
+        read = result == EExcellonResult::Read;
+        if (read)
+            ToDrillData(reading, job);
+    } else {
+        read = ReadDrillFile(job, path) == ReadResult::Read;
+    }
     const double seconds = Now() - start;
-    if (result != ReadResult::Read) {
+    if (!read) {
         std::fprintf(stderr, "cannot load %s\n", path);
         return 1;
     }
@@ -171,21 +193,31 @@ struct Input {
 
 struct Figures {
     std::string name, process;
+    bool refused = false; // the file's reading refused the file
     long long bytes = 0;
     double seconds = 0;
     long peakKiB = 0;
 };
 
-// Measures `runs` fresh processes; false when one failed or loaded other
-// than expected.
-bool Measure(const Input& input, const std::string& path, const std::string& cli, int runs, Figures& f)
+// Measures `runs` fresh processes: "load", "file reading" or the command
+// line at the path `process`. False when one failed or loaded other than
+// expected.
+bool Measure(const Input& input, const std::string& path, const std::string& process, int runs, Figures& f)
 {
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
-        if (cli.empty()) {
-            const Run run = RunMeasured({"/proc/self/exe", "--load", path});
+        if (process == "load" || process == "file reading") {
+            const Run run = RunMeasured({"/proc/self/exe", process == "load" ? "--load" : "--load-file", path});
             double seconds = 0;
             long kib = 0, tools = 0, holes = 0;
+            char refused[8] = "";
+            if (run.ok && std::sscanf(run.out.c_str(), "%lf %ld %7s", &seconds, &kib, refused) == 3 &&
+                std::string(refused) == "refused") {
+                f.refused = true;
+                times.push_back(seconds);
+                f.peakKiB = std::max(f.peakKiB, kib);
+                continue;
+            }
             if (!run.ok || std::sscanf(run.out.c_str(), "%lf %ld %ld %ld", &seconds, &kib, &tools, &holes) != 4)
                 return false;
             const long expectedTools = input.alternate ? input.tools / 2 : input.tools;
@@ -197,7 +229,8 @@ bool Measure(const Input& input, const std::string& path, const std::string& cli
             times.push_back(seconds);
             f.peakKiB = std::max(f.peakKiB, kib);
         } else {
-            const Run run = RunMeasured({cli, "info", path});
+            // The window's reading: the file's own refuses very many tools.
+            const Run run = RunMeasured({process, "info", "--as-window", path});
             if (!run.ok)
                 return false;
             times.push_back(run.seconds);
@@ -219,8 +252,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--load" && hasValue)
-            return LoadOnce(argv[i + 1]);
+        if ((a == "--load" || a == "--load-file") && hasValue)
+            return LoadOnce(argv[i + 1], a == "--load-file");
         if (a == "--runs" && hasValue)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--dir" && hasValue)
@@ -251,13 +284,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
-        std::vector<std::string> processes = {""}; // "" for the load in a process of this benchmark
+        std::vector<std::string> processes = {"load", "file reading"};
         if (!cli.empty())
             processes.push_back(cli);
         for (const std::string& process : processes) {
             Figures f;
             f.name = input.name;
-            f.process = process.empty() ? "load" : "cli info";
+            f.process = process == cli ? "cli info" : process;
             f.bytes = FileSize(path);
             if (!Measure(input, path, process, runs, f)) {
                 std::fprintf(stderr, "%s: a %s run failed\n", path.c_str(), f.process.c_str());
@@ -268,25 +301,27 @@ int main(int argc, char** argv)
     }
 
     std::printf("runs %d; time: median; peak: largest\n", runs);
-    std::printf("%-18s %-9s %8s %9s %10s %10s %7s\n", "file", "process", "MB", "time s", "peak MiB", "limit MiB",
+    std::printf("%-18s %-12s %8s %9s %10s %10s %7s\n", "file", "process", "MB", "time s", "peak MiB", "limit MiB",
                 "memory");
     bool ok = true;
     for (const Figures& f : all) {
         const double limitMiB = (10.0 * double(f.bytes) + 64e6) / (1024.0 * 1024.0);
         const double peakMiB = f.peakKiB / 1024.0;
         const bool small = peakMiB <= limitMiB;
-        std::printf("%-18s %-9s %8.1f %9.3f %10.1f %10.1f %7s\n", f.name.c_str(), f.process.c_str(), f.bytes / 1e6,
-                    f.seconds, peakMiB, limitMiB, small ? "met" : "MISSED");
+        std::printf("%-18s %-12s %8.1f %9.3f %10.1f %10.1f %7s%s\n", f.name.c_str(), f.process.c_str(),
+                    f.bytes / 1e6, f.seconds, peakMiB, limitMiB, small ? "met" : "MISSED",
+                    f.refused ? "  (refused: too many tools)" : "");
         ok = ok && small;
     }
     // Time in proportion: the same number of holes, one tool each or all in
-    // one. The goal is the load's; `info` also prints a table line per tool,
-    // so its ratio is shown for information.
+    // one. The goal is the readings'; `info` also prints a table line per
+    // tool, so its ratio is shown for information.
     for (const Figures& reference : all)
         for (const Figures& f : all)
-            if (reference.name == inputs[0].name && f.name == inputs[1].name && f.process == reference.process) {
+            if (reference.name == inputs[0].name && f.name == inputs[1].name && f.process == reference.process &&
+                !f.refused) {
                 const double ratio = f.seconds / reference.seconds;
-                const bool isGoal = f.process == "load";
+                const bool isGoal = f.process != "cli info";
                 std::printf("%s / %s (%s) = %.2f%s\n", f.name.c_str(), reference.name.c_str(), f.process.c_str(),
                             ratio, isGoal ? (ratio <= 3.0 ? " (goal <= 3): met" : " (goal <= 3): MISSED") : "");
                 ok = ok && (!isGoal || ratio <= 3.0);

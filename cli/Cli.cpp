@@ -1,10 +1,24 @@
 #include "cli/Cli.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "model/DrillReader.h"
+#include "model/Improve.h"
+#include "platform/FileIdentity.h"
+#include "platform/Interrupt.h"
+#include "platform/Numbers.h"
+
+bool IsNumberText(const std::string& text)
+{
+    return text.find_first_not_of("+-.0123456789") == std::string::npos;
+}
 
 void ReportError(const std::string& message)
 {
@@ -18,10 +32,73 @@ int UsageError(const std::string& command, const std::string& message)
     return kExitUsage;
 }
 
+namespace {
+
+// What the bytes of a file hold that the reader gives no sign of.
+struct ByteSigns {
+    bool nul = false, cr = false, lf = false;
+};
+
+ByteSigns ScanBytes(const std::string& path)
+{
+    ByteSigns signs;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
+        return signs;
+    std::vector<char> buffer(1 << 16);
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+        signs.nul = signs.nul || std::memchr(buffer.data(), '\0', got);
+        signs.cr = signs.cr || std::memchr(buffer.data(), '\r', got);
+        signs.lf = signs.lf || std::memchr(buffer.data(), '\n', got);
+    }
+    return signs;
+}
+
+// True when the job has no hole away from the origin (or no hole at all).
+bool AllHolesAtOrigin(const CDrillData& job, bool& anyHole)
+{
+    anyHole = false;
+    for (int t = 0; t < job.GetSize(); ++t) {
+        const CDrillTool& tool = *job.GetTool(t);
+        for (int j = 0; j < tool.GetSize(); ++j) {
+            if (tool.m_pData[j].x != 0.0 || tool.m_pData[j].y != 0.0)
+                return false;
+            anyHole = true;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
+{
+    bool anyHole;
+    if (!AllHolesAtOrigin(job, anyHole))
+        return;
+    // Only now are the bytes looked at again, to say why.
+    const ByteSigns signs = ScanBytes(path);
+    std::string warning;
+    if (!anyHole) {
+        warning = "no holes found";
+        if (signs.cr && !signs.lf)
+            warning += " (its lines end in a carriage return alone, so it reads as one line)";
+        else if (signs.nul)
+            warning += " (the file holds NUL bytes: is it UTF-16 text?)";
+    } else if (signs.nul) {
+        warning = "every hole is at the origin, and the file holds NUL bytes: is it UTF-16 text?";
+    } else {
+        return;
+    }
+    ReportError(path + ": warning: " + warning);
+}
+
 bool LoadJob(const std::string& path, CDrillData& job)
 {
     switch (ReadDrillFile(job, path)) {
     case ReadResult::Read:
+        WarnIfNothingWasRead(path, job);
         return true;
     case ReadResult::CannotOpen:
         ReportError(path + ": cannot open file");
@@ -31,6 +108,185 @@ bool LoadJob(const std::string& path, CDrillData& job)
         return false;
     }
     return false;
+}
+
+const char kNoTimeLimit[] = "unlimited";
+
+CLI::Option* DeclareImprove(CLI::App& command, std::string& text)
+{
+    return command
+        .add_flag(std::string("--improve{") + kNoTimeLimit + "}", text,
+                  "shorten the greedy order further by a local search; "
+                  "--improve=SECONDS stops it after that many seconds")
+        ->option_text("[=SECONDS]");
+}
+
+bool ImproveSeconds(const std::string& text, double& seconds)
+{
+    seconds = 0.0;
+    if (text == kNoTimeLimit)
+        return true;
+    if (!IsNumberText(text))
+        return false;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
+}
+
+namespace {
+
+// `search` runs the local search under the control it is given and says
+// whether it ran to its end.
+const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds)
+{
+    CImproveControl control;
+    control.m_dSeconds = seconds;
+    CInterruptWatch interrupt;
+    control.m_pStop = &interrupt.Flag();
+    if (search(control))
+        return nullptr;
+    if (!interrupt.Interrupted())
+        return "when the time was up";
+    ReportError("interrupted: the search stopped; writing the best order found so far");
+    return "by the interrupt";
+}
+
+} // namespace
+
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
+{
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); },
+                                  seconds);
+}
+
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds)
+{
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); },
+                                  seconds);
+}
+
+namespace {
+
+// "I:D", each a digit count from 1 (integer) or 0 (decimal) to 9.
+bool ParseDigits(const std::string& text, int& integer, int& decimal)
+{
+    if (text.size() != 3 || text[1] != ':' || text[0] < '1' || text[0] > '9' || text[2] < '0' || text[2] > '9')
+        return false;
+    integer = text[0] - '0';
+    decimal = text[2] - '0';
+    return true;
+}
+
+} // namespace
+
+CReadOptions ReadOptionsOf(const CReadingChoice& choice)
+{
+    CReadOptions options;
+    if (!choice.m_strUnits.empty()) {
+        options.m_bUnits = true;
+        options.m_units = choice.m_strUnits == "inch" ? EUnits::Inch : EUnits::Metric;
+    }
+    if (!choice.m_strZeros.empty()) {
+        options.m_bZeros = true;
+        options.m_zeros = choice.m_strZeros == "LZ" ? EZeros::Leading : EZeros::Trailing;
+    }
+    if (!choice.m_strFormat.empty())
+        options.m_bDigits = ParseDigits(choice.m_strFormat, options.m_nInteger, options.m_nDecimal);
+    return options;
+}
+
+void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered)
+{
+    choice.m_bWindowOffered = windowOffered;
+    CLI::Option* asWindow = nullptr;
+    if (windowOffered)
+        asWindow = command.add_flag("--as-window", choice.m_bAsWindow,
+                                    "read as the window does: every number is thousandths of a "
+                                    "millimetre, whatever the file says");
+    CLI::Option* units = command.add_option("--units", choice.m_strUnits, "the file's units, whatever it says")
+                             ->check(CLI::IsMember({"mm", "inch"}).description(""))
+                             ->type_name("mm|inch");
+    CLI::Option* zeros = command.add_option("--zeros", choice.m_strZeros,
+                                            "which zeros the numbers keep: LZ leading, TZ trailing")
+                             ->check(CLI::IsMember({"LZ", "TZ"}).description(""))
+                             ->type_name("LZ|TZ");
+    CLI::Option* format = command.add_option("--format", choice.m_strFormat,
+                                             "digits before and after the implied decimal point")
+                              ->check([](const std::string& text) {
+                                  int integer, decimal;
+                                  return ParseDigits(text, integer, decimal) ? std::string()
+                                                                             : std::string("expects I:D, e.g. 2:4");
+                              })
+                              ->type_name("I:D");
+    if (asWindow)
+        for (CLI::Option* option : {units, zeros, format})
+            asWindow->excludes(option);
+}
+
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
+                CExcellonReading& reading)
+{
+    if (choice.m_bAsWindow)
+        return LoadJob(path, job);
+    switch (ReadExcellonFile(path, ReadOptionsOf(choice), reading)) {
+    case EExcellonResult::Read:
+        ToDrillData(reading, job);
+        WarnIfNothingWasRead(path, job);
+        return true;
+    case EExcellonResult::CannotOpen:
+        ReportError(path + ": cannot open file");
+        return false;
+    case EExcellonResult::ReadFailed:
+        ReportError(path + ": cannot read file");
+        return false;
+    case EExcellonResult::Refused:
+        break;
+    }
+    const std::string where = reading.m_nErrorLine >= 0 ? ": line " + std::to_string(reading.m_nErrorLine + 1) : "";
+    ReportError(path + where + ": " + reading.m_strError);
+    if (choice.m_bWindowOffered)
+        std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
+    return false;
+}
+
+bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)
+{
+    if (IsSameFile(in, out) && !(force && inputReplaceable)) {
+        ReportError(out + (inputReplaceable ? ": is the input file; use --force to replace it"
+                                            : ": is the input file; it is never replaced"));
+        return false;
+    }
+    if (NamesNonRegularFile(out)) {
+        ReportError(out + ": is not a regular file; it is never replaced");
+        return false;
+    }
+    if (!force && PathExists(out)) {
+        ReportError(out + ": exists; use --force to replace it");
+        return false;
+    }
+    return true;
+}
+
+std::string FormatSaving(double fileOrder, double last)
+{
+    if (!std::isfinite(fileOrder) || !std::isfinite(last))
+        return "";
+    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    return "saving                " + FormatC("%16.1f", saving) + " %\n";
+}
+
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
+{
+    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
+    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
+    double last = greedy;
+    if (improved) {
+        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
+        if (stopped)
+            text += std::string("improvement stopped ") + stopped + "\n";
+        last = *improved;
+    }
+    return text + FormatSaving(fileOrder, last);
 }
 
 void CStandardOutput::Write(std::string_view text)

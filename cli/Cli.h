@@ -8,6 +8,8 @@
 #include <CLI/CLI.hpp>
 
 #include "model/DrillData.h"
+#include "model/ExcellonReader.h"
+#include "model/WriteBack.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -27,6 +29,14 @@ CommandRun DeclareDump(CLI::App& command);
 CommandRun DeclareInfo(CLI::App& command);
 CommandRun DeclareRender(CLI::App& command);
 CommandRun DeclareOptimize(CLI::App& command);
+CommandRun DeclareGCode(CLI::App& command);
+
+// Whether `text` holds only characters of a plain decimal number (digits,
+// sign, point), which the commands check before std::from_chars: libstdc++'s
+// from_chars converts each byte it looks at to unsigned char, which the fuzz
+// build's conversion check reports for a byte above 127. Such text is no
+// number either way.
+bool IsNumberText(const std::string& text);
 
 // Prints "pertolan-cli: <message>" on standard error.
 void ReportError(const std::string& message);
@@ -37,7 +47,72 @@ void ReportError(const std::string& message);
 int UsageError(const std::string& command, const std::string& message);
 
 // Reads a drill file into the job; on failure reports it, naming the file.
+// A job read without a hole is warned about (WarnIfNothingWasRead).
 bool LoadJob(const std::string& path, CDrillData& job);
+
+// Warns on standard error when the file gave no holes, or holes only at the
+// origin from a file with NUL bytes (UTF-16 text reads so), saying what the
+// bytes show: line ends of a carriage return alone (the whole file is then
+// one line), NUL bytes. Standard output is not touched.
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job);
+
+// How a command reads its drill file: as the file itself says (the
+// default), or as the window does (--as-window). The file's reading takes
+// --units, --zeros and --format for a file that states nothing, or states
+// it wrongly.
+struct CReadingChoice {
+    bool m_bAsWindow = false;
+    std::string m_strUnits;  // "mm", "inch" or "" for the file's
+    std::string m_strZeros;  // "LZ", "TZ" or ""
+    std::string m_strFormat; // "I:D" or ""
+    bool m_bWindowOffered = true; // --as-window is an option of the command
+};
+
+// The file's reading as --units, --zeros and --format chose it.
+CReadOptions ReadOptionsOf(const CReadingChoice& choice);
+
+// Declares --units, --zeros and --format on a command, and --as-window
+// where the window's reading makes sense for it.
+void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered = true);
+
+// Reads the file as chosen into the job (CDrillData: holes by tool, slots
+// and routes left out); the file's reading, when used, stays in `reading`.
+// On failure reports it, naming the file (and, for a refusal, the line).
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
+                CExcellonReading& reading);
+
+// Whether a command may write OUT, checked before any work (the write
+// itself checks again): never anything but a regular file, never the input
+// unless `force` and `inputReplaceable`, never an existing OUT without
+// `force`. A refusal is reported.
+bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable);
+
+// The line "saving ... %" of `info` and `optimize`: the travel saved by the
+// final order (`last`) against the file's, in per cent (negative when the
+// greedy order is longer). Empty when either travel overflowed to infinity,
+// where no saving can be said.
+std::string FormatSaving(double fileOrder, double last);
+
+// --improve[=SECONDS] on the command: `text` receives the seconds as given,
+// or kNoTimeLimit for the bare flag.
+extern const char kNoTimeLimit[];
+CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
+// The time limit of --improve in seconds, 0 for none. False for anything but
+// a positive plain decimal.
+bool ImproveSeconds(const std::string& text, double& seconds);
+
+// The local search of --improve, for `seconds` (0: no limit) or until the
+// first Ctrl-C (a second one ends the process). Returns why it stopped
+// before its end ("when the time was up", "by the interrupt"), or null.
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
+// The same for the blocks of a write-back (ImproveBlocks).
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds);
+
+// The travel summary, in the layout of `info`: label, millimetres, and the
+// saving of the final order against the file's. `improved` is null when
+// there was no local search; `stopped` says why it stopped early, or is
+// null when it ran to its end.
+std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

@@ -8,17 +8,19 @@ namespace {
 struct DumpOptions {
     std::string strFile;
     bool bOptimize = false;
+    CReadingChoice reading;
 };
 
 int RunDump(const DumpOptions& options)
 {
     CDrillData job;
-    if (!LoadJob(options.strFile, job))
+    CExcellonReading reading;
+    if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
     if (options.bOptimize)
         job.OptimizeOrder();
     CStandardOutput out;
-    out.Write(FormatJobDump(job));
+    out.Write(options.reading.m_bAsWindow ? FormatJobDump(job) : FormatReadingDump(reading, job));
     return out.Close() ? kExitOk : kExitFailed;
 }
 
@@ -29,5 +31,6 @@ CommandRun DeclareDump(CLI::App& command)
     auto options = std::make_shared<DumpOptions>();
     command.add_option("FILE", options->strFile, "the drill file")->required();
     command.add_flag("--optimize", options->bOptimize, "print the points in the greedy drilling order");
+    DeclareReadingOptions(command, options->reading);
     return [options] { return RunDump(*options); };
 }

@@ -1,51 +1,70 @@
-#include <charconv>
-#include <cmath>
 #include <memory>
+#include <utility>
 
 #include "cli/Cli.h"
-#include "model/DrillWriter.h"
-#include "model/Improve.h"
-#include "model/Travel.h"
-#include "platform/FileIdentity.h"
-#include "platform/Numbers.h"
+#include "model/ExcellonReader.h"
+#include "model/WriteBack.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileBytes.h"
 
 namespace {
 
 const char kCommand[] = "optimize";
-// What a bare --improve stands for: no time limit.
-const char kNoLimit[] = "unlimited";
 
 struct OptimizeOptions {
     std::string strIn;
     std::string strOut;
-    std::string strImprove; // seconds, or kNoLimit
+    std::string strImprove; // seconds, or kNoTimeLimit
     bool bForce = false;
     CLI::Option* pImprove = nullptr;
+    CReadingChoice reading;
 };
 
-// A positive number of seconds, written as a plain decimal.
-bool ParseSeconds(const std::string& text, double& seconds)
+// Bytes read at a time: as fast as one read, and a file cut or changed
+// while it is read (a copy still running) shows in the file's offset too.
+const size_t kReadChunkBytes = size_t(1) << 20;
+
+// Reads IN by the file's own reading, which the write-back keeps, whatever
+// the geometry that orders it; reports why not, naming the file and, for a
+// refusal, the line.
+bool ReadInput(const std::string& path, const CReadOptions& options, CExcellonReading& reading)
 {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
+    CFileBytes bytes;
+    switch (ReadFileBytes(path, bytes, kReadChunkBytes)) {
+    case FileBytesResult::Read:
+        break;
+    case FileBytesResult::CannotOpen:
+        ReportError(path + ": cannot open file");
+        return false;
+    case FileBytesResult::ReadFailed:
+        ReportError(path + ": cannot read file");
+        return false;
+    }
+    switch (ReadExcellonBytes(std::move(bytes), options, reading)) {
+    case EExcellonResult::Read: {
+        CDrillData job;
+        ToDrillData(reading, job);
+        WarnIfNothingWasRead(path, job);
+        return true;
+    }
+    case EExcellonResult::CannotOpen:
+    case EExcellonResult::ReadFailed:
+        ReportError(path + ": cannot read file");
+        return false;
+    case EExcellonResult::Refused:
+        ReportError(path + ": line " + std::to_string(reading.m_nErrorLine + 1) + ": " + reading.m_strError);
+        return false;
+    }
+    return false;
 }
 
-// In the layout of `info`: label, millimetres, and the saving of the final
-// order against the file's.
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, bool complete)
+// One line per kept tool: "T3 kept as it is: line 214 is a G85 slot".
+std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& plan)
 {
-    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
-    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
-    double last = greedy;
-    if (improved) {
-        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
-        if (!complete)
-            text += "improvement stopped when the time was up\n";
-        last = *improved;
-    }
-    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
-    text += "saving                " + FormatC("%16.1f", saving) + " %\n";
+    std::string text;
+    for (const CKeptTool& kept : plan.m_kept)
+        text += "T" + std::to_string(reading.m_tools[size_t(kept.m_nTool)].m_nNumber) + " kept as it is: line " +
+                std::to_string(uint64_t(kept.m_nLine) + 1) + " " + kept.m_strWhy + "\n";
     return text;
 }
 
@@ -55,50 +74,46 @@ int RunOptimize(const OptimizeOptions& options)
     const std::string& out = options.strOut;
     const bool improve = options.pImprove->count() > 0;
     double seconds = 0.0; // no limit
-    if (improve && options.strImprove != kNoLimit && !ParseSeconds(options.strImprove, seconds))
+    if (improve && !ImproveSeconds(options.strImprove, seconds))
         return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + options.strImprove + "'");
 
-    CDrillData job;
-    if (!LoadJob(in, job))
+    // With --as-window the window's geometry orders the holes; the text
+    // written is still the file's own, so the file's reading is needed too.
+    const CReadingChoice& choice = options.reading;
+    CExcellonReading reading;
+    if (!ReadInput(in, choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice), reading))
         return kExitFailed;
-    // Refused before any work; the write itself checks again atomically.
-    if (!options.bForce && IsSameFile(in, out)) {
-        ReportError(out + ": is the input file; use --force to replace it");
-        return kExitFailed;
-    }
-    if (NamesNonRegularFile(out)) {
-        ReportError(out + ": is not a regular file; it is never replaced");
-        return kExitFailed;
-    }
-    if (!options.bForce && PathExists(out)) {
-        ReportError(out + ": exists; use --force to replace it");
+    CWriteBack plan;
+    PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
+    if (plan.Refused()) {
+        ReportError(in + ": line " + std::to_string(plan.m_nErrorLine + 1) + ": " + plan.m_strError);
         return kExitFailed;
     }
+    if (!OutputAllowed(in, out, options.bForce, true))
+        return kExitFailed;
 
-    const double fileOrder = JobTravel(job);
-    job.OptimizeOrder();
-    const double greedy = JobTravel(job);
-    bool complete = true;
+    const double fileOrder = PathTravel(plan);
+    OrderBlocksGreedy(plan);
+    const double greedy = PathTravel(plan);
+    const char* stopped = nullptr;
     if (improve)
-        complete = ImproveOrder(job, seconds);
-    const double improved = JobTravel(job);
+        stopped = ImproveUntilInterrupted(plan, seconds);
+    const double improved = PathTravel(plan);
 
     std::string problem;
-    switch (WriteDrillFile(job, out, options.bForce, problem)) {
-    case WriteResult::Written:
+    switch (WriteFileAtomically(out, WriteBackText(reading, plan), options.bForce, problem)) {
+    case FileWriteResult::Written:
         break;
-    case WriteResult::Exists:
+    case FileWriteResult::Exists:
         ReportError(out + ": exists; use --force to replace it");
         return kExitFailed;
-    case WriteResult::NotRepresentable:
-        ReportError(out + ": not written: " + problem);
-        return kExitFailed;
-    case WriteResult::WriteFailed:
+    case FileWriteResult::Failed:
         ReportError(out + ": " + problem);
         return kExitFailed;
     }
     CStandardOutput summary;
-    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, complete));
+    summary.Write(FormatKeptTools(reading, plan));
+    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, stopped));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }
 
@@ -109,10 +124,8 @@ CommandRun DeclareOptimize(CLI::App& command)
     auto options = std::make_shared<OptimizeOptions>();
     command.add_option("IN", options->strIn, "the drill file to read")->required();
     command.add_option("-o", options->strOut, "the drill file to write")->required()->type_name("OUT");
-    options->pImprove = command.add_flag(std::string("--improve{") + kNoLimit + "}", options->strImprove,
-                                         "shorten the greedy order further by a local search; "
-                                         "--improve=SECONDS stops it after that many seconds")
-                           ->option_text("[=SECONDS]");
+    options->pImprove = DeclareImprove(command, options->strImprove);
     command.add_flag("--force", options->bForce, "replace OUT if it exists, even if it is IN");
+    DeclareReadingOptions(command, options->reading);
     return [options] { return RunOptimize(*options); };
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "platform/AtomicFile.h"
 #include "platform/PngWriter.h"
 #include "platform/Raster.h"
 #include "ui/LayoutDrawing.h"
@@ -24,6 +25,8 @@ struct RenderOptions {
     std::string strTool;
     std::string strPoint;
     bool bOptimize = false;
+    bool bForce = false;
+    CReadingChoice reading;
     CLI::Option* pSize = nullptr;
     CLI::Option* pTool = nullptr;
     CLI::Option* pPoint = nullptr;
@@ -32,6 +35,8 @@ struct RenderOptions {
 // A whole decimal integer, nothing before or after it.
 bool ParseInt(const std::string& text, int& value)
 {
+    if (!IsNumberText(text))
+        return false;
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
     return !text.empty() && result.ec == std::errc() && result.ptr == end;
@@ -60,7 +65,11 @@ int RunRender(const RenderOptions& options)
         return UsageError(kCommand, "--point expects an integer");
 
     CDrillData job;
-    if (!LoadJob(options.strFile, job))
+    CExcellonReading reading;
+    if (!LoadChosen(options.strFile, options.reading, job, reading))
+        return kExitFailed;
+    // A picture never replaces the drill file it shows, even with --force.
+    if (!OutputAllowed(options.strFile, options.strOut, options.bForce, false))
         return kExitFailed;
     if (options.bOptimize)
         job.OptimizeOrder();
@@ -79,11 +88,22 @@ int RunRender(const RenderOptions& options)
     RenderLayout(dc, client, job);
     dc.SelectObject(pOldBitmap);
 
-    if (!WritePng(options.strOut, width, height, bitmap.Bits())) {
-        ReportError(options.strOut + ": cannot write file");
+    std::string png, problem;
+    if (!EncodePng(width, height, bitmap.Bits(), png)) {
+        ReportError(options.strOut + ": cannot compress the picture");
         return kExitFailed;
     }
-    return kExitOk;
+    switch (WriteFileAtomically(options.strOut, png, options.bForce, problem)) {
+    case FileWriteResult::Written:
+        return kExitOk;
+    case FileWriteResult::Exists:
+        ReportError(options.strOut + ": exists; use --force to replace it");
+        return kExitFailed;
+    case FileWriteResult::Failed:
+        break;
+    }
+    ReportError(options.strOut + ": " + problem);
+    return kExitFailed;
 }
 
 } // namespace
@@ -103,5 +123,7 @@ CommandRun DeclareRender(CLI::App& command)
     options->pPoint = command.add_option("--point", options->strPoint, "index of the selected point of that tool (red)")
         ->type_name("J");
     command.add_flag("--optimize", options->bOptimize, "draw the greedy drilling order");
+    command.add_flag("--force", options->bForce, "replace OUT.png if it exists (never FILE itself)");
+    DeclareReadingOptions(command, options->reading);
     return [options] { return RunRender(*options); };
 }

@@ -41,8 +41,10 @@ if(PERTOLAN_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), zlib1g")
 endif()
-# The desktop's caches are rebuilt by the triggers of these packages.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, hicolor-icon-theme")
+# fonts-wine: the dialogs' design font, "MS Sans Serif", which gives the
+# window its designed size (without it a stand-in face comes close). The
+# desktop's caches are rebuilt by the triggers of the other three.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, shared-mime-info, desktop-file-utils, hicolor-icon-theme")
 include(CPack)
 
 # Checks of what the build installs and packs; each stages its files in its own

@@ -112,6 +112,21 @@ LineScan ScanLine(std::string_view line)
 }
 
 
+// A coordinate line (`Line` is a LineScan or a LongLineWords): the number
+// after X, after Y or both, times 0.001, replaces that coordinate of the
+// position. False for a line without X and Y.
+template <class Line>
+bool ApplyCoordinates(const Line& line, CDrillPoint& position)
+{
+    const bool hasX = line.Has(kX);
+    const bool hasY = line.Has(kY);
+    if (hasX)
+        position.x = ParseDecimalPadded(line.After(kX)) * 0.001;
+    if (hasY)
+        position.y = ParseDecimalPadded(line.After(kY)) * 0.001;
+    return hasX || hasY;
+}
+
 // Numbers are read from lines of CTextFileReader, which are padded.
 static_assert(CTextFileReader::kLinePadding >= kDecimalReadAhead, "lines must be padded for ParseDecimalPadded");
 
@@ -170,15 +185,9 @@ public:
     {
         if (line.IsHeader())
             return;
-        const bool hasX = line.Has(kX);
-        const bool hasY = line.Has(kY);
-        if (hasX)
-            m_dX = ParseDecimalPadded(line.After(kX)) * 0.001;
-        if (hasY)
-            m_dY = ParseDecimalPadded(line.After(kY)) * 0.001;
-        if (hasX || hasY) {
+        if (ApplyCoordinates(line, m_position)) {
             if (m_pTool)
-                m_pTool->Add(CDrillPoint(m_dX, m_dY));
+                m_pTool->Add(m_position);
             return;
         }
         if (!line.Has(kT))
@@ -200,8 +209,7 @@ public:
 private:
     CDrillData& m_job;
     CDrillTool* m_pTool = nullptr; // the current tool; null for none
-    double m_dX = 0.0;
-    double m_dY = 0.0;
+    CDrillPoint m_position;        // the current X and Y, millimetres
     CToolIndex m_tools;
 };
 
@@ -212,6 +220,12 @@ void StripComment(std::string& line)
     const size_t comment = line.find_first_of("%;");
     if (comment != std::string::npos)
         line.erase(comment);
+}
+
+bool ReadWindowCoordinates(std::string_view line, CDrillPoint& position)
+{
+    const LineScan scan = ScanLine(line);
+    return !scan.IsHeader() && ApplyCoordinates(scan, position);
 }
 
 ReadResult ReadDrillFile(CDrillData& job, const std::string& path, size_t nChunkBytes)

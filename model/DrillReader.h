@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "model/DrillData.h"
 
@@ -14,6 +15,14 @@ enum class ReadResult {
 
 // Cuts a line at its first '%' or ';'.
 void StripComment(std::string& line);
+
+// What the window makes of one line's coordinates: when the line is a
+// coordinate line to it (an X or a Y before any comment, outside the header
+// words), each coordinate the line names takes its number times 0.001, the
+// other keeps its value, and the result is true. The line must be followed
+// by 16 readable bytes, which may be read but are never used (the lines of a
+// CFileBytes are).
+bool ReadWindowCoordinates(std::string_view line, CDrillPoint& position);
 
 // Replaces the job's tools with those of the file, drops the tools that got
 // no points and computes the bounding box. The selected tool becomes -1; the

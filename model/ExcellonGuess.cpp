@@ -48,7 +48,7 @@ int CountPitchSteps(const CFormatEvidence& evidence, const CExcellonReading& rea
     for (size_t i = 0; i < holes; ++i) {
         const CFileHole& hole = reading.m_holes[i];
         const CTextSpan xs = hole.XText(), ys = hole.YText();
-        if (hole.m_kind == EHoleKind::Repeat || !xs.HasText() || !ys.HasText()) {
+        if (reading.KindOf(hole) == EHoleKind::Repeat || !xs.HasText() || !ys.HasText()) {
             havePrevious = false;
             continue;
         }
@@ -120,13 +120,11 @@ void DecideUnits(const CFormatEvidence& evidence, CGuesses& guesses)
     } else if (evidence.m_nDiameters && evidence.m_dLargestDiameter < 0.28) {
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Inch;
-        guesses.m_strUnitsWhy = "from the tool diameters (the largest is " +
-                                FormatC("%g", evidence.m_dLargestDiameter) + ")";
+        guesses.m_strUnitsWhy = "from the tool diameters, the largest " + FormatC("%g", evidence.m_dLargestDiameter);
     } else if (evidence.m_nDiameters && evidence.m_dLargestDiameter > 0.5) {
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Metric;
-        guesses.m_strUnitsWhy = "from the tool diameters (the largest is " +
-                                FormatC("%g", evidence.m_dLargestDiameter) + ")";
+        guesses.m_strUnitsWhy = "from the tool diameters, the largest " + FormatC("%g", evidence.m_dLargestDiameter);
     }
 }
 
@@ -172,6 +170,8 @@ void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& readi
     if (!evidence.m_bDigitsUnstated || !widths.m_nTexts)
         return;
     const int defaultInteger = DefaultInteger(units), defaultDecimal = DefaultDecimal(units);
+    if (full && widths.m_nLongest == defaultInteger + defaultDecimal)
+        return; // numbers in full, as long as the default writes them
     // Candidates differ in the one count that matters: the integer digits when
     // numbers are read from the left (LZ), the decimals otherwise.
     const bool fromLeft = zeros == EZeros::Leading && !full;

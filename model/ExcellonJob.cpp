@@ -23,13 +23,15 @@ std::string Where(const CFormatPart& part)
     return " by default";
 }
 
-std::string DescribeFormat(const CNumberFormat& format, bool integers)
+std::string DescribeFormat(const CNumberFormat& format, bool integers, bool anyNumber)
 {
     std::string text = UnitsName(format.m_units);
     if (format.m_unitsPart.m_decision != EDecision::Stated) {
         text += format.m_unitsPart.m_decision == EDecision::Guessed ? " guessed" : "";
         text += Where(format.m_unitsPart);
     }
+    if (!anyNumber)
+        return text + ", no coordinates";
     if (!integers)
         return text + ", decimal numbers";
     const CFormatPart& zeros = format.m_zerosPart;
@@ -57,12 +59,13 @@ std::string DescribeFormat(const CNumberFormat& format, bool integers)
 std::string DescribeReading(const CExcellonReading& reading)
 {
     const bool integers = reading.m_nIntegerNumbers > 0;
-    std::string text = DescribeFormat(reading.FirstFormat(), integers);
+    const bool anyNumber = integers || reading.m_nDecimalNumbers > 0;
+    std::string text = DescribeFormat(reading.FirstFormat(), integers, anyNumber);
     const uint32_t firstLine = reading.m_holes.empty() ? 0 : reading.m_holes.front().m_nLine;
     for (const CFormatChange& change : reading.m_formats)
         if (change.m_nLine > firstLine)
             text += "\nfrom line " + std::to_string(change.m_nLine + 1) + ": " +
-                    DescribeFormat(change.m_format, integers);
+                    DescribeFormat(change.m_format, integers, anyNumber);
     return text;
 }
 
@@ -88,40 +91,38 @@ void ToDrillData(const CExcellonReading& reading, CDrillData& job)
     job.SwapContent(built);
 }
 
+bool ReadingExtent(const CExcellonReading& reading, CDrillPoint& min, CDrillPoint& max)
+{
+    bool any = false;
+    auto take = [&](const CDrillPoint& p) {
+        if (!any) {
+            min = max = p;
+            any = true;
+            return;
+        }
+        min.x = std::min(min.x, p.x);
+        min.y = std::min(min.y, p.y);
+        max.x = std::max(max.x, p.x);
+        max.y = std::max(max.y, p.y);
+    };
+    for (const CFileHole& hole : reading.m_holes)
+        take(CDrillPoint(hole.m_dX, hole.m_dY));
+    for (const CFileSlot& slot : reading.m_slots) {
+        take(slot.m_ptStart);
+        take(slot.m_ptEnd);
+    }
+    for (const CRoutePoint& point : reading.m_routePoints)
+        take(point.m_pt);
+    return any;
+}
+
 double FileOrderTravel(const CExcellonReading& reading)
 {
-    // Holes, slots and route points each stand in file order; merged by line
-    // they give the machine's whole sequence. On one line, a slot or route
-    // comes after nothing else: a line holds one kind.
     CDrillPoint at(0.0, 0.0);
     double travel = 0.0;
-    auto visit = [&](const CDrillPoint& p) {
+    ForEachPosition(reading, [&](const CDrillPoint& p, int64_t) {
         travel += at.Distance(p);
         at = p;
-    };
-    size_t h = 0, s = 0, r = 0;
-    const auto& holes = reading.m_holes;
-    const auto& slots = reading.m_slots;
-    const auto& points = reading.m_routePoints;
-    const uint32_t kNone = UINT32_MAX;
-    for (;;) {
-        const uint32_t hl = h < holes.size() ? holes[h].m_nLine : kNone;
-        const uint32_t sl = s < slots.size() ? slots[s].m_nLine : kNone;
-        const uint32_t rl = r < points.size() ? points[r].m_nLine : kNone;
-        const uint32_t next = std::min({hl, sl, rl});
-        if (next == kNone)
-            break;
-        if (hl == next) {
-            visit(CDrillPoint(holes[h].m_dX, holes[h].m_dY));
-            ++h;
-        } else if (sl == next) {
-            visit(slots[s].m_ptStart);
-            visit(slots[s].m_ptEnd);
-            ++s;
-        } else {
-            visit(points[r].m_pt);
-            ++r;
-        }
-    }
+    });
     return travel;
 }

@@ -49,14 +49,10 @@ std::string UpperText(const char* begin, const char* end)
     return s;
 }
 
-bool SameFormat(const CNumberFormat& a, const CNumberFormat& b)
+bool SameValues(const CNumberFormat& a, const CNumberFormat& b)
 {
-    auto same = [](const CFormatPart& p, const CFormatPart& q) {
-        return p.m_decision == q.m_decision && p.m_nLine == q.m_nLine && p.m_strWhy == q.m_strWhy;
-    };
     return a.m_units == b.m_units && a.m_zeros == b.m_zeros && a.m_nInteger == b.m_nInteger &&
-           a.m_nDecimal == b.m_nDecimal && same(a.m_unitsPart, b.m_unitsPart) &&
-           same(a.m_zerosPart, b.m_zerosPart) && same(a.m_digitsPart, b.m_digitsPart);
+           a.m_nDecimal == b.m_nDecimal;
 }
 
 bool IsStated(const CFormatPart& part)
@@ -94,7 +90,7 @@ public:
 
 private:
     void ReadLine(uint32_t line, const char* begin, const char* end);
-    bool TryPlainHole(uint32_t line, const char* p, const char* end);
+    const char* TryPlainHole(uint32_t line, const char* p, const char* textEnd);
     bool ReadComment(uint32_t line, const char* begin, const char* end);
     ELineKind ReadCode(uint32_t line, const char* begin, const char* end);
     ELineKind ReadCommand(uint32_t line, const char* begin, const char* end);
@@ -112,10 +108,10 @@ private:
     void SettleUnstated();
     void FormatChanged(uint32_t line);
 
-    double ValueMm(uint32_t line, const CNumber& n);
-    void MoveTo(uint32_t line, const CNumber* x, const CNumber* y);
+    double ValueMm(const CNumber& n);
+    void MoveTo(const CNumber* x, const CNumber* y);
     CTextSpan Span(const CNumber& n) const;
-    void AddHole(uint32_t line, EHoleKind kind);
+    void AddHole(uint32_t line);
     int32_t ToolIndex(uint32_t line, int32_t number);
     void SelectTool(uint32_t line, int32_t index);
     void RoutePoint(uint32_t line);
@@ -143,6 +139,10 @@ private:
     int64_t m_nRepeatHoles = 0;
     int64_t m_nRepeatLimit = 0;
     bool m_bNotedNoTool = false;
+    bool m_bNotedAfterEnd = false;
+    bool m_bNoteNumbers = false;  // the zeros or the digits are not stated: integer texts are evidence
+    bool m_bFormatUnused = true;  // no number read under m_format yet
+    bool m_bAnyNumber = false;    // a coordinate or diameter has been read
     std::unordered_map<int32_t, int32_t> m_toolOfNumber;
     std::unordered_map<int32_t, double> m_commentDiameters; // tool number -> mm, from ;Holesize
 };
@@ -166,25 +166,32 @@ void CParse::Run()
     const void* ctrlZ = std::memchr(base, 0x1A, size);
     const size_t textEnd = ctrlZ ? size_t(static_cast<const char*>(ctrlZ) - base) : size;
     m_r.m_nTextEnd = textEnd;
-    // At most one hole a line outside repeats: reserving that much costs
-    // address space only until it is written.
-    const size_t lines = size_t(std::count(base, base + textEnd, '\n')) + 1;
+    // Room for a line (and a hole) every 12 bytes, which hit lines rarely
+    // undercut; the tables grow past it where they do. Reserved room costs
+    // address space only until it is written, and counting the lines first
+    // would cost a pass over the file.
+    const size_t lines = textEnd / 12 + 64;
     m_r.m_lineStarts.reserve(lines);
     m_r.m_lineKinds.reserve(lines);
     m_r.m_holes.reserve(lines);
 
     size_t at = 0;
     uint32_t line = 0;
+    const char* const textLimit = base + textEnd;
     while (at < textEnd) {
-        const char* begin = base + at;
-        const char* lf = static_cast<const char*>(std::memchr(begin, '\n', textEnd - at));
-        const char* end = lf ? lf : base + textEnd;
-        const char* contentEnd = (end > begin && end[-1] == '\r') ? end - 1 : end;
         if (line == UINT32_MAX)
             Refuse(line, "more lines than this reading can count");
-        m_r.m_lineStarts.push_back(at);
-        ReadLine(line, begin, contentEnd);
-        at = size_t(end - base) + (lf ? 1 : 0);
+        const char* begin = base + at;
+        m_r.m_lineStarts.push_back(uint32_t(at));
+        const char* next = m_bRouteMode || m_bEnded ? nullptr : TryPlainHole(line, begin, textLimit);
+        if (!next) {
+            const char* lf = static_cast<const char*>(std::memchr(begin, '\n', textEnd - at));
+            const char* end = lf ? lf : textLimit;
+            const char* contentEnd = (end > begin && end[-1] == '\r') ? end - 1 : end;
+            ReadLine(line, begin, contentEnd);
+            next = lf ? lf + 1 : textLimit;
+        }
+        at = size_t(next - base);
         ++line;
         if (m_options.m_pBytesParsed && line % kProgressLines == 0)
             m_options.m_pBytesParsed->store(at, std::memory_order_relaxed);
@@ -202,35 +209,42 @@ void CParse::Run()
 }
 
 // The commonest line by far, X..Y.. in drill mode, read without the general
-// parse. Returns false to leave anything else (or anything wrong) to it.
-bool CParse::TryPlainHole(uint32_t line, const char* p, const char* end)
+// parse or a search for the line's end. Returns where the next line starts,
+// or null to leave the line (anything else, or anything wrong) to ReadLine.
+const char* CParse::TryPlainHole(uint32_t line, const char* p, const char* textEnd)
 {
+    if (*p != 'X' && *p != 'Y')
+        return nullptr;
     CNumber x, y;
     bool hasX = false, hasY = false;
     if (*p == 'X') {
-        p = ScanNumber(p + 1, end, x);
+        p = ScanNumber(p + 1, textEnd, x);
         hasX = true;
     }
-    if (p < end && *p == 'Y') {
-        p = ScanNumber(p + 1, end, y);
+    if (p < textEnd && *p == 'Y') {
+        p = ScanNumber(p + 1, textEnd, y);
         hasY = true;
     }
-    if (p != end)
-        return false;
+    const char* next;
+    if (p == textEnd)
+        next = p;
+    else if (*p == '\n')
+        next = p + 1;
+    else if (*p == '\r' && p + 1 < textEnd && p[1] == '\n')
+        next = p + 2;
+    else
+        return nullptr;
     auto fits = [](const CNumber& n) { return n.m_nDigits && n.m_nLength <= kMaxNumberText && !n.m_bTooLong; };
     if ((hasX && !fits(x)) || (hasY && !fits(y)))
-        return false;
-    MoveTo(line, hasX ? &x : nullptr, hasY ? &y : nullptr);
-    AddHole(line, EHoleKind::Plain);
+        return nullptr;
+    MoveTo(hasX ? &x : nullptr, hasY ? &y : nullptr);
+    AddHole(line);
     m_r.m_lineKinds.push_back(ELineKind::Hole);
-    return true;
+    return next;
 }
 
 void CParse::ReadLine(uint32_t line, const char* begin, const char* end)
 {
-    if (!m_bEnded && !m_bRouteMode && begin < end && (*begin == 'X' || *begin == 'Y') &&
-        TryPlainHole(line, begin, end))
-        return;
     const char* code = begin;
     while (code < end && IsBlank(*code))
         ++code;
@@ -246,6 +260,10 @@ void CParse::ReadLine(uint32_t line, const char* begin, const char* end)
             kind = ELineKind::FormatComment;
     } else if (m_bEnded) {
         kind = ELineKind::AfterEnd;
+        if (!m_bNotedAfterEnd) {
+            m_bNotedAfterEnd = true;
+            m_r.m_notes.push_back("line " + std::to_string(line + 1) + " and after: after M30, not read");
+        }
     } else {
         kind = ReadCode(line, code, codeEnd);
     }
@@ -373,7 +391,7 @@ int CParse::SplitWords(uint32_t line, const char* p, const char* end, CWord* wor
         }
         if (!IsLetter(*p)) {
             if (c < 0x20 || c >= 0x7F)
-                Refuse(line, "binary data: this is not a text drill file");
+                Refuse(line, "binary data: this is not a text drill file; export it as Excellon text");
             Refuse(line, std::string("unexpected character '") + *p + "'");
         }
         if (count == kMaxWords)
@@ -459,7 +477,8 @@ void CParse::ReadUnitsOptions(uint32_t line, const char* p, const char* end, con
 
 ELineKind CParse::ReadMCode(uint32_t line, int code, const char* options, const char* end)
 {
-    if (options && code != 71 && code != 72)
+    // Units take options; canned text takes its text ("M97,ABC").
+    if (options && code != 71 && code != 72 && code != 97 && code != 98)
         Refuse(line, "unexpected ','");
     switch (code) {
     case 48:
@@ -507,10 +526,12 @@ ELineKind CParse::ReadMCode(uint32_t line, int code, const char* options, const 
     case 70:
     case 80:
     case 90:
-        Refuse(line, "mirror or axis-swap code M" + FormatC("%02d", code));
+        Refuse(line, "mirror or axis-swap code M" + FormatC("%02d", code) +
+                         ": mirror the board in your CAM tool and export the file without it");
     case 97:
     case 98:
-        Refuse(line, "canned text code M" + FormatC("%02d", code));
+        Refuse(line, "canned text code M" + FormatC("%02d", code) +
+                         ": export the text as holes in your CAM tool, or leave it out");
     default:
         Refuse(line, "unknown code M" + FormatC("%02d", code));
     }
@@ -543,7 +564,7 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
     case 3:
         m_bRouteMode = true;
         if (x || y) {
-            MoveTo(line, x, y);
+            MoveTo(x, y);
             RoutePoint(line);
         }
         return ELineKind::Route;
@@ -563,9 +584,9 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
         // The machine's zero moves to the given point: later positions are
         // taken from there. The machine does not move.
         if (x)
-            m_dOffsetX = ValueMm(line, *x);
+            m_dOffsetX = ValueMm(*x);
         if (y)
-            m_dOffsetY = ValueMm(line, *y);
+            m_dOffsetY = ValueMm(*y);
         if (m_dOffsetX != 0.0 || m_dOffsetY != 0.0)
             m_r.m_notes.push_back("line " + std::to_string(line + 1) + ": G93 moves the zero to (" +
                                   FormatC("%.4f", m_dOffsetX) + ", " + FormatC("%.4f", m_dOffsetY) + ") mm");
@@ -604,6 +625,7 @@ ELineKind CParse::ReadTool(uint32_t line, const CWord* words, int count)
                                                      FileValue(*diameter, EZeros::Trailing, 0, 0));
             ++m_evidence.m_nDiameters;
         }
+        m_bAnyNumber = true;
         const double mm = ToMm(FileValue(*diameter, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal),
                                m_format.m_units);
         const int32_t index = ToolIndex(line, number);
@@ -655,8 +677,8 @@ ELineKind CParse::ReadRepeat(uint32_t line, const CWord* words, int count)
     m_nRepeatHoles += times;
     if (m_nRepeatHoles > m_nRepeatLimit)
         Refuse(line, "repeats expand to more holes than a file of this size can mean");
-    const double dx = x ? ValueMm(line, *x) : 0.0;
-    const double dy = y ? ValueMm(line, *y) : 0.0;
+    const double dx = x ? ValueMm(*x) : 0.0;
+    const double dy = y ? ValueMm(*y) : 0.0;
     // A stepped coordinate comes from no text any more.
     if (dx != 0.0)
         m_xText = CTextSpan();
@@ -665,7 +687,7 @@ ELineKind CParse::ReadRepeat(uint32_t line, const CWord* words, int count)
     for (int32_t k = 0; k < times; ++k) {
         m_dX += dx;
         m_dY += dy;
-        AddHole(line, EHoleKind::Repeat);
+        AddHole(line);
     }
     return ELineKind::Repeat;
 }
@@ -713,9 +735,9 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         readXY(x2, y2);
         if (i < count)
             Refuse(line, std::string("unexpected ") + words[i].m_cLetter + " after a slot");
-        MoveTo(line, x, y);
+        MoveTo(x, y);
         const CDrillPoint start(m_dX + m_dOffsetX, m_dY + m_dOffsetY);
-        MoveTo(line, x2, y2);
+        MoveTo(x2, y2);
         m_r.m_slots.push_back({start, CDrillPoint(m_dX + m_dOffsetX, m_dY + m_dOffsetY), m_nTool, line});
         if (m_nTool >= 0)
             ++m_r.m_tools[size_t(m_nTool)].m_nSlots;
@@ -725,7 +747,7 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         Refuse(line, std::string("unexpected ") + words[i].m_cLetter + " on a coordinate line");
     if (!x && !y)
         Refuse(line, "a code without coordinates");
-    MoveTo(line, x, y);
+    MoveTo(x, y);
     if (m_bRouteMode) {
         RoutePoint(line);
         return ELineKind::Route;
@@ -736,7 +758,7 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         written += 1 + words[k].m_number.m_nLength;
     const bool upper = (!x || x->m_pBegin[-1] == 'X') && (!y || y->m_pBegin[-1] == 'Y');
     const bool plain = !withCodes && written == codeLength && upper;
-    AddHole(line, plain ? EHoleKind::Plain : EHoleKind::WithCodes);
+    AddHole(line);
     return plain ? ELineKind::Hole : ELineKind::HoleWithCodes;
 }
 
@@ -797,34 +819,42 @@ void CParse::SettleUnstated()
         m_format.m_digitsPart = g.m_bDigits ? CFormatPart{EDecision::Guessed, -1, g.m_strDigitsWhy}
                                             : CFormatPart{EDecision::Default, -1, "by default"};
     }
+    const bool zerosStated = IsStated(m_format.m_zerosPart), digitsStated = IsStated(m_format.m_digitsPart);
+    m_bNoteNumbers = !zerosStated || !digitsStated;
+    m_bFormatUnused = true;
 }
 
+// A new entry only where the numbers are read otherwise from here on: a
+// statement of what was already in force changes nothing for the holes.
 void CParse::FormatChanged(uint32_t line)
 {
     CFormatChange& last = m_r.m_formats.back();
-    if (SameFormat(last.m_format, m_format))
+    if (!m_bAnyNumber || last.m_nLine == line) {
+        last.m_format = m_format;
         return;
-    if (last.m_nLine == line || (m_r.m_holes.empty() && m_r.m_slots.empty() && m_r.m_routePoints.empty()))
-        last = {last.m_nLine == line ? line : last.m_nLine, m_format};
-    else
+    }
+    if (!SameValues(last.m_format, m_format))
         m_r.m_formats.push_back({line, m_format});
 }
 
-double CParse::ValueMm(uint32_t line, const CNumber& n)
+double CParse::ValueMm(const CNumber& n)
 {
-    (void)line;
+    m_bAnyNumber = true;
+    if (m_bFormatUnused) {
+        // The first number under this format: the parts it leaves unstated
+        // are in use.
+        m_bFormatUnused = false;
+        m_evidence.m_bUnitsUnstated |= !IsStated(m_format.m_unitsPart);
+        m_evidence.m_bZerosUnstated |= !IsStated(m_format.m_zerosPart);
+        m_evidence.m_bDigitsUnstated |= !IsStated(m_format.m_digitsPart);
+    }
     if (n.m_bPoint) {
         ++m_r.m_nDecimalNumbers;
     } else {
         ++m_r.m_nIntegerNumbers;
-        const bool zerosStated = IsStated(m_format.m_zerosPart);
-        const bool digitsStated = IsStated(m_format.m_digitsPart);
-        if (!zerosStated || !digitsStated)
+        if (m_bNoteNumbers)
             m_evidence.NoteInteger(n);
-        m_evidence.m_bZerosUnstated |= !zerosStated;
-        m_evidence.m_bDigitsUnstated |= !digitsStated;
     }
-    m_evidence.m_bUnitsUnstated |= !IsStated(m_format.m_unitsPart);
     return ToMm(FileValue(n, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal), m_format.m_units);
 }
 
@@ -836,28 +866,27 @@ CTextSpan CParse::Span(const CNumber& n) const
     return span;
 }
 
-void CParse::MoveTo(uint32_t line, const CNumber* x, const CNumber* y)
+void CParse::MoveTo(const CNumber* x, const CNumber* y)
 {
     if (x) {
-        const double v = ValueMm(line, *x);
+        const double v = ValueMm(*x);
         m_dX = m_bIncremental ? m_dX + v : v;
         m_xText = m_bIncremental ? CTextSpan() : Span(*x);
     }
     if (y) {
-        const double v = ValueMm(line, *y);
+        const double v = ValueMm(*y);
         m_dY = m_bIncremental ? m_dY + v : v;
         m_yText = m_bIncremental ? CTextSpan() : Span(*y);
     }
 }
 
-void CParse::AddHole(uint32_t line, EHoleKind kind)
+void CParse::AddHole(uint32_t line)
 {
     CFileHole hole;
     hole.m_dX = m_dX + m_dOffsetX;
     hole.m_dY = m_dY + m_dOffsetY;
-    hole.m_nTool = m_nTool;
+    hole.m_nTool = int16_t(m_nTool);
     hole.m_nLine = line;
-    hole.m_kind = kind;
     hole.SetTexts(m_xText, m_yText);
     m_r.m_holes.push_back(hole);
     if (m_nTool >= 0) {
@@ -873,6 +902,8 @@ int32_t CParse::ToolIndex(uint32_t line, int32_t number)
     const auto found = m_toolOfNumber.find(number);
     if (found != m_toolOfNumber.end())
         return found->second;
+    if (m_r.m_tools.size() >= size_t(INT16_MAX))
+        Refuse(line, "more tools than this reading can count");
     CFileTool tool;
     tool.m_nNumber = number;
     tool.m_nFirstLine = int32_t(line);
@@ -935,9 +966,9 @@ EExcellonResult Parse(const CReadOptions& options, const CGuesses& guesses, CExc
 
 void CFileHole::SetTexts(const CTextSpan& x, const CTextSpan& y)
 {
-    m_nXBegin = x.m_nBegin;
+    m_nXBegin = x.HasText() ? uint32_t(x.m_nBegin) : UINT32_MAX;
     m_nXLength = uint8_t(x.m_nLength);
-    m_nYBegin = y.m_nBegin;
+    m_nYBegin = y.HasText() ? uint32_t(y.m_nBegin) : UINT32_MAX;
     m_nYLength = uint8_t(y.m_nLength);
 }
 
@@ -984,6 +1015,18 @@ const CNumberFormat& CExcellonReading::FirstFormat() const
     return FormatAt(m_holes.empty() ? 0 : m_holes.front().m_nLine);
 }
 
+EHoleKind CExcellonReading::KindOf(const CFileHole& hole) const
+{
+    switch (m_lineKinds[hole.m_nLine]) {
+    case ELineKind::Repeat:
+        return EHoleKind::Repeat;
+    case ELineKind::HoleWithCodes:
+        return EHoleKind::WithCodes;
+    default:
+        return EHoleKind::Plain;
+    }
+}
+
 int CExcellonReading::CountRoutesCut() const
 {
     return int(std::count_if(m_routes.begin(), m_routes.end(), [](const CFileRoute& r) { return r.m_bCut; }));
@@ -993,6 +1036,10 @@ EExcellonResult ReadExcellonBytes(CFileBytes bytes, const CReadOptions& options,
 {
     reading = CExcellonReading();
     reading.m_bytes = std::move(bytes);
+    if (reading.m_bytes.Size() >= UINT32_MAX) {
+        reading.m_strError = "files of 4 GiB and more are not read";
+        return EExcellonResult::Refused;
+    }
     try {
         CFormatEvidence evidence;
         const CGuesses none;

@@ -11,8 +11,9 @@
 // line and the reason, never guessed at.
 //
 // Costs: one pass over the bytes (a second one only when the numbers show
-// that a guessed format was wrong); about 48 bytes a hole and 9 a line
-// besides the file's bytes, which the reading holds.
+// that a default was wrong); 32 bytes a hole and 5 a line besides the
+// file's bytes, which the reading holds. Files of 4 GiB and more are
+// refused: offsets are 32 bits.
 #pragma once
 
 #include <atomic>
@@ -89,20 +90,20 @@ struct CTextSpan {
     bool HasText() const { return m_nBegin != UINT64_MAX; }
 };
 
+// What kind of line a hole came from (see CExcellonReading::KindOf).
 enum class EHoleKind : uint8_t {
-    Plain,     // from a Hole line: X/Y words only
-    WithCodes, // from a HoleWithCodes line
+    Plain,     // a Hole line: X/Y words only
+    WithCodes, // a HoleWithCodes line
     Repeat,    // one of the holes of a Repeat line
 };
 
-// One hole, in file order. 48 bytes.
+// One hole, in file order. 32 bytes: files hold millions.
 class CFileHole
 {
 public:
     double m_dX = 0.0, m_dY = 0.0; // real millimetres, zero offset included
-    int32_t m_nTool = -1;           // index into the reading's tools; -1: no tool selected
     uint32_t m_nLine = 0;           // 0-based line it came from
-    EHoleKind m_kind = EHoleKind::Plain;
+    int16_t m_nTool = -1;           // index into the reading's tools; -1: no tool selected
 
     // The number texts that gave the hole its X and its Y: its own line's,
     // or, for a coordinate the line omits, those of the line that set it
@@ -113,16 +114,20 @@ public:
     void SetTexts(const CTextSpan& x, const CTextSpan& y);
 
 private:
-    static CTextSpan Span(uint64_t begin, uint8_t length)
+    static CTextSpan Span(uint32_t begin, uint8_t length)
     {
         CTextSpan span;
-        span.m_nBegin = begin;
-        span.m_nLength = length;
+        if (begin != UINT32_MAX) {
+            span.m_nBegin = begin;
+            span.m_nLength = length;
+        }
         return span;
     }
-    uint64_t m_nXBegin = UINT64_MAX, m_nYBegin = UINT64_MAX;
     uint8_t m_nXLength = 0, m_nYLength = 0;
+    // Offsets into the file, which is below 4 GiB; UINT32_MAX for none.
+    uint32_t m_nXBegin = UINT32_MAX, m_nYBegin = UINT32_MAX;
 };
+static_assert(sizeof(CFileHole) == 32, "a hole takes 32 bytes");
 
 enum class EDiameterFrom : uint8_t {
     None,    // the file gives no diameter: 0
@@ -196,9 +201,9 @@ struct CReadOptions {
 class CExcellonReading
 {
 public:
-    CFileBytes m_bytes;                 // the whole file
+    CFileBytes m_bytes;                 // the whole file, below 4 GiB
     uint64_t m_nTextEnd = 0;            // a Ctrl-Z, or the end: the lines end here
-    std::vector<uint64_t> m_lineStarts; // byte offset of each line
+    std::vector<uint32_t> m_lineStarts; // byte offset of each line
     std::vector<ELineKind> m_lineKinds; // one per line
 
     std::vector<CFileTool> m_tools; // in the order the file first names them
@@ -225,6 +230,7 @@ public:
     std::string_view Text(const CTextSpan& span) const;
     // The format in force at a line.
     const CNumberFormat& FormatAt(uint32_t line) const;
+    EHoleKind KindOf(const CFileHole& hole) const;
     // The format of the first hole (or of the start, without holes).
     const CNumberFormat& FirstFormat() const;
     int CountRoutesCut() const;
@@ -246,6 +252,43 @@ std::string DescribeReading(const CExcellonReading& reading);
 // tool numbered -1), tools without holes dropped, the box computed. Slots
 // and routes are not holes and stay out.
 void ToDrillData(const CExcellonReading& reading, CDrillData& job);
+
+// The smallest box around every hole, both ends of every slot and every
+// route point (millimetres); false, leaving the points as they are, when
+// the file has none.
+bool ReadingExtent(const CExcellonReading& reading, CDrillPoint& min, CDrillPoint& max);
+
+// Calls visit(point, hole) for every position the machine goes through, in
+// file order: each hole (`hole` is its index into m_holes), both ends of
+// each slot and each route point (`hole` is -1). Holes, slots and route
+// points each stand in file order, and a line holds one kind of them, so
+// merging them by line gives the machine's sequence.
+template <class Visit>
+void ForEachPosition(const CExcellonReading& reading, Visit&& visit)
+{
+    const auto& holes = reading.m_holes;
+    const auto& slots = reading.m_slots;
+    const auto& points = reading.m_routePoints;
+    size_t h = 0, s = 0, r = 0;
+    const uint32_t kNone = UINT32_MAX;
+    for (;;) {
+        const uint32_t hl = h < holes.size() ? holes[h].m_nLine : kNone;
+        const uint32_t sl = s < slots.size() ? slots[s].m_nLine : kNone;
+        const uint32_t rl = r < points.size() ? points[r].m_nLine : kNone;
+        if (hl == kNone && sl == kNone && rl == kNone)
+            return;
+        if (hl <= sl && hl <= rl) {
+            visit(CDrillPoint(holes[h].m_dX, holes[h].m_dY), int64_t(h));
+            ++h;
+        } else if (sl <= rl) {
+            visit(slots[s].m_ptStart, int64_t(-1));
+            visit(slots[s].m_ptEnd, int64_t(-1));
+            ++s;
+        } else {
+            visit(points[r++].m_pt, int64_t(-1));
+        }
+    }
+}
 
 // The machine's travel through the file as written, from the origin: every
 // hole, both ends of every slot and every route point, in file order,

@@ -1,27 +1,63 @@
 #include "model/Improve.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "model/KdTree.h"
 #include "model/Travel.h"
+#include "model/KdTree.h"
 
 namespace {
 
-// Candidate neighbours per point, and the longest segment an Or-opt move
-// carries.
-const int kNeighbours = 12;
+// Candidate neighbours per point: the nearest two in each quadrant around it
+// among its kNeighbourPool nearest, the list filled up with the nearest
+// others. Points in rows (pin headers) so get neighbours off the row too.
+const int kNeighbours = 8;
+const int kPerQuadrant = 2;
+const int kNeighbourPool = 24;
+
+// The longest segment an Or-opt move carries.
 const int kMaxSegment = 5;
 
-// Kicks per point after the local optimum, and the longest piece a kick moves.
-const int kKicksPerPoint = 1;
+// The longest piece a kick moves.
 const int kMaxKickPiece = 30;
+
+// Points of a section at most, in the rounds that search sections on all
+// threads.
+const int kSectionPoints = 4096;
+
+// One round: sections of at most `sectionPoints` points (a whole tool for
+// kWholeTool), the pins inside a tool shifted by half a section or not, the
+// boundaries between tools pinned on one side or the other (see
+// SectionsOfRound), and kicks per point after each section's local optimum.
+struct RoundPlan {
+    int sectionPoints;
+    bool shifted;
+    int side;
+    int kicksPerPoint;
+};
+const int kWholeTool = INT32_MAX - 1;
+
+// Rounds of small sections with kicks, and whole tools without kicks, where
+// moves between far parts of a tool's path (its sections' order) are
+// found. Nothing here depends on the number of threads, so neither does the
+// result.
+const RoundPlan kRounds[] = {
+    {kSectionPoints, false, 0, 1}, {kSectionPoints, true, 1, 1}, {kWholeTool, false, 0, 0},
+    {kSectionPoints, false, 1, 1}, {kSectionPoints, true, 0, 1}, {kWholeTool, false, 1, 0},
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -60,31 +96,41 @@ private:
     Clock::time_point m_end;
 };
 
-// One tool's path as a cycle in an array: nodes 0 .. n-1 are the points (by
-// their index in the tool), node S = n is the start and node E = n+1 is an
-// end at distance 0 from every node. The edge S-E is fixed, so reading
-// the cycle from S away from E always gives a path from the start, and moves
-// that change the node next to E change where the path ends. A 2-opt move
-// reverses the shorter side of the cycle, which is the same cycle.
+// A section's path as a cycle in an array: nodes 0 .. n-1 are the points
+// (by their index in the section), node S = n is where the path comes from
+// and node E = n+1 where it goes to: a fixed point, or, for a free end, a
+// node at distance 0 from every node. The edge S-E is fixed, so reading the
+// cycle from S away from E always gives a path from S to E, and with a free
+// end, moves that change the node next to E change where the path ends. A
+// 2-opt move reverses the shorter side of the cycle, which is the same cycle.
 class CPathSearch
 {
 public:
-    // With `keepLast` the path keeps ending at the tool's last point: its
-    // edge to E is fixed too. Otherwise it may end anywhere.
-    CPathSearch(const CDrillTool& tool, const CDrillPoint& start, bool keepLast)
-        : m_n(tool.GetSize()), m_nStart(m_n), m_nEnd(m_n + 1), m_nNodes(m_n + 2),
-          m_nFixedLast(keepLast ? m_n - 1 : -1)
+    // The path from `start` through points[0 .. n-1] to `*exit`, or ending
+    // anywhere when `exit` is null. `neighbours` holds `k` candidates for
+    // each of the n+2 nodes (point indices, n for S, n+1 for E; nearest
+    // first, -1 padded). Only the nodes flagged in `dirty` (n entries) are
+    // looked at before the first kick. `seed` starts the kicks' generator.
+    CPathSearch(const CDrillPoint* points, int n, const CDrillPoint& start, const CDrillPoint* exit,
+                std::vector<int> neighbours, int k, const std::vector<char>& dirty, uint64_t seed)
+        : m_n(n), m_nStart(n), m_nEnd(n + 1), m_nNodes(n + 2), m_bFreeEnd(exit == nullptr), m_nK(k),
+          m_neighbours(std::move(neighbours)), m_nRandom(seed)
     {
-        m_x.resize(size_t(m_n) + 1);
-        m_y.resize(size_t(m_n) + 1);
+        m_x.resize(size_t(n) + 2);
+        m_y.resize(size_t(n) + 2);
         double scale = std::fmax(std::fabs(start.x), std::fabs(start.y));
-        for (int i = 0; i < m_n; ++i) {
-            m_x[size_t(i)] = tool.m_pData[i].x;
-            m_y[size_t(i)] = tool.m_pData[i].y;
-            scale = std::fmax(scale, std::fmax(std::fabs(m_x[size_t(i)]), std::fabs(m_y[size_t(i)])));
+        for (int i = 0; i < n; ++i) {
+            m_x[size_t(i)] = points[i].x;
+            m_y[size_t(i)] = points[i].y;
+            scale = std::fmax(scale, std::fmax(std::fabs(points[i].x), std::fabs(points[i].y)));
         }
         m_x[size_t(m_nStart)] = start.x;
         m_y[size_t(m_nStart)] = start.y;
+        if (exit) {
+            m_x[size_t(m_nEnd)] = exit->x;
+            m_y[size_t(m_nEnd)] = exit->y;
+            scale = std::fmax(scale, std::fmax(std::fabs(exit->x), std::fabs(exit->y)));
+        }
         // A gain sums six distances of at most 2 * scale each; its rounding
         // error stays far below this, so a kept move really shortens the path.
         m_dEpsilon = 1e-9 * (1.0 + scale);
@@ -98,10 +144,11 @@ public:
         for (int p = 0; p < m_nNodes; ++p)
             m_pos[size_t(m_tour[size_t(p)])] = p;
 
-        FindNeighbours(tool, start);
         m_queued.assign(size_t(m_nNodes), 0);
-        for (int p = 0; p < m_nNodes; ++p)
-            Push(m_tour[size_t(p)]);
+        Push(m_nStart);
+        for (int i = 0; i < m_n; ++i)
+            if (dirty[size_t(i)])
+                Push(i);
     }
 
     // Applies improving moves until none is left (true) or time is up (false).
@@ -142,27 +189,9 @@ public:
     }
 
 private:
-    void FindNeighbours(const CDrillTool& tool, const CDrillPoint& start)
-    {
-        const CKdTree tree(tool.m_pData, m_n);
-        m_nK = m_n - 1 < kNeighbours ? m_n - 1 : kNeighbours;
-        if (m_nK < 1)
-            m_nK = 1;
-        m_neighbours.assign(size_t(m_n + 1) * size_t(m_nK), -1);
-        std::vector<int> keys;
-        for (int i = 0; i <= m_n; ++i) {
-            if (i == m_nStart)
-                tree.FindNearest(start, m_nK, keys);
-            else
-                tree.FindNeighbours(i, m_nK, keys);
-            for (size_t k = 0; k < keys.size() && k < size_t(m_nK); ++k)
-                m_neighbours[size_t(i) * size_t(m_nK) + k] = keys[k];
-        }
-    }
-
     double Dist(int a, int b) const
     {
-        if (a == m_nEnd || b == m_nEnd)
+        if (m_bFreeEnd && (a == m_nEnd || b == m_nEnd))
             return 0.0;
         const double dx = std::fabs(m_x[size_t(a)] - m_x[size_t(b)]);
         const double dy = std::fabs(m_y[size_t(a)] - m_y[size_t(b)]);
@@ -183,12 +212,10 @@ private:
 
     bool IsFixed(int a, int b) const
     {
-        if (a == m_nEnd)
-            std::swap(a, b);
-        return b == m_nEnd && (a == m_nStart || a == m_nFixedLast);
+        return (a == m_nEnd && b == m_nStart) || (a == m_nStart && b == m_nEnd);
     }
 
-    // The point next to the free end: where the path ends now.
+    // The point next to E: where the path ends now.
     int LastPoint() const
     {
         const int s = Succ(m_nEnd);
@@ -286,8 +313,8 @@ private:
                 if (tryWith(near[k]))
                     return true;
             }
-            // The start and the current last point are not in every list.
-            if (tryWith(m_nStart) || tryWith(LastPoint()))
+            // A free end is in no list, nor is the point next to it in every list.
+            if (m_bFreeEnd && (tryWith(m_nEnd) || tryWith(LastPoint())))
                 return true;
         }
         return false;
@@ -485,7 +512,7 @@ private:
                 if (tryAt(near[k]))
                     return true;
             }
-            if (tryAt(m_nStart) || tryAt(LastPoint()))
+            if (m_bFreeEnd && tryAt(LastPoint()))
                 return true;
         }
         return false;
@@ -525,81 +552,636 @@ private:
     int m_nStart;  // node S
     int m_nEnd;    // node E
     int m_nNodes;  // points, S and E
-    int m_nFixedLast; // the point whose edge to E is fixed, or -1
-    int m_nK = 1;  // neighbours per node in m_neighbours
+    bool m_bFreeEnd; // E is at distance 0 from every node
+    int m_nK;      // neighbours per node in m_neighbours
     double m_dEpsilon = 0.0;
-    std::vector<double> m_x, m_y;   // of the points and S
+    std::vector<double> m_x, m_y;   // of the points, S and a fixed E
+    std::vector<int> m_neighbours;  // m_nK per node, nearest first, -1 padded
     std::vector<int> m_tour, m_pos; // node at each position, position of each node
-    std::vector<int> m_neighbours;  // m_nK per point and for S, nearest first, -1 padded
     std::deque<int> m_queue;        // nodes to look at, each at most once
     std::vector<char> m_queued;
     double m_dGained = 0.0;         // by the moves made since it was last reset
     bool m_bJournal = false;        // record reversals so that a kick can be undone
     std::vector<std::pair<int, int>> m_journal; // first position and length
-    uint64_t m_nRandom = 0x9E3779B97F4A7C15u;  // state of the kicks' generator
+    uint64_t m_nRandom;             // state of the kicks' generator
 };
 
-double PathLength(const CDrillTool& tool, CDrillPoint from)
+bool IsFinite(const CDrillPoint& p)
 {
-    return ToolTravel(tool, from);
+    return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-// The move from a tool's last point to where the next tool starts (nothing
-// when no tool with points follows).
-double MoveToNext(const CDrillTool& tool, const CDrillPoint* next)
-{
-    if (!next || tool.GetSize() == 0)
-        return 0.0;
-    return tool.GetAt(tool.GetSize() - 1).Distance(*next);
-}
+// Positions begin .. end-1 of one tool, searched as a path from the point
+// before them to the point after them (or to a free end). Those two points
+// are pins: no section of the same round moves them, so the sections of a
+// round are independent of each other.
+struct Section {
+    int tool;
+    int begin, end;
+};
 
-// Improves one tool from `start`; false when time ran out. The new order is
-// kept only when its path is no longer than before and, counting the move to
-// the next tool's first point `next`, the job gets no longer either. The
-// search first leaves the end free; when the end it found is too far from
-// the next tool, it runs again with the end kept.
-// `order` receives the new order as indices into the tool's order before.
-bool ImproveTool(CDrillTool& tool, const CDrillPoint& start, const CDrillPoint* next, CDeadline& deadline,
-                 std::vector<int>& order)
+// Where the job's path runs: the tools with points in order, and whether
+// each is searched.
+struct PathTool {
+    int tool;
+    bool searched;
+};
+
+// The sections of a round. Inside a tool, every (sectionPoints+1)th position
+// is a pin, the pins shifted by half a section when `shifted`. At the
+// boundary b between two searched tools (b counted along the path) the last
+// point of the first is a pin when (side + b) is even, else the first point
+// of the second, so that alternating sides every point moves in some rounds
+// and a tool is in some rounds free of boundary pins altogether.
+std::vector<Section> SectionsOfRound(const CDrillData& job, const std::vector<PathTool>& path, const RoundPlan& plan)
 {
-    const int n = tool.GetSize();
-    if (n < 2 || !AllFinite(tool, start))
-        return true;
-    const double before = PathLength(tool, start);
-    const double beforeWithMove = before + MoveToNext(tool, next);
-    bool done = true;
-    for (const bool keepLast : {false, true}) {
-        CPathSearch search(tool, start, keepLast);
-        done = search.Run(deadline) && search.Perturb(deadline, (long long)n * kKicksPerPoint);
-        const std::vector<int> found = search.Order();
-        if (found.size() != size_t(n))
-            return done;
-        CDrillTool improved(tool.m_nNumber, tool.m_dDiameter);
-        for (const int i : found)
-            improved.Add(tool.m_pData[i]);
-        const double after = PathLength(improved, start);
-        if (after <= before && after + MoveToNext(improved, next) <= beforeWithMove) {
-            for (int j = 0; j < n; ++j)
-                tool.SetAt(j, improved.m_pData[j]);
-            order = found;
-            return done;
+    std::vector<Section> sections;
+    const int period = plan.sectionPoints + 1;
+    const int shift = plan.shifted ? period / 2 : 0;
+    for (size_t k = 0; k < path.size(); ++k) {
+        if (!path[k].searched)
+            continue;
+        const int n = job.GetTool(path[k].tool)->GetSize();
+        // Boundary k-1 is before this tool, boundary k after it.
+        const bool pinFirst = k > 0 && path[k - 1].searched && (plan.side + int(k) - 1) % 2 == 1;
+        const bool pinLast = k + 1 < path.size() && path[k + 1].searched && (plan.side + int(k)) % 2 == 0;
+        int begin = pinFirst ? 1 : 0;
+        const int last = pinLast ? n - 1 : n; // positions before this one may move
+        for (int j = begin; j <= last; ++j) {
+            if (j == last || (j + shift) % period == period - 1) {
+                if (j - begin >= 2)
+                    sections.push_back(Section{path[k].tool, begin, j});
+                begin = j + 1;
+            }
         }
-        // The free end cost more at the next tool than the path saved:
-        // search again with the path ending where it did.
-        if (!done || !next)
-            return done;
     }
-    return done;
+    return sections;
 }
 
-// The first point of the first tool with points after tool t, or null.
-const CDrillPoint* NextStart(const CDrillData& job, int t)
+// Length of the path from `from` through points[0 .. n-1] and on to `*to`.
+double SectionLength(const CDrillPoint* points, int n, CDrillPoint from, const CDrillPoint* to)
 {
-    for (int u = t + 1; u < job.GetSize(); ++u)
-        if (job.GetTool(u)->GetSize() > 0)
-            return &job.GetTool(u)->m_pData[0];
-    return nullptr;
+    double length = 0.0;
+    for (int i = 0; i < n; ++i) {
+        length += from.Distance(points[i]);
+        from = points[i];
+    }
+    return to ? length + from.Distance(*to) : length;
 }
+
+// A seed for each section's kicks, from where it lies: the same section
+// gets the same kicks whichever thread searches it.
+uint64_t SectionSeed(const Section& s, int round)
+{
+    uint64_t z = 0x9E3779B97F4A7C15u;
+    for (const uint64_t v : {uint64_t(s.tool), uint64_t(s.begin), uint64_t(s.end), uint64_t(round)}) {
+        z ^= v + 0x9E3779B97F4A7C15u + (z << 6) + (z >> 2);
+        z *= 0xBF58476D1CE4E5B9u;
+    }
+    return z;
+}
+
+// Index along a Hilbert curve of side 2^order through (x, y), from
+// (0, 0) to (2^order - 1, 0).
+uint64_t HilbertIndex(uint32_t x, uint32_t y, int order)
+{
+    uint64_t d = 0;
+    for (uint32_t s = uint32_t(1) << (order - 1); s > 0; s >>= 1) {
+        const uint32_t rx = (x & s) ? 1 : 0;
+        const uint32_t ry = (y & s) ? 1 : 0;
+        d += uint64_t(s) * uint64_t(s) * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = s - 1 - (x & (s - 1));
+                y = s - 1 - (y & (s - 1));
+            }
+            std::swap(x, y);
+        }
+        x &= s - 1;
+        y &= s - 1;
+    }
+    return d;
+}
+
+// Index along a closed Moore curve of side 2^order: four Hilbert curves, the
+// lower left, upper left, upper right and lower right quadrants in turn.
+uint64_t MooreIndex(uint32_t x, uint32_t y, int order)
+{
+    const uint32_t h = uint32_t(1) << (order - 1);
+    const bool right = x >= h, upper = y >= h;
+    const uint32_t X = x & (h - 1), Y = y & (h - 1);
+    const uint64_t quadrant = right ? (upper ? 2 : 3) : (upper ? 1 : 0);
+    // Left quadrants run up their right side, right ones down their left side.
+    const uint64_t local = right ? HilbertIndex(h - 1 - Y, X, order - 1) : HilbertIndex(Y, h - 1 - X, order - 1);
+    return quadrant * uint64_t(h) * uint64_t(h) + local;
+}
+
+// The points along a closed space-filling curve over their box, starting at
+// the point nearest to `from`: a path whose stretches lie together on the
+// board, which the sections need.
+std::vector<int> CurveOrder(const CDrillPoint* points, int n, const CDrillPoint& from)
+{
+    const int order = 16;
+    double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (int i = 1; i < n; ++i) {
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    const double side = std::max(maxX * 0.5 - minX * 0.5, maxY * 0.5 - minY * 0.5);
+    const double scale = side > 0.0 ? (double(1 << order) - 1.0) / side : 0.0;
+    std::vector<std::pair<uint64_t, int>> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const uint32_t x = uint32_t(std::min(65535.0, (points[i].x * 0.5 - minX * 0.5) * scale));
+        const uint32_t y = uint32_t(std::min(65535.0, (points[i].y * 0.5 - minY * 0.5) * scale));
+        keys[size_t(i)] = {MooreIndex(x, y, order), i};
+    }
+    std::sort(keys.begin(), keys.end());
+    size_t first = 0;
+    double nearest = -1.0;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const double d = from.Distance(points[keys[k].second]);
+        if (nearest < 0.0 || d < nearest) {
+            nearest = d;
+            first = k;
+        }
+    }
+    std::vector<int> result;
+    result.reserve(size_t(n));
+    for (size_t k = 0; k < keys.size(); ++k)
+        result.push_back(keys[(first + k) % keys.size()].second);
+    return result;
+}
+
+// Which quadrant around a point another one lies in, the four closed on
+// one side each so that every other place has exactly one.
+int QuadrantOf(const CDrillPoint& from, const CDrillPoint& to)
+{
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    if (dx > 0.0 || (dx == 0.0 && dy > 0.0))
+        return dy >= 0.0 ? 0 : 3;
+    return dy > 0.0 ? 1 : 2;
+}
+
+// Candidates of every point of a tool, by the points' indices in the tool
+// when it is built: kStored of its kNeighbourPool nearest, four from each
+// quadrant first, nearest first. A section chooses its kNeighbours among
+// those inside it.
+class CNeighbourTable
+{
+public:
+    static const int kStored = 16;
+
+    // Indexes the tool's points; the lists are made by Fill.
+    explicit CNeighbourTable(const CDrillTool& tool)
+        : m_tool(tool), m_grid(tool.m_pData, tool.GetSize()), m_list(size_t(tool.GetSize()) * kStored, -1)
+    {
+    }
+
+    // The lists of points first .. first+kBlock-1; blocks may be filled on
+    // different threads at once.
+    void Fill(int first)
+    {
+        std::vector<int> keys;
+        for (int i = first; i < m_tool.GetSize() && i < first + kBlock; ++i) {
+            m_grid.FindNeighbours(i, kNeighbourPool, keys);
+            int* list = &m_list[size_t(i) * kStored];
+            const int count = ChooseByQuadrant(
+                m_tool.m_pData[i], int(keys.size()), [&](int k) { return m_tool.m_pData[keys[size_t(k)]]; },
+                kStored / 4, kStored, list);
+            for (int k = 0; k < count; ++k)
+                list[k] = keys[size_t(list[k])];
+        }
+    }
+
+    const int* Of(int id) const { return &m_list[size_t(id) * kStored]; }
+
+    static const int kBlock = 1024;
+
+    // Of `count` candidates around `from`, nearest first (`at(k)` the k-th),
+    // chooses up to `most`: the nearest `perQuadrant` of each quadrant, then
+    // the nearest others. Writes their ranks, ascending, to `chosen`.
+    template <class At>
+    static int ChooseByQuadrant(const CDrillPoint& from, int count, At at, int perQuadrant, int most, int* chosen)
+    {
+        bool taken[kNeighbourPool] = {};
+        int inQuadrant[4] = {0, 0, 0, 0};
+        int number = 0;
+        for (int k = 0; k < count && number < most; ++k) {
+            int& in = inQuadrant[QuadrantOf(from, at(k))];
+            if (in < perQuadrant) {
+                ++in;
+                taken[k] = true;
+                ++number;
+            }
+        }
+        for (int k = 0; k < count && number < most; ++k)
+            if (!taken[k]) {
+                taken[k] = true;
+                ++number;
+            }
+        for (int k = 0; k < count; ++k)
+            if (taken[k])
+                *chosen++ = k;
+        return number;
+    }
+
+private:
+    const CDrillTool& m_tool; // as it was when indexed: the table is built before the search moves a point
+    const CKdTree m_grid;
+    std::vector<int> m_list;
+};
+
+class CJobSearch
+{
+public:
+    CJobSearch(CDrillData& job, const CImproveControl& control)
+        : m_job(job), m_control(control), m_deadline(control.m_dSeconds, control.m_pStop)
+    {
+        m_nThreads = control.m_nThreads > 0 ? control.m_nThreads : int(std::thread::hardware_concurrency());
+        m_nThreads = std::max(1, m_nThreads);
+        m_tools.resize(size_t(job.GetSize()));
+        for (int t = 0; t < job.GetSize(); ++t) {
+            const CDrillTool& tool = *job.GetTool(t);
+            m_tools[size_t(t)].ids.resize(size_t(tool.GetSize()));
+            std::iota(m_tools[size_t(t)].ids.begin(), m_tools[size_t(t)].ids.end(), 0);
+            if (tool.GetSize() == 0)
+                continue;
+            const bool fixed = size_t(t) < control.m_vbFixed.size() && control.m_vbFixed[size_t(t)];
+            m_path.push_back(PathTool{t, !fixed && AllFinite(tool, CDrillPoint(0.0, 0.0))});
+        }
+    }
+
+    // All rounds; false when the time ran out or the stop flag was set.
+    // `greedy` is the job's travel before, which the progress's best travel
+    // never exceeds (the search falls back to that order).
+    bool Run(double greedy)
+    {
+        CImproveProgress* progress = m_control.m_pProgress;
+        int64_t points = 0;
+        int searched = 0;
+        for (const PathTool& p : m_path)
+            if (p.searched) {
+                ++searched;
+                points += m_job.GetTool(p.tool)->GetSize();
+            }
+        if (progress) {
+            progress->m_nTools.store(searched, std::memory_order_relaxed);
+            progress->m_nPoints.store(points, std::memory_order_relaxed);
+        }
+        m_nWork = points * int64_t(std::size(kRounds));
+        Prepare();
+        for (int round = 0; round < int(std::size(kRounds)); ++round) {
+            CDeadline deadline = m_deadline; // its first look reads the clock and the flag
+            if (deadline.Passed() || !RunRound(round, round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
+                return false;
+            if (round == 0)
+                FillTables();
+            if (progress)
+                progress->m_dBestTravel.store(std::min(greedy, JobTravel(m_job)), std::memory_order_relaxed);
+        }
+        if (progress) {
+            progress->m_nToolsDone.store(searched, std::memory_order_relaxed);
+            progress->m_nPointsDone.store(points, std::memory_order_relaxed);
+        }
+        return true;
+    }
+
+    // For each tool, the index before the search of the point at each position.
+    std::vector<std::vector<int>> Orders()
+    {
+        std::vector<std::vector<int>> orders;
+        for (ToolState& state : m_tools)
+            orders.push_back(std::move(state.ids));
+        return orders;
+    }
+
+private:
+    // What the search keeps of a tool. A point's identity is its index
+    // before the search.
+    struct ToolState {
+        std::vector<int> ids;       // identity of the point at each position
+        std::vector<int> positions; // position of each identity
+        std::vector<int> section;   // identity -> section of the last round, -1 for a pin
+        std::unique_ptr<CNeighbourTable> neighbours; // by identity
+    };
+
+    // For a tool too large for one section a start along the curve from
+    // where the tool before it ended (as that tool stood before the search),
+    // on the threads, tool by tool. The neighbour tables index copies of the
+    // tools as they were; they are built during the first round, whose
+    // sections find their own neighbours, so that the search shortens the
+    // path from the start.
+    void Prepare()
+    {
+        std::vector<int> tools;
+        std::vector<CDrillPoint> starts;
+        for (const PathTool& p : m_path)
+            if (p.searched) {
+                tools.push_back(p.tool);
+                starts.push_back(EndBefore(p.tool));
+            }
+        m_copies.resize(tools.size());
+        std::atomic<size_t> next{0};
+        RunOnThreads([&] {
+            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tools.size();) {
+                m_copies[i] = std::make_unique<CDrillTool>(*m_job.GetTool(tools[i]));
+                StartAlongCurve(tools[i], starts[i]);
+            }
+        }, tools.size());
+        m_tableTools = tools;
+    }
+
+    // The neighbour tables' indexes: tasks run with the first round's sections.
+    std::vector<std::function<void()>> IndexTasks()
+    {
+        std::vector<std::function<void()>> tasks;
+        for (size_t i = 0; i < m_tableTools.size(); ++i)
+            tasks.push_back([this, i] {
+                m_tools[size_t(m_tableTools[i])].neighbours = std::make_unique<CNeighbourTable>(*m_copies[i]);
+            });
+        return tasks;
+    }
+
+    // The neighbour tables' lists, on the threads, in blocks of points.
+    void FillTables()
+    {
+        std::vector<std::pair<int, int>> blocks; // tool, first point
+        for (const int t : m_tableTools)
+            for (int first = 0; first < m_job.GetTool(t)->GetSize(); first += CNeighbourTable::kBlock)
+                blocks.emplace_back(t, first);
+        std::atomic<size_t> next{0};
+        RunOnThreads([&] {
+            for (size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks.size();)
+                m_tools[size_t(blocks[b].first)].neighbours->Fill(blocks[b].second);
+        }, blocks.size());
+        m_bTables = true;
+    }
+
+    void StartAlongCurve(int t, const CDrillPoint& from)
+    {
+        CDrillTool& tool = *m_job.GetTool(t);
+        ToolState& state = m_tools[size_t(t)];
+        if (tool.GetSize() > kSectionPoints) {
+            const std::vector<int> order = CurveOrder(tool.m_pData, tool.GetSize(), from);
+            const std::vector<CDrillPoint> points(tool.m_pData, tool.m_pData + tool.GetSize());
+            for (size_t i = 0; i < order.size(); ++i) {
+                tool.m_pData[i] = points[size_t(order[i])];
+                state.ids[i] = order[i];
+            }
+        }
+        state.positions.resize(state.ids.size());
+        for (size_t i = 0; i < state.ids.size(); ++i)
+            state.positions[size_t(state.ids[i])] = int(i);
+        state.section.assign(state.ids.size(), -2); // matches no section: all dirty in the first round
+    }
+
+    // The round's sections, and then `more` tasks, on the threads.
+    bool RunRound(int round, const std::vector<std::function<void()>>& more)
+    {
+        std::vector<Section> sections = SectionsOfRound(m_job, m_path, kRounds[round]);
+        // Each point's section in this round, by identity, next to the last
+        // round's: a point whose neighbours changed section is looked at again.
+        std::vector<std::vector<int>> now(m_tools.size());
+        for (const PathTool& p : m_path)
+            if (p.searched)
+                now[size_t(p.tool)].assign(m_tools[size_t(p.tool)].ids.size(), -1);
+        for (size_t i = 0; i < sections.size(); ++i) {
+            const ToolState& state = m_tools[size_t(sections[i].tool)];
+            for (int j = sections[i].begin; j < sections[i].end; ++j)
+                now[size_t(sections[i].tool)][size_t(state.ids[size_t(j)])] = int(i);
+        }
+        // Longest first, so that threads finish together; the order does not
+        // change any section's result.
+        std::vector<size_t> order(sections.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return sections[a].end - sections[a].begin > sections[b].end - sections[b].begin;
+        });
+        std::atomic<size_t> next{0};
+        std::atomic<bool> complete{true};
+        RunOnThreads([&] {
+            CDeadline deadline = m_deadline;
+            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size() + more.size();) {
+                if (i >= order.size())
+                    more[i - order.size()]();
+                else if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)],
+                                        round, deadline))
+                    complete.store(false, std::memory_order_relaxed);
+            }
+        }, sections.size() + more.size());
+        for (const PathTool& p : m_path)
+            if (p.searched)
+                m_tools[size_t(p.tool)].section = std::move(now[size_t(p.tool)]);
+        return complete.load();
+    }
+
+    void RunOnThreads(const std::function<void()>& work, size_t tasks)
+    {
+        const size_t threads = std::max<size_t>(1, std::min(size_t(m_nThreads), tasks));
+        std::vector<std::thread> pool;
+        for (size_t k = 1; k < threads; ++k) {
+            try {
+                pool.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // fewer threads do the same work
+            }
+        }
+        work();
+        for (std::thread& thread : pool)
+            thread.join();
+    }
+
+    // The candidate lists of a section's nodes: the tool's lists without the
+    // points outside the section, the pins as S and E. A pin of another
+    // tool gets the section's nearest points.
+    // `now` gives each point's section in this round (the section's is
+    // `index`): other sections' positions change meanwhile, and are not read.
+    std::vector<int> SectionNeighbours(const Section& s, int index, const std::vector<int>& now,
+                                       const CDrillPoint& start, const CDrillPoint* exit) const
+    {
+        const ToolState& state = m_tools[size_t(s.tool)];
+        const int n = s.end - s.begin;
+        const int startNode = n, endNode = n + 1;
+        const int startId = s.begin > 0 ? state.ids[size_t(s.begin) - 1] : -1;
+        const int endId = exit && s.end < int(state.ids.size()) ? state.ids[size_t(s.end)] : -1;
+        std::vector<int> lists(size_t(n + 2) * kNeighbours, -1);
+        auto local = [&](int id) {
+            if (now[size_t(id)] == index)
+                return state.positions[size_t(id)] - s.begin;
+            if (id == startId)
+                return startNode;
+            if (id == endId)
+                return endNode;
+            return -1;
+        };
+        const CDrillTool& tool = *m_job.GetTool(s.tool);
+        auto fill = [&](int node, int id) {
+            int inside[CNeighbourTable::kStored];
+            int count = 0;
+            const int* near = state.neighbours->Of(id);
+            for (int k = 0; k < CNeighbourTable::kStored && near[k] >= 0; ++k) {
+                const int v = local(near[k]);
+                if (v >= 0)
+                    inside[count++] = v;
+            }
+            auto at = [&](int k) {
+                const int v = inside[k];
+                return v == startNode ? start : v == endNode ? *exit : tool.m_pData[s.begin + v];
+            };
+            int chosen[CNeighbourTable::kStored];
+            const int number = CNeighbourTable::ChooseByQuadrant(tool.m_pData[state.positions[size_t(id)]], count, at,
+                                                                 kPerQuadrant, kNeighbours, chosen);
+            for (int k = 0; k < number; ++k)
+                lists[size_t(node) * kNeighbours + size_t(k)] = inside[chosen[k]];
+        };
+        for (int j = s.begin; j < s.end; ++j)
+            fill(j - s.begin, state.ids[size_t(j)]);
+        if (s.begin > 0)
+            fill(startNode, state.ids[size_t(s.begin) - 1]);
+        else
+            NearestInSection(tool.m_pData + s.begin, n, start, &lists[size_t(startNode) * kNeighbours]);
+        if (exit && s.end < tool.GetSize())
+            fill(endNode, state.ids[size_t(s.end)]);
+        else if (exit)
+            NearestInSection(tool.m_pData + s.begin, n, *exit, &lists[size_t(endNode) * kNeighbours]);
+        return lists;
+    }
+
+    // The candidate lists of a section's nodes from the section alone (before
+    // the tables are complete): points, S and a fixed E indexed together.
+    static std::vector<int> OwnNeighbours(const CDrillPoint* points, int n, const CDrillPoint& start,
+                                          const CDrillPoint* exit)
+    {
+        std::vector<CDrillPoint> nodes(points, points + n);
+        nodes.push_back(start);
+        if (exit)
+            nodes.push_back(*exit);
+        const CKdTree tree(nodes.data(), int(nodes.size()));
+        std::vector<int> lists(size_t(n + 2) * kNeighbours, -1);
+        std::vector<int> keys;
+        int chosen[kNeighbourPool];
+        for (int i = 0; i < int(nodes.size()); ++i) {
+            tree.FindNeighbours(i, kNeighbourPool, keys);
+            const int count = CNeighbourTable::ChooseByQuadrant(
+                nodes[size_t(i)], int(keys.size()), [&](int k) { return nodes[size_t(keys[size_t(k)])]; },
+                kPerQuadrant, kNeighbours, chosen);
+            for (int k = 0; k < count; ++k)
+                lists[size_t(i) * kNeighbours + size_t(k)] = keys[size_t(chosen[k])];
+        }
+        return lists;
+    }
+
+    // The kNeighbours points nearest to `from`, nearest first.
+    static void NearestInSection(const CDrillPoint* points, int n, const CDrillPoint& from, int* list)
+    {
+        std::vector<std::pair<double, int>> byDistance;
+        byDistance.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            byDistance.emplace_back(from.Distance(points[i]), i);
+        const size_t k = std::min<size_t>(kNeighbours, byDistance.size());
+        std::partial_sort(byDistance.begin(), byDistance.begin() + ptrdiff_t(k), byDistance.end());
+        for (size_t i = 0; i < k; ++i)
+            list[i] = byDistance[i].second;
+    }
+
+    // Searches one section (index `index` of the round) and keeps its new
+    // order when that is shorter; false when time ran out. `now` gives each
+    // point's section in this round.
+    bool SearchSection(const Section& s, int index, const std::vector<int>& now, int round, CDeadline& deadline)
+    {
+        if (deadline.Passed())
+            return false;
+        CDrillTool& tool = *m_job.GetTool(s.tool);
+        ToolState& state = m_tools[size_t(s.tool)];
+        const int n = s.end - s.begin;
+        CDrillPoint* points = tool.m_pData + s.begin;
+        const CDrillPoint start = s.begin > 0 ? tool.m_pData[s.begin - 1] : EndBefore(s.tool);
+        const CDrillPoint* exit = s.end < tool.GetSize() ? &tool.m_pData[s.end] : StartAfter(s.tool);
+        if (!IsFinite(start) || (exit && !IsFinite(*exit)))
+            return true;
+        bool done = true;
+        try {
+            // A point is looked at again when one of its neighbours joined or
+            // left its section since the last round, and next to the pins.
+            std::vector<char> dirty(size_t(n), 1);
+            for (int i = 0; i < n && m_bTables; ++i) {
+                const int id = state.ids[size_t(s.begin + i)];
+                const int* near = state.neighbours->Of(id);
+                bool changed = i < 2 || i >= n - 2 || state.section[size_t(id)] < 0;
+                for (int k = 0; k < CNeighbourTable::kStored && near[k] >= 0 && !changed; ++k)
+                    changed = (now[size_t(near[k])] == index) !=
+                              (state.section[size_t(near[k])] == state.section[size_t(id)]);
+                dirty[size_t(i)] = changed;
+            }
+            std::vector<int> neighbours = m_bTables ? SectionNeighbours(s, index, now, start, exit)
+                                                    : OwnNeighbours(points, n, start, exit);
+            CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
+                               SectionSeed(s, round));
+            done = search.Run(deadline) && search.Perturb(deadline, (long long)n * kRounds[round].kicksPerPoint);
+            const std::vector<int> order = search.Order();
+            std::vector<CDrillPoint> moved;
+            moved.reserve(size_t(n));
+            for (const int i : order)
+                moved.push_back(points[i]);
+            if (SectionLength(moved.data(), n, start, exit) < SectionLength(points, n, start, exit)) {
+                const std::vector<int> before(state.ids.begin() + s.begin, state.ids.begin() + s.end);
+                for (int i = 0; i < n; ++i) {
+                    const int id = before[size_t(order[size_t(i)])];
+                    points[i] = moved[size_t(i)];
+                    state.ids[size_t(s.begin + i)] = id;
+                    state.positions[size_t(id)] = s.begin + i;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // No memory for this section's search: it keeps its order.
+        }
+        AddWork(n);
+        return done;
+    }
+
+    void AddWork(int64_t points)
+    {
+        CImproveProgress* progress = m_control.m_pProgress;
+        if (!progress || m_nWork == 0)
+            return;
+        const int64_t done = m_nWorkDone.fetch_add(points, std::memory_order_relaxed) + points;
+        progress->m_nPointsDone.store(done * progress->m_nPoints.load(std::memory_order_relaxed) / m_nWork,
+                                      std::memory_order_relaxed);
+    }
+
+    // The point the path stands at before tool t: the last point of the
+    // tool with points before it, or the origin.
+    CDrillPoint EndBefore(int t) const
+    {
+        for (int u = t - 1; u >= 0; --u)
+            if (m_job.GetTool(u)->GetSize() > 0)
+                return m_job.GetTool(u)->m_pData[m_job.GetTool(u)->GetSize() - 1];
+        return CDrillPoint(0.0, 0.0);
+    }
+
+    // The first point of the first tool with points after tool t, or null.
+    const CDrillPoint* StartAfter(int t) const
+    {
+        for (int u = t + 1; u < m_job.GetSize(); ++u)
+            if (m_job.GetTool(u)->GetSize() > 0)
+                return &m_job.GetTool(u)->m_pData[0];
+        return nullptr;
+    }
+
+    CDrillData& m_job;
+    const CImproveControl& m_control;
+    const CDeadline m_deadline;
+    int m_nThreads = 1;
+    std::vector<PathTool> m_path;
+    std::vector<ToolState> m_tools;
+    std::vector<int> m_tableTools; // the searched tools, which get neighbour tables
+    std::vector<std::unique_ptr<CDrillTool>> m_copies; // what the tables index, by place in m_tableTools
+    bool m_bTables = false; // the tables are complete (from the second round on)
+    int64_t m_nWork = 0; // points to search, times the rounds
+    std::atomic<int64_t> m_nWorkDone{0};
+};
 
 } // namespace
 
@@ -610,66 +1192,65 @@ bool ImproveOrder(CDrillData& job, double seconds)
     return ImproveOrder(job, control);
 }
 
+namespace {
+
+// The path through a tool from `from`, and on to `next` when there is one.
+double ToolLegs(const CDrillTool& tool, CDrillPoint from, const CDrillPoint* next)
+{
+    const double travel = ToolTravel(tool, from);
+    return next && tool.GetSize() > 0 ? travel + from.Distance(*next) : travel;
+}
+
+// After a search cut short: tool by tool along the path, the new order is
+// kept only where it is no longer than the order before, counting the move
+// on to the next tool's first point. A tool that started along the curve and
+// was not searched all through may well be longer.
+void KeepToolsThatGotShorter(CDrillData& job, const std::vector<CDrillTool>& original,
+                             std::vector<std::vector<int>>& ids)
+{
+    CDrillPoint at(0.0, 0.0);
+    for (int t = 0; t < job.GetSize(); ++t) {
+        CDrillTool& tool = *job.GetTool(t);
+        if (tool.GetSize() == 0)
+            continue;
+        const CDrillPoint* next = nullptr;
+        for (int u = t + 1; u < job.GetSize() && !next; ++u)
+            if (job.GetTool(u)->GetSize() > 0)
+                next = &job.GetTool(u)->m_pData[0];
+        if (ToolLegs(original[size_t(t)], at, next) < ToolLegs(tool, at, next)) {
+            tool = original[size_t(t)];
+            std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
+        }
+        at = tool.GetAt(tool.GetSize() - 1);
+    }
+}
+
+} // namespace
+
 bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<std::vector<int>>* orders)
 {
-    CDeadline deadline(control.m_dSeconds, control.m_pStop);
-    const int tools = job.GetSize();
-    auto isFixed = [&](int t) { return size_t(t) < control.m_vbFixed.size() && control.m_vbFixed[size_t(t)]; };
-    std::vector<std::vector<int>> found{size_t(tools)};
-    for (int t = 0; t < tools; ++t) {
-        found[size_t(t)].resize(size_t(job.GetTool(t)->GetSize()));
-        std::iota(found[size_t(t)].begin(), found[size_t(t)].end(), 0);
-    }
     const double before = JobTravel(job);
-    CImproveProgress* progress = control.m_pProgress;
-    if (progress) {
-        int searched = 0;
-        int64_t points = 0;
-        for (int t = 0; t < tools; ++t)
-            if (!isFixed(t) && job.GetTool(t)->GetSize() > 0) {
-                ++searched;
-                points += job.GetTool(t)->GetSize();
-            }
-        progress->m_dGreedyTravel.store(before, std::memory_order_relaxed);
-        progress->m_dBestTravel.store(before, std::memory_order_relaxed);
-        progress->m_nTools.store(searched, std::memory_order_relaxed);
-        progress->m_nPoints.store(points, std::memory_order_relaxed);
+    if (control.m_pProgress) {
+        control.m_pProgress->m_dGreedyTravel.store(before, std::memory_order_relaxed);
+        control.m_pProgress->m_dBestTravel.store(before, std::memory_order_relaxed);
     }
-    std::vector<CDrillTool> original(job.m_pData, job.m_pData + tools);
-    bool done = true;
-    CDrillPoint at(0.0, 0.0);
-    for (int t = 0; t < tools; ++t) {
-        CDrillTool& tool = *job.GetTool(t);
-        if (isFixed(t) || tool.GetSize() == 0) {
-            // Nothing to search: the path runs through the tool as it is.
-        } else if (done && !deadline.Passed()) {
-            try {
-                done = ImproveTool(tool, at, NextStart(job, t), deadline, found[size_t(t)]);
-            } catch (const std::bad_alloc&) {
-                // No memory for the search: this tool keeps its order.
-            }
-            if (progress) {
-                progress->m_dBestTravel.store(JobTravel(job), std::memory_order_relaxed);
-                progress->m_nToolsDone.fetch_add(1, std::memory_order_relaxed);
-                progress->m_nPointsDone.fetch_add(tool.GetSize(), std::memory_order_relaxed);
-            }
-        } else {
-            done = false;
-        }
-        if (tool.GetSize() > 0)
-            at = tool.GetAt(tool.GetSize() - 1);
-    }
-    // Each kept tool shortens the job as the tools after it then stand; the
-    // sums are rounded, so the job's own sum has the last word.
+    std::vector<CDrillTool> original(job.m_pData, job.m_pData + job.GetSize());
+    CJobSearch search(job, control);
+    const bool done = search.Run(before);
+    std::vector<std::vector<int>> ids = search.Orders();
+    if (!done)
+        KeepToolsThatGotShorter(job, original, ids);
+    // Every kept section shortened the path as its pins then stood; the sums
+    // are rounded, so the job's own sum has the last word.
     if (JobTravel(job) > before) {
-        for (int t = 0; t < tools; ++t) {
+        for (int t = 0; t < job.GetSize(); ++t) {
             *job.GetTool(t) = original[size_t(t)];
-            std::iota(found[size_t(t)].begin(), found[size_t(t)].end(), 0);
+            std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
         }
-        if (progress)
-            progress->m_dBestTravel.store(before, std::memory_order_relaxed);
     }
+    if (control.m_pProgress)
+        control.m_pProgress->m_dBestTravel.store(std::min(before, JobTravel(job)), std::memory_order_relaxed);
     if (orders)
-        *orders = std::move(found);
+        *orders = std::move(ids);
     return done;
 }

@@ -8,8 +8,8 @@
 #include "model/DrillData.h"
 
 // What a display thread may read while the search runs. The search stores
-// these relaxed, at most once per round of moves or batch of kicks, never in
-// its inner loops. Travels are millimetres.
+// these relaxed, at most once per section searched or round, never in its
+// inner loops. Travels are millimetres.
 class CImproveProgress
 {
 public:
@@ -18,7 +18,7 @@ public:
     std::atomic<int> m_nTools{0};             // tools to search (with points, not fixed)
     std::atomic<int> m_nToolsDone{0};
     std::atomic<int64_t> m_nPoints{0};        // points of those tools
-    std::atomic<int64_t> m_nPointsDone{0};    // points of the tools done
+    std::atomic<int64_t> m_nPointsDone{0};    // the share of the work done, in points
 };
 
 // How the search runs.
@@ -30,7 +30,8 @@ public:
     // When it becomes true (a SIGINT handler may set it) the search ends as
     // it does at the time limit, keeping the best order found so far.
     const std::atomic<bool>* m_pStop = nullptr;
-    // Threads to search with; 0 for one per core.
+    // Threads to search with; 0 for one per core. The result is the same
+    // for any number.
     int m_nThreads = 0;
     // Tools whose order stays as it is (true at their index; missing entries
     // are false). Their points are still part of the path: the next tool
@@ -40,33 +41,39 @@ public:
     CImproveProgress* m_pProgress = nullptr;
 };
 
-// Shortens the path of every tool, in tool order, under CDrillPoint::Distance.
-// Each tool's path starts where the previous tool's path now ends (the origin
-// for the first tool with points) and may end anywhere.
+// Shortens the job's path under CDrillPoint::Distance: from the origin
+// through every tool in turn (each tool starting where the one before it
+// ends), ending anywhere. Only the order of points within each tool changes:
+// not a coordinate, not the tools, their numbers, diameters, sizes, nor the
+// selection or the box. The job's travel never exceeds what it was.
 //
-// Per tool: 2-opt, Or-opt (segments of up to 5 points) and sequential 3-opt
-// moves, looked for among each point's 12 nearest neighbours (CKdTree) and
-// kept only when they shorten the path by more than the rounding error of the
-// comparison; a point is looked at again only when an edge at it has changed
-// (don't-look bits). Once no move improves, one kick per point: two short
-// neighbouring pieces of the path change places, the moves run again around
-// them, and all of it is undone unless the path got shorter. So the result is
-// still a path that no move improves.
+// The path is cut into sections of at most 4096 consecutive points of one
+// tool, between two pins: points that stay where they are while the
+// sections between them are searched, each on its own, as a path from one
+// pin to the next (the last section of the job has a free end). So the
+// sections are independent and run on all threads at once; four rounds
+// follow each other, the pins shifted by half a section and the boundaries
+// between tools pinned on alternating sides, so that every point moves in
+// some round. A tool too large for one section first takes the order of a
+// closed space-filling curve, so that its sections lie together on the board.
 //
-// A tool keeps its new order only when its path is no longer than before
-// from the same start and, with the move to the next tool's first point, the
-// job is no longer either; failing that, the search runs again with the
-// tool's last point kept last. Only the order of points within a tool
-// changes: not a coordinate, not the tools, their numbers, diameters, sizes,
-// nor the selection or the box. The job's travel never exceeds what it was.
+// Per section: 2-opt, Or-opt (segments of up to 5 points) and sequential
+// 3-opt moves, looked for among each point's 8 candidate neighbours (the two
+// nearest in each quadrant, then the nearest) and kept only when they shorten
+// the path by more than the rounding error of the comparison; a point is
+// looked at again only when an edge at it has changed (don't-look bits).
+// Then one kick per point: two short neighbouring pieces of the path change
+// places, the moves run again around them, and all of it is undone unless
+// the path got shorter. A section keeps its new order only when it is
+// shorter between its pins.
 //
-// With `seconds` <= 0 the search runs to the end (no move improves, every
-// kick tried). The kicks come from a fixed pseudo-random sequence, so the
-// result depends on the job alone. A positive `seconds` stops the search once
-// that much time has passed (the tool being searched keeps what was found so
-// far, later tools their order); where it stops depends on the machine's
-// speed, so such a result is not reproducible. Returns false when the time
-// ran out before every tool was done.
+// With no time limit the search runs to its end, and its result depends on
+// the job alone: the kicks come from a pseudo-random sequence seeded by where
+// each section lies, and neither the sections nor the rounds depend on the
+// number of threads. A time limit or the stop flag ends the search where it
+// is (each section keeps what it found so far, sections not yet searched
+// their order); where that is depends on the machine's speed. Returns false
+// when the search ended so before it was done.
 bool ImproveOrder(CDrillData& job, double seconds = 0.0);
 
 // The same search under `control`. When `orders` is given, it receives one

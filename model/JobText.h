@@ -4,6 +4,18 @@
 #include <string>
 
 #include "model/DrillData.h"
+#include "model/ExcellonReader.h"
 
 // The job as `pertolan-cli dump` prints it: tools, points, box and travel.
 std::string FormatJobDump(const CDrillData& job);
+
+// How the file was read, one line each for its format and every later change
+// of format, then one for each note; each line starts with a label
+// ("reading " and "note " in a dump).
+std::string FormatReadingLines(const CExcellonReading& reading, const std::string& readingLabel,
+                               const std::string& noteLabel);
+
+// The dump of a job taken from the file's own reading: how the file was
+// read, the job as above, then the travel of the file as written and its
+// slots and routes, which are not holes and keep their order.
+std::string FormatReadingDump(const CExcellonReading& reading, const CDrillData& job);

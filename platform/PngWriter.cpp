@@ -1,7 +1,5 @@
 #include "platform/PngWriter.h"
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 #include <zlib.h>
@@ -30,8 +28,9 @@ void PutChunk(std::vector<unsigned char>& out, const char type[4], const unsigne
 
 } // namespace
 
-bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels)
+bool EncodePng(int width, int height, const uint32_t* pixels, std::string& png)
 {
+    png.clear();
     if (width <= 0 || height <= 0)
         return false;
     // Each row: filter type 0 (none), then R, G, B per pixel.
@@ -52,18 +51,14 @@ bool WritePng(const std::string& path, int width, int height, const uint32_t* pi
     if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
         return false;
 
-    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<unsigned char> header;
     PutU32(header, static_cast<uint32_t>(width));
     PutU32(header, static_cast<uint32_t>(height));
     header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter set, no interlace
-    PutChunk(png, "IHDR", header.data(), header.size());
-    PutChunk(png, "IDAT", packed.data(), packedSize);
-    PutChunk(png, "IEND", nullptr, 0);
-
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file)
-        return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
-    return std::fclose(file.release()) == 0 && written;
+    PutChunk(out, "IHDR", header.data(), header.size());
+    PutChunk(out, "IDAT", packed.data(), packedSize);
+    PutChunk(out, "IEND", nullptr, 0);
+    png.assign(reinterpret_cast<const char*>(out.data()), out.size());
+    return true;
 }

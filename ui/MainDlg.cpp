@@ -123,9 +123,11 @@ void CMainDlg::OpenFile(const QString& strPath)
 
 void CMainDlg::OpenChosenFile()
 {
-    // The label shows the new path before the load, also when it fails.
+    // The label shows the new path before the load, also when it fails. Its
+    // one line cuts a long path short; the tooltip shows the whole of it.
     m_strPath = m_dlgOpen.GetPathName();
     SetDlgItemText(IDC_SOURCE_PATH, m_strPath);
+    GetDlgItem(IDC_SOURCE_PATH)->setToolTip(m_strPath);
     LoadDrillFile(m_strPath);
     // Busy again after a possible error box: the refresh draws the whole job.
     CWaitCursor wait;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/qt/CenterWindow.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/ResourceLookup.h"
 
@@ -67,9 +68,12 @@ void CDialog::PlaceWindow(const DialogBaseUnits& units)
         QScreen* pScreen = screen() ? screen() : QGuiApplication::primaryScreen();
         const QPoint origin = pScreen ? pScreen->geometry().topLeft() : QPoint();
         move(origin + DialogUnitsToPixels(units, m_pTemplate->x, m_pTemplate->y, 0, 0).topLeft());
-    } else if (!parentWidget() && QApplication::activeWindow() && QApplication::activeWindow() != this) {
-        setParent(QApplication::activeWindow(), windowFlags());
+        return;
     }
+    if (!parentWidget() && QApplication::activeWindow() && QApplication::activeWindow() != this)
+        setParent(QApplication::activeWindow(), windowFlags());
+    if (parentWidget())
+        CenterWindow(*this, *parentWidget());
 }
 
 QWidget* CDialog::GetDlgItem(int nId) const

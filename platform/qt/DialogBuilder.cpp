@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -70,33 +68,6 @@ void StyleStatic(QLabel& label, const DialogControl& ctl, const QRect& rect)
 }
 
 } // namespace
-
-QFont DialogFont(const DialogTemplate& tpl)
-{
-    const QString wished = QString::fromUtf8(tpl.szFontName);
-    QFont font;
-    if (QFontDatabase::families().contains(wished, Qt::CaseInsensitive)) {
-        font.setFamily(wished);
-    } else {
-        font.setFamily(QStringLiteral("Sans Serif"));
-        font.setStyleHint(QFont::SansSerif);
-    }
-    font.setPointSize(tpl.nPointSize);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
-
-DialogBaseUnits MeasureBaseUnits(const QFont& font)
-{
-    // Letter by letter, without kerning, as the Win32 text extent measures.
-    const QFontMetricsF metrics(font);
-    double dWidth = 0.0;
-    for (char c = 'a'; c <= 'z'; ++c)
-        dWidth += metrics.horizontalAdvance(QChar(c)) + metrics.horizontalAdvance(QChar(c - 'a' + 'A'));
-    const QFontMetrics intMetrics(font);
-    return {int(std::lround(dWidth / 52.0)), intMetrics.height()};
-}
 
 QRect DialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy)
 {

@@ -6,24 +6,12 @@
 #include <map>
 #include <vector>
 
-#include <QFont>
 #include <QRect>
 
+#include "platform/qt/DialogFont.h"
 #include "platform/qt/DialogTemplate.h"
 
 class QWidget;
-
-// The template's font where it is installed, else the system's sans-serif,
-// at the template's point size.
-QFont DialogFont(const DialogTemplate& tpl);
-
-// Pixels per dialog unit, times 4 horizontally and 8 vertically: the average
-// width of the 52 letters a-z A-Z, rounded, and the font's height.
-struct DialogBaseUnits {
-    int nX;
-    int nY;
-};
-DialogBaseUnits MeasureBaseUnits(const QFont& font);
 
 // A rectangle in dialog units in pixels: each of x, y, cx, cy rounded on its own.
 QRect DialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, int cy);

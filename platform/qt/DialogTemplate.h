@@ -64,7 +64,7 @@ struct DialogControl {
 struct DialogTemplate {
     int nId;
     const char* szCaption;  // UTF-8
-    const char* szFontName; // the font wished for; BuildDialog falls back if it is missing
+    const char* szFontName; // a Windows face; DialogFont (DialogFont.h) finds it or a stand-in
     int nPointSize;
     uint32_t dwStyle;
     uint32_t dwExStyle;

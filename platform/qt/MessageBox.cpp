@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/qt/CenterWindow.h"
 #include "platform/qt/DialogTemplate.h"
 
 namespace {
@@ -44,11 +45,26 @@ QMessageBox::Icon IconOf(unsigned nType)
     }
 }
 
+// A message box sizes itself as it is shown; centred then, before it is mapped.
+class CCentredMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* pEvent) override
+    {
+        QMessageBox::showEvent(pEvent);
+        if (parentWidget())
+            CenterWindow(*this, *parentWidget());
+    }
+};
+
 } // namespace
 
 int MessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption, unsigned nType)
 {
-    QMessageBox box(pOwner);
+    CCentredMessageBox box(pOwner);
     box.setWindowTitle(strCaption);
     box.setTextFormat(Qt::PlainText);
     box.setText(strText);

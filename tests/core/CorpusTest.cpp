@@ -72,9 +72,10 @@ TEST(Corpus, CliDumpMatchesFormatJobDumpForEveryFile)
     for (const std::string& path : CorpusFiles()) {
         CDrillData job;
         ASSERT_EQ(ReadDrillFile(job, path), ReadResult::Read) << path;
-        const ProcessResult run = RunProgram({CLI_PATH, "dump", path});
+        const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--as-window"});
         EXPECT_EQ(run.status, 0) << path;
-        EXPECT_EQ(run.err, "") << path;
+        // A file that gives no holes (a binary file, a header alone) is warned about.
+        EXPECT_EQ(run.err, job.GetSize() > 0 ? "" : "pertolan-cli: " + path + ": warning: no holes found\n") << path;
         EXPECT_EQ(run.out, FormatJobDump(job)) << path;
     }
 }
@@ -96,7 +97,7 @@ TEST(Corpus, DumpsMatchTheCheckedExpectedOutputs)
         CDrillData job;
         ASSERT_EQ(ReadDrillFile(job, path), ReadResult::Read) << name;
         EXPECT_EQ(FormatJobDump(job), expected) << name;
-        const ProcessResult run = RunProgram({CLI_PATH, "dump", path});
+        const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--as-window"});
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.out, expected) << name;
     }

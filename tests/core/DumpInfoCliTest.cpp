@@ -57,7 +57,7 @@ TEST(DumpInfoCli, DumpOptimizeMatchesThePlainPassOnEveryCorpusFile)
         CDrillData reference;
         ASSERT_EQ(ReadDrillFile(reference, path), ReadResult::Read) << path;
         PlainOptimizeOrder(reference);
-        const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--optimize"});
+        const ProcessResult run = RunProgram({CLI_PATH, "dump", path, "--optimize", "--as-window"});
         EXPECT_EQ(run.status, 0) << path << ": " << run.err;
         EXPECT_EQ(run.out, FormatJobDump(reference)) << path;
     }
@@ -71,7 +71,7 @@ TEST(DumpInfoCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
         ASSERT_EQ(ReadDrillFile(reference, path), ReadResult::Read) << path;
         PlainOptimizeOrder(reference);
         for (const bool optimize : {false, true}) {
-            std::vector<std::string> argv = {CLI_PATH, "info", path};
+            std::vector<std::string> argv = {CLI_PATH, "info", path, "--as-window"};
             if (optimize)
                 argv.push_back("--optimize");
             const ProcessResult run = RunProgram(argv);
@@ -114,13 +114,33 @@ TEST(DumpInfoCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
                            totals},
     };
     for (const Row& row : rows) {
-        std::vector<std::string> argv = {CLI_PATH, "info", path};
+        std::vector<std::string> argv = {CLI_PATH, "info", path, "--as-window"};
         if (*row.flag)
             argv.push_back(row.flag);
         const ProcessResult run = RunProgram(argv);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, row.expected) << row.flag;
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// A travel too long for a double is printed as "inf", and no saving is
+// worked out from it (it would read "-nan %"). Only the window's reading
+// takes numbers with an exponent, which such coordinates need.
+TEST(DumpInfoCli, InfoPrintsAnInfiniteTravelAsInfWithoutASaving)
+{
+    const std::string path = std::string(TEST_DATA_DIR) + "/travel-overflow.drl";
+    for (const char* flag : {"", "--optimize"}) {
+        std::vector<std::string> argv = {CLI_PATH, "info", path, "--as-window"};
+        if (*flag)
+            argv.push_back(flag);
+        const ProcessResult run = RunProgram(argv);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        EXPECT_EQ(FieldAfter(lines, "travel in file order"), "inf") << run.out;
+        EXPECT_NE(FieldAfter(lines, "travel optimized"), "inf") << run.out;
+        EXPECT_EQ(run.out.find("saving"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
     }
 }
 

@@ -91,6 +91,14 @@ const std::vector<DialectCase> kCases = {
         Lines({"M48", "INCH,TZ", "T1C0.02", "%", "T1", "X10000Y10000", "M71", "Y1000"}),
         {{kIn, kIn, 1}, {kIn, 1.0, 1}}, ""},
 
+    // The offset is read where the units are not stated yet: under the guess
+    // for that part of the file (metric, from the diameter), not under the
+    // statement that comes after it.
+    {"a number before the units statement is read under the guess",
+        Lines({"G93X1000", "M48", "METRIC", "T1C0.8", "%", "T1", "X0"}), {{1.0, 0.0, 1}}, "METRIC"},
+    {"... or under the default where nothing else shows",
+        Lines({"G93X1000", "M48", "METRIC", "T1", "%", "T1", "X0"}), {{2.54, 0.0, 1}}, "METRIC"},
+
     // Coordinates.
     {"modal X and Y", Lines({"M48", "METRIC,TZ", "T1C0.8", "%", "T1", "X1000Y2000", "Y3000", "X4000"}),
         {{1, 2, 1}, {1, 3, 1}, {4, 3, 1}}, ""},
@@ -215,7 +223,7 @@ const std::vector<RefusalCase> kRefusals = {
     {"M02 repeat pattern", Lines({"T1C0.8", "X1", "M02X1000"}), 3, "more than one code"},
     {"M02 alone", Lines({"T1C0.8", "X1", "M02"}), 3, "M02"},
     {"M08 end of step and repeat", Lines({"M08"}), 1, "M08"},
-    {"M97 canned text", Lines({"M97,ABC"}), 1, "unexpected ','"},
+    {"M97 canned text", Lines({"M97,ABC"}), 1, "canned text"},
     {"M98 canned text", Lines({"M98"}), 1, "canned text"},
     {"M70 swap axes", Lines({"M70"}), 1, "mirror"},
     {"M80 mirror", Lines({"M80"}), 1, "mirror"},
@@ -264,6 +272,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExcellonRefusal, ::testing::ValuesIn(kRefusals),
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+TEST(ExcellonNotes, SayWhatWasLeftOutOrFoundWanting)
+{
+    CExcellonReading reading;
+    ASSERT_EQ(Read(Lines({"M48", "METRIC,TZ", "T1C0.8", "%", "X1000", "G93X1000Y0", "T1", "X1", "M30", "; fine",
+                          "X2000"}),
+                   reading),
+              EExcellonResult::Read);
+    EXPECT_EQ(reading.m_notes, (std::vector<std::string>{"line 5: holes with no tool selected",
+                                                         "line 6: G93 moves the zero to (1.0000, 0.0000) mm",
+                                                         "line 11 and after: after M30, not read"}));
+}
 
 TEST(ExcellonOverrides, ReplaceWhatTheFileStates)
 {

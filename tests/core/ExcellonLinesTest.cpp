@@ -3,6 +3,7 @@
 // that gave it its X and Y. Also the job model and the travel of the file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,11 @@
 
 namespace {
 
-EExcellonResult Read(const std::string& text, CExcellonReading& reading)
+EExcellonResult Read(const std::string& text, CExcellonReading& reading, const CReadOptions& options = {})
 {
     CFileBytes bytes;
     bytes.Assign(text.data(), text.size());
-    return ReadExcellonBytes(std::move(bytes), CReadOptions(), reading);
+    return ReadExcellonBytes(std::move(bytes), options, reading);
 }
 
 // Mixed endings, a modal line after a tool change, a repeat, a slot, a route
@@ -100,13 +101,15 @@ TEST(ExcellonLines, HolesKeepTheirTexts)
         EXPECT_EQ(h.m_nLine, e.line) << i;
         ASSERT_GE(h.m_nTool, 0) << i;
         EXPECT_EQ(r.m_tools[size_t(h.m_nTool)].m_nNumber, e.toolNumber) << i;
-        EXPECT_EQ(h.m_kind, e.kind) << i;
+        EXPECT_EQ(r.KindOf(h), e.kind) << i;
         EXPECT_EQ(h.XText().HasText(), e.x != nullptr) << i;
         EXPECT_EQ(h.YText().HasText(), e.y != nullptr) << i;
-        if (e.x)
+        if (e.x) {
             EXPECT_EQ(r.Text(h.XText()), e.x) << i;
-        if (e.y)
+        }
+        if (e.y) {
             EXPECT_EQ(r.Text(h.YText()), e.y) << i;
+        }
         EXPECT_NEAR(h.m_dX, e.xIn * 25.4, 1e-9) << i;
         EXPECT_NEAR(h.m_dY, e.yIn * 25.4, 1e-9) << i;
     }
@@ -132,6 +135,22 @@ TEST(ExcellonLines, HolesKeepTheirTexts)
     EXPECT_EQ(r.m_routePoints[0].m_nLine, 16u);
     EXPECT_NEAR(r.m_routePoints[1].m_pt.x, 4.0 * 25.4, 1e-9);
     EXPECT_NEAR(r.m_routePoints[1].m_pt.y, 3.0 * 25.4, 1e-9);
+}
+
+// Another thread may show how far the reading has come; at the end the
+// counter holds the whole file, Ctrl-Z tail included.
+TEST(ExcellonLines, CountsTheBytesParsed)
+{
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += "X" + std::to_string(i) + "Y1\n";
+    text += "\x1A tail";
+    std::atomic<uint64_t> parsed(0);
+    CReadOptions options;
+    options.m_pBytesParsed = &parsed;
+    CExcellonReading r;
+    ASSERT_EQ(Read(text, r, options), EExcellonResult::Read);
+    EXPECT_EQ(parsed.load(), text.size());
 }
 
 TEST(ExcellonLines, JobAndTravel)

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "model/DrillReader.h"
-#include "model/DrillWriter.h"
+#include "tests/support/DrillWriter.h"
 #include "model/JobText.h"
 #include "platform/Raster.h"
 #include "tests/support/PosixOnly.h"

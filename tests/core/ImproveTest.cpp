@@ -142,7 +142,7 @@ std::vector<std::pair<double, double>> SortedPoints(const CDrillTool& tool)
     return v;
 }
 
-TEST(ImproveProperties, KeepsPointsAndNeverLengthensAToolsPath)
+TEST(ImproveProperties, KeepsPointsAndNeverLengthensTheJob)
 {
     std::mt19937 random(314);
     int shortened = 0;
@@ -167,19 +167,11 @@ TEST(ImproveProperties, KeepsPointsAndNeverLengthensAToolsPath)
         EXPECT_EQ(job.m_nSelPoint, selPoint);
         EXPECT_TRUE(job.m_ptMin.x == min.x && job.m_ptMin.y == min.y && job.m_ptMax.x == max.x &&
                     job.m_ptMax.y == max.y);
-        // Tool by tool, from the start the search had (the previous tool's
-        // new end), the path is no longer than the greedy order's.
-        CDrillPoint start(0.0, 0.0);
         for (int t = 0; t < job.GetSize(); ++t) {
             const CDrillTool& now = *job.GetTool(t);
-            const CDrillTool& old = *before.GetTool(t);
             EXPECT_EQ(now.m_nNumber, greedy[size_t(t)].number);
             EXPECT_EQ(now.m_dDiameter, greedy[size_t(t)].diameter);
-            EXPECT_EQ(SortedPoints(now), SortedPoints(old)) << "tool " << t;
-            CDrillPoint fromNew = start, fromOld = start;
-            EXPECT_LE(ToolTravel(now, fromNew), ToolTravel(old, fromOld)) << "job " << i << " tool " << t;
-            if (now.GetSize() > 0)
-                start = fromNew;
+            EXPECT_EQ(SortedPoints(now), SortedPoints(*before.GetTool(t))) << "job " << i << " tool " << t;
         }
     }
     // Greedy orders of random tools are rarely locally optimal.
@@ -417,6 +409,46 @@ TEST(ImproveControl, ProgressEndsOnTheResult)
     EXPECT_EQ(progress.m_nToolsDone.load(), 2);
     EXPECT_EQ(progress.m_nPoints.load(), 6);
     EXPECT_EQ(progress.m_nPointsDone.load(), 6);
+}
+
+} // namespace
+
+namespace {
+
+// Tools large enough for several sections and the start along the curve:
+// the order, and the permutation reported, must not depend on how many
+// threads searched.
+TEST(ImproveThreads, SameOrderWhateverTheThreads)
+{
+    std::mt19937 random(8);
+    CDrillData reference;
+    CDrillTool board(1, 0.8), pins(2, 1.0);
+    for (const CDrillPoint& p : MakeTool(random, 0, 9000))
+        board.Add(p);
+    for (const CDrillPoint& p : MakeTool(random, 1, 3000))
+        pins.Add(p);
+    reference.AddTool(board);
+    reference.AddTool(pins);
+    reference.OptimizeOrder();
+    std::vector<ToolSummary> first;
+    std::vector<std::vector<int>> firstOrders;
+    for (const int threads : {1, 2, 7, 0}) {
+        CDrillData job;
+        for (int t = 0; t < reference.GetSize(); ++t)
+            job.AddTool(*reference.GetTool(t));
+        CImproveControl control;
+        control.m_nThreads = threads;
+        std::vector<std::vector<int>> orders;
+        EXPECT_TRUE(ImproveOrder(job, control, &orders));
+        if (first.empty()) {
+            first = SummarizeTools(job);
+            firstOrders = orders;
+            EXPECT_LT(JobTravel(job), 0.85 * JobTravel(reference));
+        } else {
+            EXPECT_TRUE(SameTools(SummarizeTools(job), first)) << threads << " threads";
+            EXPECT_EQ(orders, firstOrders) << threads << " threads";
+        }
+    }
 }
 
 } // namespace

@@ -7,49 +7,46 @@
 #include <memory>
 #include <random>
 #include <string>
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 #include <vector>
 
+#include "OutTargets.h"
 #include "TestSupport.h"
-#include "model/DrillReader.h"
-#include "model/DrillWriter.h"
+#include "model/ExcellonReader.h"
 #include "model/Improve.h"
-#include "model/JobText.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
 #include "tests/support/TestCases.h"
 
 namespace {
 
-// A job with several tools whose file order is far from short, written with
-// our own writer so that its coordinates are whole thousandths.
+using namespace out_target;
+
+// A file of three tools whose file order is far from short, in whole
+// micrometres under a stated format, so that every reading agrees on it.
 std::string WriteInput(const CScratchDir& dir, const std::string& name, int pointsPerTool)
 {
     std::mt19937 random(5);
-    CDrillData job;
-    for (int t = 0; t < 3; ++t) {
-        CDrillTool tool(t + 1, 0.5 + 0.25 * t);
+    std::string text = "M48\nMETRIC,TZ,000.000\nT1C0.500\nT2C0.750\nT3C1.000\n%\n";
+    for (int t = 1; t <= 3; ++t) {
+        text += "T" + std::to_string(t) + "\n";
         for (int j = 0; j < pointsPerTool; ++j)
-            tool.Add(CDrillPoint(double(random() % 200000) * 0.001, double(random() % 150000) * 0.001));
-        job.AddTool(tool);
+            text += "X" + std::to_string(random() % 200000) + "Y" + std::to_string(random() % 150000) + "\n";
     }
-    const std::string path = dir.Path() + "/" + name;
-    std::string problem;
-    if (WriteDrillFile(job, path, false, problem) != WriteResult::Written)
-        ADD_FAILURE() << problem;
-    return path;
+    return dir.Write(name, text + "M30\n");
 }
 
+// The file's own reading of a drill file as a job.
 std::unique_ptr<CDrillData> Load(const std::string& path)
 {
     auto job = std::make_unique<CDrillData>();
-    EXPECT_EQ(ReadDrillFile(*job, path), ReadResult::Read) << path;
+    CExcellonReading reading;
+    EXPECT_EQ(ReadExcellonFile(path, CReadOptions(), reading), EExcellonResult::Read) << path;
+    ToDrillData(reading, *job);
     return job;
 }
 
+// One block per tool, in the order of the tools: the write-back orders each
+// as the job's passes do.
 std::vector<ToolSummary> ExpectedTools(const std::string& in, bool improve)
 {
     const std::unique_ptr<CDrillData> job = Load(in);
@@ -57,15 +54,6 @@ std::vector<ToolSummary> ExpectedTools(const std::string& in, bool improve)
     if (improve)
         ImproveOrder(*job);
     return SummarizeTools(*job);
-}
-
-std::vector<std::string> Folder(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
@@ -84,19 +72,12 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
         const std::unique_ptr<CDrillData> written = Load(out);
         EXPECT_TRUE(SameTools(SummarizeTools(*written), ExpectedTools(in, improve)));
 
-        // The written file's dump is the optimised input's dump.
         const std::unique_ptr<CDrillData> expected = Load(in);
         const double fileOrder = JobTravel(*expected);
         expected->OptimizeOrder();
         const double greedy = JobTravel(*expected);
         if (improve)
             ImproveOrder(*expected);
-        const std::string dump = RunProgram({CLI_PATH, "dump", out}).out;
-        EXPECT_EQ(dump, FormatJobDump(*expected));
-        if (!improve) {
-            EXPECT_EQ(dump, RunProgram({CLI_PATH, "dump", in, "--optimize"}).out);
-        }
-
         EXPECT_NE(run.out.find("travel in file order"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(FormatC("%.3f", fileOrder)), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(FormatC("%.3f", greedy)), std::string::npos) << run.out;
@@ -105,126 +86,6 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
             EXPECT_NE(run.out.find(FormatC("%.3f", JobTravel(*expected))), std::string::npos) << run.out;
         }
     }
-}
-
-// Each row prepares OUT, runs the command and says whether the file OUT
-// names (links followed) must end up optimised or everything exactly as it
-// was. A symbolic link at OUT always stays, and so does a special file.
-struct RefusalCase : NamedCase {
-    std::vector<std::string> flags;
-    // Returns OUT; may create it, and what it names. Empty, with the reason
-    // in `skip`, where the system cannot make it.
-    std::function<std::string(const CScratchDir&, const std::string& in, std::string& skip)> prepare;
-    int status;
-    bool replaced;         // what OUT names holds the optimised job afterwards
-    const char* errorText; // part of the message on standard error
-    const char* created;   // a file the write creates, relative to the folder
-};
-
-std::string Existing(const CScratchDir& dir, const std::string&, std::string&)
-{
-    return dir.Write("out.drl", "M48\nT9C1\n%\nT9\nX1Y1\nM30\n");
-}
-
-std::string SameName(const CScratchDir&, const std::string& in, std::string&)
-{
-    return in;
-}
-
-std::string OtherSpelling(const CScratchDir& dir, const std::string&, std::string&)
-{
-    return dir.Path() + "/./in.drl";
-}
-
-std::string HardLink(const CScratchDir& dir, const std::string& in, std::string&)
-{
-    const std::string link = dir.Path() + "/link.drl";
-    std::filesystem::create_hard_link(FsPath(in), FsPath(link));
-    return link;
-}
-
-std::string Symlink(const CScratchDir& dir, const std::string& target, std::string& skip)
-{
-    const std::string link = dir.Path() + "/link.drl";
-    if (MakeSymlink(target, link))
-        return link;
-    skip = "symbolic links cannot be made here";
-    return "";
-}
-
-std::string LinkToIn(const CScratchDir& dir, const std::string&, std::string& skip)
-{
-    return Symlink(dir, "in.drl", skip); // relative: resolved from the link's folder
-}
-
-std::string LinkElsewhere(const CScratchDir& dir, const std::string& in, std::string& skip)
-{
-    std::filesystem::create_directory(FsPath(dir.Path() + "/elsewhere"));
-    Existing(dir, in, skip);
-    std::filesystem::rename(FsPath(dir.Path() + "/out.drl"), FsPath(dir.Path() + "/elsewhere/out.drl"));
-    return Symlink(dir, dir.Path() + "/elsewhere/out.drl", skip);
-}
-
-std::string DanglingLink(const CScratchDir& dir, const std::string&, std::string& skip)
-{
-    std::filesystem::create_directory(FsPath(dir.Path() + "/elsewhere"));
-    return Symlink(dir, "elsewhere/new.drl", skip);
-}
-
-std::string Fifo(const CScratchDir& dir, const std::string&, std::string& skip)
-{
-#ifdef _WIN32
-    (void)dir;
-    skip = "POSIX only: a FIFO is a POSIX file; Windows pipes are not files in a folder";
-    return "";
-#else
-    (void)skip;
-    const std::string fifo = dir.Path() + "/fifo";
-    EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    return fifo;
-#endif
-}
-
-std::string LinkToFifo(const CScratchDir& dir, const std::string& in, std::string& skip)
-{
-    const std::string fifo = Fifo(dir, in, skip);
-    return fifo.empty() ? "" : Symlink(dir, fifo, skip);
-}
-
-// A device in the test's own folder, so that the system's devices are never
-// at stake: on POSIX a node with /dev/null's numbers (needs root), on
-// Windows the null device, which every folder names.
-std::string Device(const CScratchDir& dir, const std::string&, std::string& skip)
-{
-#ifdef _WIN32
-    (void)skip;
-    return dir.Path() + "/NUL";
-#else
-    const std::string node = dir.Path() + "/null";
-    struct stat st;
-    if (stat("/dev/null", &st) != 0 || mknod(node.c_str(), S_IFCHR | 0666, st.st_rdev) != 0) {
-        skip = "cannot make a device node here (needs root)";
-        return "";
-    }
-    return node;
-#endif
-}
-
-std::string Directory(const CScratchDir& dir, const std::string&, std::string&)
-{
-    const std::string sub = dir.Path() + "/sub";
-    std::filesystem::create_directory(FsPath(sub));
-    return sub;
-}
-
-std::string MissingFolder(const CScratchDir& dir, const std::string&, std::string&)
-{
-    return dir.Path() + "/no/such/folder/out.drl";
-}
-
-std::string FolderIsAFile(const CScratchDir& dir, const std::string&, std::string&)
-{
-    return dir.Write("plain", "x") + "/out.drl";
 }
 
 const std::vector<RefusalCase>& RefusalCases()
@@ -258,60 +119,17 @@ const std::vector<RefusalCase>& RefusalCases()
     return cases;
 }
 
-// Every entry under the folder, with its type and, for a link, its target.
-std::vector<std::string> Tree(const std::string& folder)
-{
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(folder))) {
-        const std::string name = Utf8(entry.path().lexically_relative(FsPath(folder)));
-        const auto status = entry.symlink_status();
-        std::string kind = std::to_string(int(status.type()));
-        if (std::filesystem::is_symlink(status))
-            kind += " -> " + Utf8(std::filesystem::read_symlink(entry.path()));
-        entries.push_back(name + " " + kind);
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 class OptimizeRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
 {
-    const RefusalCase& c = GetParam();
     CScratchDir dir;
     const std::string in = WriteInput(dir, "in.drl", 50);
-    const std::string inBefore = ReadWholeFile(in);
     const std::vector<ToolSummary> optimised = ExpectedTools(in, false);
-    std::string skip;
-    const std::string out = c.prepare(dir, in, skip);
-    if (out.empty())
-        GTEST_SKIP() << skip;
-    const bool regularBefore = std::filesystem::is_regular_file(FsPath(out));
-    const std::string before = regularBefore ? ReadWholeFile(out) : "";
-    std::vector<std::string> entries = Tree(dir.Path());
-
-    std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
-    argv.insert(argv.end(), c.flags.begin(), c.flags.end());
-    const ProcessResult run = RunProgram(argv);
-    EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.err.find(c.errorText), std::string::npos) << run.err;
-    if (c.replaced) {
+    CheckRefusalCase(GetParam(), dir, {CLI_PATH, "optimize", in}, [&](const std::string& out) {
         const std::unique_ptr<CDrillData> written = Load(out);
         EXPECT_TRUE(SameTools(SummarizeTools(*written), optimised));
-    } else {
-        if (regularBefore) {
-            EXPECT_EQ(ReadWholeFile(out), before);
-        }
-        EXPECT_EQ(ReadWholeFile(in), inBefore);
-        EXPECT_EQ(run.out, "");
-    }
-    if (c.created) {
-        entries.push_back(std::string(c.created) + " " +
-                          std::to_string(int(std::filesystem::file_type::regular)));
-        std::sort(entries.begin(), entries.end());
-    }
-    EXPECT_EQ(Tree(dir.Path()), entries) << "an entry was left behind, removed or changed in kind";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()), CaseName());
@@ -392,6 +210,23 @@ TEST(OptimizeCli, TimeBudgetStillWritesAFileThatReadsBack)
     }
 }
 
+// A limit too long to wait for is no limit: the search runs to its end, as
+// without one, and does not say the time was up (a deadline that overflowed
+// the clock once stopped it at once).
+TEST(OptimizeCli, HugeTimeBudgetRunsTheWholeSearch)
+{
+    CScratchDir dir;
+    const std::string in = WriteInput(dir, "in.drl", 300);
+    const std::vector<ToolSummary> unlimited = ExpectedTools(in, true);
+    for (const char* seconds : {"10000000000", "99999999999999999999.5"}) {
+        const std::string out = dir.Path() + "/out-" + seconds + ".drl";
+        const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, std::string("--improve=") + seconds});
+        ASSERT_EQ(run.status, 0) << seconds << ": " << run.err;
+        EXPECT_EQ(run.out.find("stopped"), std::string::npos) << seconds << ":\n" << run.out;
+        EXPECT_TRUE(SameTools(SummarizeTools(*Load(out)), unlimited)) << seconds;
+    }
+}
+
 TEST(OptimizeCli, UnreadableInputFails)
 {
     CScratchDir dir;
@@ -408,8 +243,7 @@ TEST(OptimizeCli, UnreadableInputFails)
 TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
 {
 #ifdef _WIN32
-    PERTOLAN_POSIX_ONLY("on Windows nobody can change the input while it is read; an input open elsewhere "
-                        "cannot be opened (PlatformFiles.InputOpenElsewhereCannotBeOpened)");
+    PERTOLAN_POSIX_ONLY("on Windows nobody can change the input while it is read; an input open elsewhere cannot be opened (InputFile.FileOpenElsewhereCannotBeOpened)");
 #else
     std::string text = "T1\n";
     for (int i = 0; i < 2000000; ++i)
@@ -429,5 +263,91 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
     EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
 #endif
 }
+
+// The reading options choose the geometry that orders the holes; the text
+// written is the file's own in every case. Under leading zeros X15 is 15
+// inches, X0015 0.15 and X9 90; under trailing zeros, and in the window's
+// geometry, X15 and X0015 are one place and X9 is nearest the origin.
+TEST(OptimizeCli, ReadingOptionsChooseTheGeometry)
+{
+    const std::string header = "M48\nINCH\nT1C0.020\n%\nT1\n";
+    const std::string body = "X15Y15\nX0015Y0015\nX9Y9\n";
+    struct {
+        const char* flag;
+        const char* written;
+    } const rows[] = {
+        {"--zeros=LZ", "X0015Y0015\nX15Y15\nX9Y9\n"},
+        {"--zeros=TZ", "X9Y9\nX0015Y0015\nX15Y15\n"},
+        {"--as-window", "X9Y9\nX0015Y0015\nX15Y15\n"},
+    };
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", header + body + "M30\n");
+    for (const auto& row : rows) {
+        const std::string out = dir.Path() + "/out" + row.flag + ".drl";
+        const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, row.flag});
+        ASSERT_EQ(run.status, 0) << row.flag << ": " << run.err;
+        EXPECT_EQ(ReadWholeFile(out), header + row.written + "M30\n") << row.flag;
+    }
+    // One block, nothing kept: the window's reading of OUT is its optimised job.
+    EXPECT_EQ(RunProgram({CLI_PATH, "dump", dir.Path() + "/out--as-window.drl", "--as-window"}).out,
+              RunProgram({CLI_PATH, "dump", in, "--as-window", "--optimize"}).out);
+}
+
+// Files whose holes no reordering can move faithfully: refused whole, at the
+// line that says why, with nothing written.
+struct ConstructCase : NamedCase {
+    std::string input;
+    int line;
+    const char* says; // part of the message: the construct, or what to do
+};
+
+const std::string kOneTool = "M48\nMETRIC,TZ,000.000\nT1C0.500\n%\n"; // the body starts on line 5
+
+// clang-format off
+const ConstructCase kRefusedConstructs[] = {
+    {{"G91"},                 kOneTool + "G91\nT1\nX1000Y0\nX2000Y0\nM30\n",            5, "'G91' sets incremental"},
+    {{"IciOn"},               "M48\nMETRIC,TZ,000.000\nICI,ON\nT1C0.500\n%\nT1\nX1000Y0\nM30\n",
+                                                                                         3, "absolute coordinates"},
+    {{"G91OnAHoleLine"},      kOneTool + "T1\nX1000Y0\nG91X1000Y0\nM30\n",             7, "'G91X1000Y0' sets incremental"},
+    {{"M25"},                 kOneTool + "T1\nX1000Y0\nM25\nM30\n",                    7, "M25: expand the patterns"},
+    {{"M26"},                 kOneTool + "T1\nX1000Y0\nM26\nM30\n",                    7, "M26"},
+    {{"M01"},                 kOneTool + "T1\nX1000Y0\nM01\nM30\n",                    7, "M01"},
+    {{"M02"},                 kOneTool + "T1\nX1000Y0\nM02\nM30\n",                    7, "M02"},
+    {{"M08"},                 kOneTool + "T1\nX1000Y0\nM08\nM30\n",                    7, "M08"},
+    {{"M97"},                 kOneTool + "T1\nX1000Y0\nM97\nM30\n",                    7, "canned text code M97: export the text as holes"},
+    {{"M98"},                 kOneTool + "T1\nX1000Y0\nM98\nM30\n",                    7, "canned text code M98: export"},
+    {{"M70"},                 kOneTool + "T1\nX1000Y0\nM70\nM30\n",                    7, "M70: mirror the board"},
+    {{"M80"},                 kOneTool + "T1\nX1000Y0\nM80\nM30\n",                    7, "M80: mirror"},
+    {{"M90"},                 kOneTool + "T1\nX1000Y0\nM90\nM30\n",                    7, "M90: mirror"},
+    {{"UnitsAfterAHole"},     kOneTool + "T1\nX1000Y0\nINCH\nX0010Y0\nM30\n",          7, "'INCH' changes the units"},
+    {{"M71AfterAHole"},       "M48\nINCH,TZ\nT1C0.020\n%\nT1\nX1000Y0\nM71\nX1000Y0\nM30\n",
+                                                                                         7, "'M71' changes the units"},
+    {{"ZerosAfterAHole"},     kOneTool + "T1\nX1000Y0\nMETRIC,LZ\nX1000Y0\nM30\n",     7, "export the file in one format"},
+    {{"AHoleWithNoTool"},     kOneTool + "X1000Y1000\nT1\nX2000Y0\nM30\n",             5, "no tool selected"},
+    // The window's reading takes exponents (its travel can overflow to
+    // "inf"); the file's reading, which optimize writes back, does not.
+    {{"AnExponent"},          kOneTool + "T1\nX-179769e303\nX179769e303\nM30\n",   6, "unexpected E"},
+    {{"CannedTextWithItsText"}, kOneTool + "T1\nX1000Y0\nM97,PCB 1\nM30\n",          7, "canned text code M97"},
+    {{"NotText"},             std::string("M48\n\x7f" "ELF\x02\x01\x01\0\0\0", 14),     2, "export it as Excellon text"},
+};
+// clang-format on
+
+class OptimizeRefusesConstruct : public testing::TestWithParam<ConstructCase> {};
+
+TEST_P(OptimizeRefusesConstruct, NamesTheFileAndTheLineAndWritesNothing)
+{
+    const ConstructCase& c = GetParam();
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", c.input);
+    const std::string out = dir.Path() + "/out.drl";
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(in + ": line " + std::to_string(c.line) + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OptimizeRefusesConstruct, testing::ValuesIn(kRefusedConstructs), CaseName());
 
 } // namespace

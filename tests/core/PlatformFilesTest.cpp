@@ -128,7 +128,7 @@ TEST(FileNames, CyrillicNamesWork)
     const ProcessResult refused = RunProgram({CLI_PATH, "optimize", in, "-o", optimised});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find(optimised + ": exists"), std::string::npos) << refused.err;
-    const ProcessResult dump = RunProgram({CLI_PATH, "dump", in});
+    const ProcessResult dump = RunProgram({CLI_PATH, "dump", "--as-window", in});
     ASSERT_EQ(dump.status, 0) << dump.err;
     EXPECT_EQ(dump.out, FormatJobDump(job));
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"копия.drl", "оптимизировано.drl", "сверловка-№1.drl"}));

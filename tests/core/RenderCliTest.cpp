@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PngDecode.h"
+#include "OutTargets.h"
+#include "tests/support/PngDecode.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "platform/Raster.h"
@@ -55,8 +56,9 @@ long FirstDifference(const DecodedPng& a, const DecodedPng& b)
 
 DecodedPng RenderWithCli(const CScratchDir& dir, std::vector<std::string> args)
 {
-    const std::string out = dir.Path() + "/out.png";
-    std::vector<std::string> argv = {CLI_PATH, "render"};
+    static int pictures = 0; // a new name each time: render never replaces without --force
+    const std::string out = dir.Path() + "/out" + std::to_string(++pictures) + ".png";
+    std::vector<std::string> argv = {CLI_PATH, "render", "--as-window"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"-o", out});
     const ProcessResult run = RunProgram(argv);
@@ -185,7 +187,7 @@ TEST_P(RenderErrors, ReportAndExit)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
     ErrorCase{"MissingInput",  {"@MISSING", "-o", "@OUT"}, 1, "missing.drl: cannot open file"},
-    ErrorCase{"Unwritable",    {"@IN", "-o", "@NODIR"}, 1, "out.png: cannot write file"},
+    ErrorCase{"Unwritable",    {"@IN", "-o", "@NODIR"}, 1, "out.png: cannot create a file in the folder"},
     ErrorCase{"NoOutput",      {"@IN"}, 2, "-o is required"},
     ErrorCase{"NoInput",       {"-o", "@OUT"}, 2, "FILE is required"},
     ErrorCase{"TwoInputs",     {"@IN", "@IN", "-o", "@OUT"}, 2, "not expected"},
@@ -200,3 +202,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
     ErrorCase{"UnknownOption", {"@IN", "-o", "@OUT", "--colour"}, 2, "not expected: --colour"}),
     CaseName());
 // clang-format on
+
+namespace {
+
+using namespace out_target;
+
+// What render does with each OUT: as optimize, except that the input is
+// never replaced, --force or not, not even through a link: a picture in
+// place of a drill file is never what was meant.
+const std::vector<RefusalCase>& RenderRefusalCases()
+{
+    const char* notRegular = "is not a regular file";
+    const char* isInput = "is the input file";
+    // clang-format off
+    static const std::vector<RefusalCase> cases = {
+        {"existing_out",              {},          Existing,      1, false, "exists; use --force",  nullptr},
+        {"existing_out_forced",       {"--force"}, Existing,      0, true,  "",                     nullptr},
+        {"out_is_in",                 {},          SameName,      1, false, isInput,                nullptr},
+        {"out_is_in_forced",          {"--force"}, SameName,      1, false, isInput,                nullptr},
+        {"out_is_in_spelt_else",      {"--force"}, OtherSpelling, 1, false, isInput,                nullptr},
+        {"out_is_hard_link_to_in",    {"--force"}, HardLink,      1, false, isInput,                nullptr},
+        {"link_to_in",                {},          LinkToIn,      1, false, isInput,                nullptr},
+        {"link_to_in_forced",         {"--force"}, LinkToIn,      1, false, isInput,                nullptr},
+        {"link_elsewhere",            {},          LinkElsewhere, 1, false, "exists; use --force",  nullptr},
+        {"link_elsewhere_forced",     {"--force"}, LinkElsewhere, 0, true,  "",                     nullptr},
+        {"dangling_link",             {},          DanglingLink,  1, false, "exists; use --force",  nullptr},
+        {"dangling_link_forced",      {"--force"}, DanglingLink,  0, true,  "",                     "elsewhere/new.drl"},
+        {"fifo_forced",               {"--force"}, Fifo,          1, false, notRegular,             nullptr},
+        {"link_to_fifo_forced",       {"--force"}, LinkToFifo,    1, false, notRegular,             nullptr},
+        {"device_forced",             {"--force"}, Device,        1, false, notRegular,             nullptr},
+        {"directory",                 {},          Directory,     1, false, notRegular,             nullptr},
+        {"directory_forced",          {"--force"}, Directory,     1, false, notRegular,             nullptr},
+        {"missing_folder",            {},          MissingFolder, 1, false, "cannot create",        nullptr},
+        {"folder_is_a_file",          {"--force"}, FolderIsAFile, 1, false, "cannot create",        nullptr},
+    };
+    // clang-format on
+    return cases;
+}
+
+} // namespace
+
+class RenderRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RenderRefusal, KeepsOrReplacesAsAsked)
+{
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", ReadWholeFile(kCorpus + "/tracespace__mchck.drl"));
+    CheckRefusalCase(GetParam(), dir, {CLI_PATH, "render", in}, [&](const std::string& out) {
+        const DecodedPng written = DecodePng(ReadWholeFile(out));
+        ASSERT_TRUE(written.ok) << written.error;
+        EXPECT_EQ(FirstDifference(written, DrawInProcess(in, 431, 340, -1, -1, false)), -1);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderCli, RenderRefusal, testing::ValuesIn(RenderRefusalCases()), CaseName());

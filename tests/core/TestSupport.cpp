@@ -365,6 +365,7 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::functi
     int status = 0;
     waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.err = ReadWholeFile(errPath);
     return result;
 }

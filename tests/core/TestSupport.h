@@ -53,6 +53,7 @@ std::vector<std::string> CorpusFiles();
 
 struct ProcessResult {
     int status = -1; // exit status, or -1 when the process did not exit normally
+    int signal = 0;  // the signal that ended it, or 0
     std::string out;
     std::string err;
 };

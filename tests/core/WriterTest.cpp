@@ -14,7 +14,7 @@
 
 #include "TestSupport.h"
 #include "model/DrillReader.h"
-#include "model/DrillWriter.h"
+#include "tests/support/DrillWriter.h"
 #include "model/Improve.h"
 #include "platform/Numbers.h"
 #include "tests/support/TestCases.h"
@@ -240,7 +240,7 @@ TEST(WriterFile, WholeTextOfASmallJob)
     job.AddTool(MakeTool(INT32_MIN, 0.0, {{0.001, -0.001}}));
     std::string text, problem;
     ASSERT_TRUE(FormatDrillFile(job, text, problem)) << problem;
-    EXPECT_EQ(text, "M48\nMETRIC,TZ\n"
+    EXPECT_EQ(text, "M48\nMETRIC,TZ,000.000\n"
                     "T1C0.8\nT0C0.35\nT-3C1.23456\nT-2147483648C0\n"
                     "%\n"
                     "T1\nX12345Y23456\nX-1000Y500\n"

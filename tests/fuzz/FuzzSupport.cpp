@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 #ifdef _WIN32
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <windows.h>
 #else
 #include <sys/mman.h>
@@ -66,6 +67,14 @@ void CFuzzFile::Write(const uint8_t* data, size_t size)
 }
 
 #endif
+
+std::string CFuzzFile::ReadBack() const
+{
+    std::ifstream in(m_strPath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FUZZ_CHECK(!in.bad());
+    return bytes;
+}
 
 bool IsFinitePoint(const CDrillPoint& p)
 {

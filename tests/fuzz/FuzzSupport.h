@@ -35,6 +35,8 @@ public:
 
     // Replaces the file's content with the bytes.
     void Write(const uint8_t* data, size_t size);
+    // The file's content, read back through its path as any reader would.
+    std::string ReadBack() const;
     const std::string& Path() const { return m_strPath; }
 
 private:

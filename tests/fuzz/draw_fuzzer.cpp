@@ -3,11 +3,17 @@
 // rectangle: the bitmap has a guard band right of and below it that must stay
 // untouched, the outer frame of the margin keeps the margin colour, and every
 // pixel has one of the preview's colours. Pens are all released and the
-// device context gets its pen back.
+// device context gets its pen back. Then the PNG writer: the whole bitmap as
+// a PNG file, written to an in-memory file and read back by path, decodes
+// (an independent decoder, every CRC checked) to the same pixels.
+#include <string>
+
 #include "model/DrillReader.h"
+#include "platform/PngWriter.h"
 #include "platform/Raster.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/PlainOptimizer.h"
+#include "tests/support/PngDecode.h"
 #include "ui/LayoutDrawing.h"
 
 namespace {
@@ -49,6 +55,20 @@ void CheckPicture(const CBitmap& bitmap, int width, int height)
     }
 }
 
+void CheckPngOf(const CBitmap& bitmap)
+{
+    static CFuzzFile file;
+    std::string png;
+    FUZZ_CHECK(EncodePng(bitmap.Width(), bitmap.Height(), bitmap.Bits(), png));
+    file.Write(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+    const DecodedPng decoded = DecodePng(file.ReadBack());
+    FUZZ_CHECK(decoded.ok);
+    FUZZ_CHECK(decoded.width == bitmap.Width() && decoded.height == bitmap.Height());
+    for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+            FUZZ_CHECK(decoded.At(x, y) == bitmap.GetPixel(x, y));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -85,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(dc.GetCurrentPen() == penBefore);
     FUZZ_CHECK(CPen::LiveCount() == livePens);
     CheckPicture(bitmap, width, height);
+    CheckPngOf(bitmap);
     return 0;
 }

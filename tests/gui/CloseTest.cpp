@@ -53,6 +53,8 @@ TEST_P(WindowClose, AsksSureAndClosesOnlyOnYes)
     EXPECT_EQ(box.icon, QMessageBox::NoIcon);
     EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(box.defaultButton, QMessageBox::Yes);
+    EXPECT_LE(std::abs(box.centreOffset.x()), 1); // centred on the window
+    EXPECT_LE(std::abs(box.centreOffset.y()), 1);
     EXPECT_EQ(dlg.isVisible(), !c.bCloses);
     if (c.bCloses) {
         EXPECT_EQ(dlg.result(), IDCANCEL);

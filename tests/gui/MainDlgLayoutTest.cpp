@@ -7,11 +7,13 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "WindowSupport.h"
@@ -60,6 +62,39 @@ TEST_F(MainLayout, ControlsSitWhereTheTemplatePutsThem)
     EXPECT_EQ(dlg.GetDlgItem(IDC_TOOLS), &dlg.m_listTools);
     EXPECT_EQ(dlg.GetDlgItem(IDC_POINTS), &dlg.m_listPoints);
     EXPECT_EQ(dlg.size(), Expected(units, {0, "", "", 0, 0, 0, 476, 294}).size());
+}
+
+// With the font ./run installs (Wine's "MS Sans Serif", base units 6 x 13)
+// the window has its designed size: 476 x 294 units are 714 x 477.75 px, the
+// preview's 287 x 209 units 430.5 x 339.625 px, each rounded.
+TEST_F(MainLayout, DesignedSizeWithTheDesignFont)
+{
+    ASSERT_EQ(QFontInfo(dlg.font()).family(), "MS Sans Serif") << "fonts-wine is not installed";
+    const DialogBaseUnits units = UnitsOf(dlg.font());
+    EXPECT_EQ(units.nX, 6);
+    EXPECT_EQ(units.nY, 13);
+    EXPECT_EQ(dlg.size(), QSize(714, 478));
+    EXPECT_EQ(dlg.m_wndPreview.geometry(), QRect(273, 127, 431, 340));
+}
+
+// pertolan-cli renders "the window's preview picture": by default at the
+// preview's size, read back by Qt's PNG decoder.
+TEST_F(MainLayout, PreviewIsTheSizeTheCommandLineRendersByDefault)
+{
+    QTemporaryDir dir;
+    const QString strDrill = dir.filePath("two.drl");
+    const QString strPng = dir.filePath("two.png");
+    QFile file(strDrill);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kTwoTools);
+    file.close();
+    QProcess cli;
+    cli.start(QStringLiteral(CLI_PATH), {"render", strDrill, "-o", strPng});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QImage picture(strPng);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), dlg.m_wndPreview.size());
 }
 
 TEST_F(MainLayout, TextsAsGiven)

@@ -145,6 +145,7 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
     const QString label = *c.szLabelFile ? files.at(c.szLabelFile) : QStringLiteral("<Source file path>");
     EXPECT_EQ(dlg.GetDlgItemText(IDC_SOURCE_PATH), label);
     EXPECT_EQ(dlg.m_strPath, *c.szLabelFile ? label : QString());
+    EXPECT_EQ(dlg.GetDlgItem(IDC_SOURCE_PATH)->toolTip(), dlg.m_strPath);
     QStringList boxes;
     for (const ModalRecord& record : t.m_answerer.m_answered) {
         boxes << record.strText;

@@ -1,6 +1,6 @@
 // The builder that turns a template into widgets: dialog units to pixels,
-// the template's font, control rectangles and identifiers, and static texts
-// of one line and of more, on templates made for the test.
+// control rectangles and identifiers, and static texts of one line and of
+// more, on templates made for the test.
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
@@ -32,21 +32,6 @@ TEST(DialogUnits, EachValueRoundsOnItsOwn)
     for (const Row& row : rows) {
         const QRect px = DialogUnitsToPixels(row.units, row.du.x(), row.du.y(), row.du.width(), row.du.height());
         EXPECT_EQ(px, row.px) << row.units.nX << "/" << row.units.nY;
-    }
-}
-
-TEST(DialogFont, TemplateFontOrSystemSansSerifAt8Points)
-{
-    const QFont font = DialogFont(*FindDialogTemplate(IDD_TEST_HIDDEN));
-    EXPECT_EQ(font.pointSize(), 8);
-    EXPECT_EQ(font.weight(), QFont::Normal);
-    EXPECT_FALSE(font.italic());
-    if (QFontDatabase::families().contains("MS Sans Serif")) {
-        EXPECT_EQ(QFontInfo(font).family(), "MS Sans Serif");
-    } else {
-        QFont sans(QStringLiteral("Sans Serif"));
-        sans.setStyleHint(QFont::SansSerif);
-        EXPECT_EQ(QFontInfo(font).family(), QFontInfo(sans).family());
     }
 }
 

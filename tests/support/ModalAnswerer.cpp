@@ -28,6 +28,8 @@ void CModalAnswerer::ExpectMessageBox(QMessageBox::StandardButton answer)
         record.defaultButton = pBox->defaultButton() ? pBox->standardButton(pBox->defaultButton())
                                                      : QMessageBox::NoButton;
         record.bBusyCursor = QApplication::overrideCursor() != nullptr;
+        if (const QWidget* pOwner = pBox->parentWidget())
+            record.centreOffset = pBox->frameGeometry().center() - pOwner->window()->frameGeometry().center();
         m_answered.push_back(record);
         if (QAbstractButton* pButton = pBox->button(answer))
             pButton->click();

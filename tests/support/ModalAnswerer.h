@@ -27,6 +27,7 @@ struct ModalRecord {
     QMessageBox::StandardButtons buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     bool bBusyCursor = false; // the busy cursor was still on while the box showed
+    QPoint centreOffset;      // its frame's centre less its owner's; (0, 0) without owner
 };
 
 class CModalAnswerer : public QObject

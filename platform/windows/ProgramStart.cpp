@@ -1,4 +1,4 @@
-#include "platform/CommandLine.h"
+#include "platform/ProgramStart.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/CommandLine.h"
+#include "platform/ProgramStart.h"
 
 std::vector<std::string> ProgramArguments(int argc, char** argv)
 {

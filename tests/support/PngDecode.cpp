@@ -1,4 +1,4 @@
-#include "PngDecode.h"
+#include "tests/support/PngDecode.h"
 
 #include <cstdlib>
 #include <cstring>

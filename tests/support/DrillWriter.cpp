@@ -1,4 +1,4 @@
-#include "model/DrillWriter.h"
+#include "tests/support/DrillWriter.h"
 
 #include <charconv>
 #include <cmath>
@@ -150,7 +150,9 @@ bool FormatDiameter(double millimetres, std::string& text)
 
 bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& problem)
 {
-    std::string header = "M48\nMETRIC,TZ\n";
+    // The digits stated too: the file's own reading then reads whole
+    // thousandths as the window does, where it would otherwise guess them.
+    std::string header = "M48\nMETRIC,TZ,000.000\n";
     std::string body;
     std::unordered_set<int32_t> numbers;
     std::string x, y, diameter;

@@ -1,5 +1,7 @@
-// The drill-file writer: a job as an Excellon-style text file that the reader
-// (model/DrillReader.h) reads back to exactly the same job.
+// A writer of test inputs: a job as a drill file in one fixed dialect that
+// the window's reader (model/DrillReader.h) reads back to exactly the same
+// job. The program writes no such file: `optimize` writes the input itself
+// with its holes moved (model/WriteBack.h).
 #pragma once
 
 #include <string>
@@ -23,7 +25,7 @@ bool FormatCoordinate(double millimetres, std::string& text);
 bool FormatDiameter(double millimetres, std::string& text);
 
 // The job as a drill file:
-//   M48, METRIC,TZ, one T<n>C<diameter> per tool, %   (the header)
+//   M48, METRIC,TZ,000.000, one T<n>C<diameter> per tool, %   (the header)
 //   T<n>, then X<x>Y<y> per point, for each tool       (the body)
 //   M30
 // Tools without points are left out, as the reader drops them. A job that the

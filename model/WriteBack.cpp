@@ -1,0 +1,569 @@
+#include "model/WriteBack.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "model/DrillReader.h"
+#include "model/Optimizer.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+const uint32_t kNoLine = UINT32_MAX;
+// A construct is quoted in messages up to this many characters.
+const size_t kMaxQuote = 40;
+
+std::string LineNumber(uint32_t line)
+{
+    return "line " + std::to_string(uint64_t(line) + 1);
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The line's code: its text before any ';' comment, without blanks around it.
+std::string_view Code(const CExcellonReading& reading, uint32_t line)
+{
+    std::string_view text = reading.LineText(line);
+    text = text.substr(0, std::min(text.size(), text.find(';')));
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Quoted(const CExcellonReading& reading, uint32_t line)
+{
+    const std::string_view code = Code(reading, line);
+    if (code.size() <= kMaxQuote)
+        return "'" + std::string(code) + "'";
+    return "'" + std::string(code.substr(0, kMaxQuote)) + "...'";
+}
+
+bool IsUpperOrLower(char c, char upper)
+{
+    return c == upper || c == upper - 'A' + 'a';
+}
+
+// True when the code names X and Y both (the letters occur only as words).
+bool NamesBoth(std::string_view code)
+{
+    bool x = false, y = false;
+    for (const char c : code) {
+        x |= IsUpperOrLower(c, 'X');
+        y |= IsUpperOrLower(c, 'Y');
+    }
+    return x && y;
+}
+
+// The part of a slot's code before its G85: the start of the slot.
+std::string_view SlotStart(std::string_view code)
+{
+    for (size_t i = 0; i + 2 < code.size(); ++i)
+        if (IsUpperOrLower(code[i], 'G') && code[i + 1] == '8' && code[i + 2] == '5')
+            return code.substr(0, i);
+    return code;
+}
+
+// The number of a G code that starts the code, or -1: G90 and G91 may lead
+// a coordinate line and switch the mode from there on.
+int LeadingG(std::string_view code)
+{
+    if (code.empty() || !IsUpperOrLower(code[0], 'G'))
+        return -1;
+    int number = 0;
+    size_t i = 1;
+    for (; i < code.size() && i < 4 && code[i] >= '0' && code[i] <= '9'; ++i)
+        number = number * 10 + (code[i] - '0');
+    return i > 1 ? number : -1;
+}
+
+bool OnLine(const CExcellonReading& reading, const CTextSpan& span, uint32_t line)
+{
+    const uint64_t begin = reading.m_lineStarts[line];
+    return span.HasText() && span.m_nBegin >= begin && span.m_nBegin < begin + reading.LineText(line).size();
+}
+
+bool SameValues(const CNumberFormat& a, const CNumberFormat& b)
+{
+    return a.m_units == b.m_units && a.m_zeros == b.m_zeros && a.m_nInteger == b.m_nInteger &&
+           a.m_nDecimal == b.m_nDecimal;
+}
+
+// The positions that stand on each line, line by line in file order: the
+// reading keeps holes, slots and route points each in file order, so one
+// cursor into each follows them.
+class CLineEvents
+{
+public:
+    explicit CLineEvents(const CExcellonReading& reading) : m_reading(reading) {}
+
+    // Moves to the next line, which must be `line`: every line is visited in turn.
+    void Visit(uint32_t line)
+    {
+        m_nLine = line;
+        m_nHole = Advance(m_nHoleEnd, m_reading.m_holes);
+        m_nSlot = Advance(m_nSlotEnd, m_reading.m_slots);
+        m_nPoint = Advance(m_nPointEnd, m_reading.m_routePoints);
+    }
+
+    bool Any() const { return m_nHole < m_nHoleEnd || m_nSlot < m_nSlotEnd || m_nPoint < m_nPointEnd; }
+    bool HasHole() const { return m_nHole < m_nHoleEnd; }
+
+    uint32_t m_nLine = 0;
+    uint32_t m_nHole = 0, m_nHoleEnd = 0;   // holes of the line: [m_nHole, m_nHoleEnd)
+    uint32_t m_nSlot = 0, m_nSlotEnd = 0;   // its slot
+    uint32_t m_nPoint = 0, m_nPointEnd = 0; // its route points
+
+private:
+    template <class T>
+    uint32_t Advance(uint32_t& end, const std::vector<T>& items) const
+    {
+        const uint32_t begin = end;
+        while (end < items.size() && items[end].m_nLine == m_nLine)
+            ++end;
+        return begin;
+    }
+
+    const CExcellonReading& m_reading;
+};
+
+// The tool selected at each line, lines visited in increasing order.
+class CSelectedTool
+{
+public:
+    explicit CSelectedTool(const std::vector<CToolSelection>& selections) : m_selections(selections) {}
+
+    int32_t At(uint32_t line)
+    {
+        while (m_nNext < m_selections.size() && m_selections[m_nNext].m_nLine <= line)
+            m_nTool = m_selections[m_nNext++].m_nTool;
+        return m_nTool;
+    }
+
+private:
+    const std::vector<CToolSelection>& m_selections;
+    size_t m_nNext = 0;
+    int32_t m_nTool = -1;
+};
+
+// The last position before the line being visited: a hole (its index), or
+// something else (a slot's end, a route point), or nothing yet.
+struct CLastPosition {
+    static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr uint32_t kOther = UINT32_MAX - 1;
+    uint32_t m_nHole = kNone;
+    uint32_t m_nLine = kNoLine;
+
+    void After(const CLineEvents& events)
+    {
+        if (!events.Any())
+            return;
+        m_nHole = events.HasHole() ? events.m_nHoleEnd - 1 : kOther;
+        m_nLine = events.m_nLine;
+    }
+    bool IsHole() const { return m_nHole < kOther; }
+};
+
+class CPlanner
+{
+public:
+    CPlanner(const CExcellonReading& reading, EGeometry geometry, CWriteBack& plan)
+        : m_r(reading), m_geometry(geometry), m_plan(plan), m_keptAs(reading.m_tools.size(), -1)
+    {
+    }
+
+    void Run()
+    {
+        FindRefusalAndKeptTools();
+        if (m_nRefusalLine != kNoLine) {
+            m_plan.m_nErrorLine = int32_t(m_nRefusalLine);
+            m_plan.m_strError = m_strRefusal;
+            return;
+        }
+        KeepToolsThatKeptLinesStartFrom();
+        MarkRewrittenLines();
+        BuildPathAndBlocks();
+        std::stable_sort(m_plan.m_kept.begin(), m_plan.m_kept.end(),
+                         [](const CKeptTool& a, const CKeptTool& b) { return a.m_nLine < b.m_nLine; });
+    }
+
+private:
+    void Refuse(uint32_t line, const std::string& why)
+    {
+        if (line < m_nRefusalLine) {
+            m_nRefusalLine = line;
+            m_strRefusal = why;
+        }
+    }
+
+    bool IsKept(int32_t tool) const { return m_keptAs[size_t(tool)] >= 0; }
+
+    void Keep(int32_t tool, uint32_t line, const std::string& why)
+    {
+        if (IsKept(tool))
+            return;
+        m_keptAs[size_t(tool)] = int32_t(m_plan.m_kept.size());
+        m_plan.m_kept.push_back({tool, line, why});
+    }
+
+    // The tool of the line's positions: the hole's, the slot's, or the one
+    // selected for a route.
+    int32_t ToolOf(const CLineEvents& events, int32_t selected) const
+    {
+        if (events.HasHole())
+            return m_r.m_holes[events.m_nHole].m_nTool;
+        if (events.m_nSlot < events.m_nSlotEnd)
+            return m_r.m_slots[events.m_nSlot].m_nTool;
+        return selected;
+    }
+
+    static const char* Construct(ELineKind kind)
+    {
+        switch (kind) {
+        case ELineKind::Hole: return "the hole";
+        case ELineKind::HoleWithCodes: return "the hole with other codes";
+        case ELineKind::Repeat: return "the repeat";
+        case ELineKind::Slot: return "the G85 slot";
+        default: return "the route";
+        }
+    }
+
+    static const char* WhyKept(ELineKind kind)
+    {
+        switch (kind) {
+        case ELineKind::HoleWithCodes: return "is a hole with other codes";
+        case ELineKind::Repeat: return "is a repeat";
+        case ELineKind::Slot: return "is a G85 slot";
+        default: return "is part of a route (a routed slot or outline)";
+        }
+    }
+
+    // The first line with a position: a hole, a slot or a route point.
+    uint32_t FirstPositionLine() const
+    {
+        uint32_t line = kNoLine;
+        if (!m_r.m_holes.empty())
+            line = std::min(line, m_r.m_holes.front().m_nLine);
+        if (!m_r.m_slots.empty())
+            line = std::min(line, m_r.m_slots.front().m_nLine);
+        if (!m_r.m_routePoints.empty())
+            line = std::min(line, m_r.m_routePoints.front().m_nLine);
+        return line;
+    }
+
+    // A change before the first position (after tool diameters, say) moves
+    // no hole across it.
+    void CheckFormatChanges()
+    {
+        const std::vector<CFormatChange>& formats = m_r.m_formats;
+        const uint32_t first = FirstPositionLine();
+        for (size_t i = 1; i < formats.size(); ++i)
+            if (formats[i].m_nLine > first && !SameValues(formats[i - 1].m_format, formats[i].m_format)) {
+                const uint32_t line = formats[i].m_nLine;
+                Refuse(line, Quoted(m_r, line) + " changes the units or the number format after the first "
+                                                 "hole, and a moved hole would be read in the other one; "
+                                                 "export the file in one format");
+                return;
+            }
+    }
+
+    // The refusals (the first in file order counts) and the tools kept for a
+    // line of their own.
+    void FindRefusalAndKeptTools()
+    {
+        CheckFormatChanges();
+        CLineEvents events(m_r);
+        CSelectedTool selected(m_r.m_selections);
+        uint32_t incremental = kNoLine; // the line that set incremental mode
+        for (uint32_t line = 0; line < m_r.LineCount() && line < m_nRefusalLine; ++line) {
+            events.Visit(line);
+            const ELineKind kind = m_r.m_lineKinds[line];
+            const int32_t tool = ToolOf(events, selected.At(line));
+            const int g = LeadingG(Code(m_r, line));
+            if ((kind == ELineKind::Incremental || g == 91) && incremental == kNoLine)
+                incremental = line;
+            else if (kind == ELineKind::Absolute || g == 90)
+                incremental = kNoLine;
+            if (!events.Any())
+                continue;
+            if (incremental != kNoLine)
+                Refuse(incremental, Quoted(m_r, incremental) +
+                                        " sets incremental coordinates, where a moved hole would move "
+                                        "every hole after it; export the file with absolute coordinates");
+            if (tool < 0)
+                Refuse(line, Quoted(m_r, line) + " comes with no tool selected; export the file with its "
+                                                 "tool selections (T<n> before the holes of each tool)");
+            if (incremental != kNoLine || tool < 0)
+                continue;
+            if (kind == ELineKind::Hole) {
+                const CFileHole& hole = m_r.m_holes[events.m_nHole];
+                const bool x = hole.XText().HasText(), y = hole.YText().HasText();
+                if (!x || !y)
+                    Keep(tool, line, std::string("is a hole whose ") + (x ? "Y" : y ? "X" : "X and Y") +
+                                         " no number of the file states");
+            } else {
+                Keep(tool, line, WhyKept(kind));
+            }
+        }
+    }
+
+    // True when the line's positions start from the position before it.
+    bool StartsFromBefore(const CLineEvents& events, ELineKind kind) const
+    {
+        const uint32_t line = events.m_nLine;
+        switch (kind) {
+        case ELineKind::Hole:
+        case ELineKind::HoleWithCodes: {
+            const CFileHole& hole = m_r.m_holes[events.m_nHole];
+            return !OnLine(m_r, hole.XText(), line) || !OnLine(m_r, hole.YText(), line);
+        }
+        case ELineKind::Slot:
+            return !NamesBoth(SlotStart(Code(m_r, line)));
+        case ELineKind::Route:
+            return !NamesBoth(Code(m_r, line));
+        default: // a repeat steps from the hole before it; M15 cuts from where the tool stands
+            return true;
+        }
+    }
+
+    // A hole line whose hole has both texts can be written with both.
+    bool CanBeExplicit(const CLineEvents& events, ELineKind kind) const
+    {
+        if (kind != ELineKind::Hole)
+            return false;
+        const CFileHole& hole = m_r.m_holes[events.m_nHole];
+        return hole.XText().HasText() && hole.YText().HasText();
+    }
+
+    // A kept line that starts from a hole of a tool that is not kept keeps
+    // that tool too, unless the line is a hole line that can be written
+    // with both coordinates. Tools kept here have nothing but hole lines
+    // with both texts, so they need nothing more.
+    void KeepToolsThatKeptLinesStartFrom()
+    {
+        CLineEvents events(m_r);
+        CSelectedTool selected(m_r.m_selections);
+        CLastPosition last;
+        for (uint32_t line = 0; line < m_r.LineCount(); ++line) {
+            events.Visit(line);
+            const int32_t tool = ToolOf(events, selected.At(line));
+            if (!events.Any())
+                continue;
+            const ELineKind kind = m_r.m_lineKinds[line];
+            if (IsKept(tool) && last.IsHole() && !IsKept(m_r.m_holes[last.m_nHole].m_nTool) &&
+                StartsFromBefore(events, kind) && !CanBeExplicit(events, kind))
+                Keep(m_r.m_holes[last.m_nHole].m_nTool, last.m_nLine,
+                     "is where " + std::string(Construct(kind)) + " on " + LineNumber(line) + " starts");
+            last.After(events);
+        }
+    }
+
+    void MarkRewrittenLines()
+    {
+        m_plan.m_vbRewritten.assign(m_r.m_holes.size(), false);
+        CLineEvents events(m_r);
+        CLastPosition last;
+        for (uint32_t line = 0; line < m_r.LineCount(); ++line) {
+            events.Visit(line);
+            if (m_r.m_lineKinds[line] == ELineKind::Hole) {
+                const CFileHole& hole = m_r.m_holes[events.m_nHole];
+                m_plan.m_vbRewritten[events.m_nHole] =
+                    !IsKept(hole.m_nTool) || (last.IsHole() && !IsKept(m_r.m_holes[last.m_nHole].m_nTool) &&
+                                              StartsFromBefore(events, ELineKind::Hole));
+            }
+            last.After(events);
+        }
+    }
+
+    CDrillPoint HolePosition(const CFileHole& hole, const CDrillPoint& window) const
+    {
+        if (m_geometry == EGeometry::File)
+            return CDrillPoint(hole.m_dX, hole.m_dY);
+        const CTextSpan x = hole.XText(), y = hole.YText();
+        if (!x.HasText() || !y.HasText())
+            return window;
+        return CDrillPoint(ParseDecimal(m_r.Text(x)) * 0.001, ParseDecimal(m_r.Text(y)) * 0.001);
+    }
+
+    void CloseBlock(CHoleBlock& block)
+    {
+        if (block.m_nHoles >= 2)
+            m_plan.m_blocks.push_back(block);
+        block.m_nHoles = 0;
+    }
+
+    void BuildPathAndBlocks()
+    {
+        m_plan.m_path.reserve(m_r.m_holes.size() + 2 * m_r.m_slots.size() + m_r.m_routePoints.size());
+        m_plan.m_holeOnLine.resize(m_r.m_holes.size());
+        for (uint32_t h = 0; h < m_plan.m_holeOnLine.size(); ++h)
+            m_plan.m_holeOnLine[h] = h;
+        const bool window = m_geometry == EGeometry::Window;
+        CDrillPoint windowPosition; // the window's current X and Y
+        CLineEvents events(m_r);
+        CHoleBlock block = {0, 0, 0};
+        int32_t blockTool = -1;
+        for (uint32_t line = 0; line < m_r.LineCount(); ++line) {
+            events.Visit(line);
+            if (window)
+                ReadWindowCoordinates(m_r.LineText(line), windowPosition);
+            const ELineKind kind = m_r.m_lineKinds[line];
+            if (kind == ELineKind::Hole && !IsKept(m_r.m_holes[events.m_nHole].m_nTool)) {
+                const int32_t tool = m_r.m_holes[events.m_nHole].m_nTool;
+                if (block.m_nHoles == 0 || tool != blockTool) {
+                    CloseBlock(block);
+                    block = {events.m_nHole, 0, m_plan.m_path.size()};
+                    blockTool = tool;
+                }
+                ++block.m_nHoles;
+            } else if (kind != ELineKind::Blank && kind != ELineKind::Comment) {
+                CloseBlock(block);
+            }
+            for (uint32_t h = events.m_nHole; h < events.m_nHoleEnd; ++h)
+                m_plan.m_path.push_back(HolePosition(m_r.m_holes[h], windowPosition));
+            for (uint32_t s = events.m_nSlot; s < events.m_nSlotEnd; ++s) {
+                m_plan.m_path.push_back(window ? windowPosition : m_r.m_slots[s].m_ptStart);
+                m_plan.m_path.push_back(window ? windowPosition : m_r.m_slots[s].m_ptEnd);
+            }
+            for (uint32_t p = events.m_nPoint; p < events.m_nPointEnd; ++p)
+                m_plan.m_path.push_back(window ? windowPosition : m_r.m_routePoints[p].m_pt);
+        }
+        CloseBlock(block);
+    }
+
+    const CExcellonReading& m_r;
+    const EGeometry m_geometry;
+    CWriteBack& m_plan;
+    std::vector<int32_t> m_keptAs; // per tool: its index in m_plan.m_kept, -1 while not kept
+    uint32_t m_nRefusalLine = kNoLine;
+    std::string m_strRefusal;
+};
+
+// Puts the block's holes (and their positions on the path) in `order`:
+// position k receives what stood at order[k].
+void Reorder(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order)
+{
+    CDrillPoint* points = plan.m_path.data() + block.m_nFirstPoint;
+    uint32_t* holes = plan.m_holeOnLine.data() + block.m_nFirstHole;
+    const std::vector<CDrillPoint> oldPoints(points, points + block.m_nHoles);
+    const std::vector<uint32_t> oldHoles(holes, holes + block.m_nHoles);
+    for (uint32_t k = 0; k < block.m_nHoles; ++k) {
+        points[k] = oldPoints[size_t(order[k])];
+        holes[k] = oldHoles[size_t(order[k])];
+    }
+}
+
+CDrillTool BlockTool(const CWriteBack& plan, const CHoleBlock& block)
+{
+    CDrillTool tool;
+    for (uint32_t k = 0; k < block.m_nHoles; ++k)
+        tool.Add(plan.m_path[block.m_nFirstPoint + k]);
+    return tool;
+}
+
+// What happens between two blocks, for the local search: the machine
+// arrives at the first position and leaves from the last, so these two
+// stand for all of them.
+void AddFixedPart(const CWriteBack& plan, uint64_t begin, uint64_t end, CDrillData& job,
+                  std::vector<bool>& fixed)
+{
+    if (begin == end)
+        return;
+    CDrillTool part;
+    part.Add(plan.m_path[begin]);
+    if (end - begin > 1)
+        part.Add(plan.m_path[end - 1]);
+    job.AddTool(part);
+    fixed.push_back(true);
+}
+
+} // namespace
+
+void PlanWriteBack(const CExcellonReading& reading, EGeometry geometry, CWriteBack& plan)
+{
+    plan = CWriteBack();
+    CPlanner(reading, geometry, plan).Run();
+}
+
+double PathTravel(const CWriteBack& plan)
+{
+    CDrillPoint at(0.0, 0.0);
+    double travel = 0.0;
+    for (const CDrillPoint& p : plan.m_path) {
+        travel += at.Distance(p);
+        at = p;
+    }
+    return travel;
+}
+
+void OrderBlocksGreedy(CWriteBack& plan)
+{
+    std::vector<int> order;
+    for (const CHoleBlock& block : plan.m_blocks) {
+        CDrillPoint reference = block.m_nFirstPoint ? plan.m_path[block.m_nFirstPoint - 1] : CDrillPoint();
+        CDrillTool tool = BlockTool(plan, block);
+        OptimizeTool(tool, reference, &order);
+        Reorder(plan, block, order);
+    }
+}
+
+bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
+{
+    CDrillData job;
+    std::vector<bool> fixed;
+    std::vector<int> toolOfBlock;
+    uint64_t at = 0;
+    for (const CHoleBlock& block : plan.m_blocks) {
+        AddFixedPart(plan, at, block.m_nFirstPoint, job, fixed);
+        toolOfBlock.push_back(job.AddTool(BlockTool(plan, block)));
+        fixed.push_back(false);
+        at = block.m_nFirstPoint + block.m_nHoles;
+    }
+    AddFixedPart(plan, at, plan.m_path.size(), job, fixed);
+
+    CImproveControl blocks;
+    blocks.m_dSeconds = control.m_dSeconds;
+    blocks.m_pStop = control.m_pStop;
+    blocks.m_nThreads = control.m_nThreads;
+    blocks.m_pProgress = control.m_pProgress;
+    blocks.m_vbFixed = std::move(fixed);
+    std::vector<std::vector<int>> orders;
+    const bool complete = ImproveOrder(job, blocks, &orders);
+    for (size_t b = 0; b < plan.m_blocks.size(); ++b)
+        Reorder(plan, plan.m_blocks[b], orders[size_t(toolOfBlock[b])]);
+    return complete;
+}
+
+std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan)
+{
+    std::string text;
+    text.reserve(reading.m_bytes.Size() + reading.m_holes.size() * 2);
+    CLineEvents events(reading);
+    for (uint32_t line = 0; line < reading.LineCount(); ++line) {
+        events.Visit(line);
+        if (reading.m_lineKinds[line] != ELineKind::Hole || !plan.m_vbRewritten[events.m_nHole]) {
+            text += reading.LineWithEnding(line);
+            continue;
+        }
+        const CFileHole& hole = reading.m_holes[plan.m_holeOnLine[events.m_nHole]];
+        const CTextSpan x = hole.XText(), y = hole.YText();
+        // What followed the code on the hole's own line: after its last number.
+        const uint32_t own = hole.m_nLine;
+        uint64_t codeEnd = 0;
+        for (const CTextSpan& span : {x, y})
+            if (OnLine(reading, span, own))
+                codeEnd = std::max(codeEnd, span.m_nBegin + span.m_nLength - reading.m_lineStarts[own]);
+        text += 'X';
+        text += reading.Text(x);
+        text += 'Y';
+        text += reading.Text(y);
+        text += reading.LineText(own).substr(size_t(codeEnd));
+        text += reading.LineEnding(line);
+    }
+    text.append(reading.m_bytes.Data() + reading.m_nTextEnd, reading.m_bytes.Size() - reading.m_nTextEnd);
+    return text;
+}

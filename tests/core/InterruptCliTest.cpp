@@ -1,0 +1,175 @@
+// Ctrl-C during `optimize --improve`: the first interrupt ends the search and
+// the best order found so far is written, as at the time limit; a second one
+// ends the process before anything is written. Real signals to a child.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OutTargets.h"
+#include "TestSupport.h"
+#include "model/DrillReader.h"
+#include "tests/support/DrillWriter.h"
+#include "model/Travel.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Four tools of 100,000 random holes: the search without a time limit takes
+// far longer than the tests wait, and writing the result takes a while too.
+std::string WriteLargeInput(const CScratchDir& dir)
+{
+    std::mt19937 random(11);
+    CDrillData job;
+    for (int t = 0; t < 4; ++t) {
+        CDrillTool tool(t + 1, 0.3 + 0.1 * t);
+        for (int j = 0; j < 100000; ++j)
+            tool.Add(CDrillPoint(double(random() % 300000) * 0.001, double(random() % 200000) * 0.001));
+        job.AddTool(tool);
+    }
+    const std::string path = dir.Path() + "/in.drl";
+    std::string problem;
+    EXPECT_EQ(WriteDrillFile(job, path, false, problem), WriteResult::Written) << problem;
+    return path;
+}
+
+// Whether the process has a handler for the signal (its SigCgt mask).
+bool Catches(pid_t pid, int signal)
+{
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status)
+        return false;
+    char line[256];
+    unsigned long long mask = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "SigCgt: %llx", &mask) == 1)
+            break;
+    std::fclose(status);
+    return (mask >> (signal - 1)) & 1;
+}
+
+// Waits, polling, until Catches(pid, SIGINT) is `catches`; false after 30 s.
+bool WaitForHandler(pid_t pid, bool catches)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
+    while (Catches(pid, SIGINT) != catches) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+// Each tool's holes, sorted: what any order of the same holes shares.
+std::vector<std::vector<std::pair<double, double>>> SortedHoles(const std::string& path)
+{
+    CDrillData job;
+    EXPECT_EQ(ReadDrillFile(job, path), ReadResult::Read) << path;
+    std::vector<std::vector<std::pair<double, double>>> tools;
+    for (int t = 0; t < job.GetSize(); ++t) {
+        std::vector<std::pair<double, double>> holes;
+        for (int j = 0; j < job.GetTool(t)->GetSize(); ++j)
+            holes.emplace_back(job.GetTool(t)->GetAt(j).x, job.GetTool(t)->GetAt(j).y);
+        std::sort(holes.begin(), holes.end());
+        tools.push_back(holes);
+    }
+    return tools;
+}
+
+// The number after `label` in the summary, as printed ("%.3f").
+std::string Figure(const std::string& summary, const std::string& label)
+{
+    const size_t at = summary.find(label);
+    if (at == std::string::npos)
+        return "";
+    const size_t begin = summary.find_first_not_of(' ', at + label.size());
+    return summary.substr(begin, summary.find(' ', begin) - begin);
+}
+
+} // namespace
+
+TEST(InterruptCli, FirstInterruptWritesTheBestOrderSoFar)
+{
+    CScratchDir dir;
+    const std::string in = WriteLargeInput(dir);
+    const std::string out = dir.Path() + "/out.drl";
+    bool caught = false;
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, "--improve"}, [&](pid_t pid) {
+        caught = WaitForHandler(pid, true);
+        if (caught) // let the search find something first
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        kill(pid, SIGINT);
+    });
+    ASSERT_TRUE(caught) << "the search never waited for an interrupt";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("improvement stopped by the interrupt"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("time was up"), std::string::npos) << run.out;
+
+    // The same holes in a shorter order, whose travel the summary gives.
+    EXPECT_EQ(SortedHoles(out), SortedHoles(in));
+    CDrillData written;
+    ASSERT_EQ(ReadDrillFile(written, out), ReadResult::Read);
+    const std::string greedy = Figure(run.out, "travel after greedy");
+    const std::string improved = Figure(run.out, "travel improved");
+    EXPECT_EQ(improved, FormatC("%.3f", JobTravel(written))) << run.out;
+    EXPECT_LT(std::stod(improved), std::stod(greedy)) << "the work done before the interrupt was lost";
+}
+
+TEST(InterruptCli, SecondInterruptEndsTheProcessWithoutWriting)
+{
+    CScratchDir dir;
+    const std::string in = WriteLargeInput(dir);
+    const std::string out = dir.Path() + "/out.drl";
+    bool handled = false;
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, "--improve"}, [&](pid_t pid) {
+        if (!WaitForHandler(pid, true))
+            return;
+        kill(pid, SIGINT);
+        // Once the first is handled, SIGINT is no longer caught: the second
+        // comes while the result is being written.
+        handled = WaitForHandler(pid, false);
+        kill(pid, SIGINT);
+    });
+    ASSERT_TRUE(handled) << run.err;
+    EXPECT_EQ(run.signal, SIGINT) << "status " << run.status << ": " << run.err;
+    EXPECT_EQ(out_target::Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+}
+
+// gcode shares the search and its interrupt: the program is written with
+// every hole, in the order found when Ctrl-C came, whose travel it states.
+TEST(InterruptCli, FirstInterruptWritesTheProgramOfGCode)
+{
+    CScratchDir dir;
+    const std::string in = WriteLargeInput(dir);
+    const std::string out = dir.Path() + "/out.ngc";
+    bool caught = false;
+    const ProcessResult run = RunProgram({CLI_PATH, "gcode", in, "-o", out, "--improve"}, [&](pid_t pid) {
+        caught = WaitForHandler(pid, true);
+        if (caught)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        kill(pid, SIGINT);
+    });
+    ASSERT_TRUE(caught) << "the search never waited for an interrupt";
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("improvement stopped by the interrupt"), std::string::npos) << run.out;
+    const std::string program = ReadWholeFile(out);
+    const std::string improved = Figure(run.out, "travel improved");
+    EXPECT_NE(program.find("in this program " + improved + " mm)\n"), std::string::npos) << run.out;
+    EXPECT_LT(std::stod(improved), std::stod(Figure(run.out, "travel after greedy")));
+    // Four blocks: a cycle line for the first hole, one line for each other.
+    size_t holes = 0;
+    for (size_t at = program.find("\nX"); at != std::string::npos; at = program.find("\nX", at + 1))
+        ++holes;
+    EXPECT_EQ(holes, 4u * 99999u);
+    EXPECT_EQ(program.substr(program.size() - 3), "M2\n");
+}

@@ -1,0 +1,177 @@
+#include "OutTargets.h"
+
+#include <algorithm>
+#include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <gtest/gtest.h>
+
+namespace out_target {
+
+std::string Existing(const CScratchDir& dir, const std::string&, std::string&)
+{
+    return dir.Write("out.drl", "M48\nT9C1\n%\nT9\nX1Y1\nM30\n");
+}
+
+std::string SameName(const CScratchDir&, const std::string& in, std::string&)
+{
+    return in;
+}
+
+std::string OtherSpelling(const CScratchDir& dir, const std::string&, std::string&)
+{
+    return dir.Path() + "/./in.drl";
+}
+
+std::string HardLink(const CScratchDir& dir, const std::string& in, std::string&)
+{
+    const std::string link = dir.Path() + "/link.drl";
+    std::error_code error;
+    std::filesystem::create_hard_link(FsPath(in), FsPath(link), error);
+    EXPECT_FALSE(error) << error.message();
+    return link;
+}
+
+std::string Symlink(const CScratchDir& dir, const std::string& target, std::string& skip)
+{
+    const std::string link = dir.Path() + "/link.drl";
+    if (MakeSymlink(target, link))
+        return link;
+    skip = "symbolic links cannot be made here";
+    return "";
+}
+
+std::string LinkToIn(const CScratchDir& dir, const std::string&, std::string& skip)
+{
+    return Symlink(dir, "in.drl", skip); // relative: resolved from the link's folder
+}
+
+std::string LinkElsewhere(const CScratchDir& dir, const std::string& in, std::string& skip)
+{
+    EXPECT_TRUE(std::filesystem::create_directory(FsPath(dir.Path() + "/elsewhere")));
+    Existing(dir, in, skip);
+    std::filesystem::rename(FsPath(dir.Path() + "/out.drl"), FsPath(dir.Path() + "/elsewhere/out.drl"));
+    return Symlink(dir, dir.Path() + "/elsewhere/out.drl", skip);
+}
+
+std::string DanglingLink(const CScratchDir& dir, const std::string&, std::string& skip)
+{
+    EXPECT_TRUE(std::filesystem::create_directory(FsPath(dir.Path() + "/elsewhere")));
+    return Symlink(dir, "elsewhere/new.drl", skip);
+}
+
+std::string Fifo(const CScratchDir& dir, const std::string&, std::string& skip)
+{
+#ifdef _WIN32
+    (void)dir;
+    skip = "POSIX only: a FIFO is a POSIX file; Windows pipes are not files in a folder";
+    return "";
+#else
+    (void)skip;
+    const std::string fifo = dir.Path() + "/fifo";
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    return fifo;
+#endif
+}
+
+std::string LinkToFifo(const CScratchDir& dir, const std::string& in, std::string& skip)
+{
+    const std::string fifo = Fifo(dir, in, skip);
+    return fifo.empty() ? "" : Symlink(dir, fifo, skip);
+}
+
+std::string Device(const CScratchDir& dir, const std::string&, std::string& skip)
+{
+#ifdef _WIN32
+    (void)skip;
+    return dir.Path() + "/NUL";
+#else
+    const std::string node = dir.Path() + "/null";
+    struct stat st;
+    if (stat("/dev/null", &st) != 0 || mknod(node.c_str(), S_IFCHR | 0666, st.st_rdev) != 0) {
+        skip = "cannot make a device node here (needs root)";
+        return "";
+    }
+    return node;
+#endif
+}
+
+std::string Directory(const CScratchDir& dir, const std::string&, std::string&)
+{
+    const std::string sub = dir.Path() + "/sub";
+    EXPECT_TRUE(std::filesystem::create_directory(FsPath(sub)));
+    return sub;
+}
+
+std::string MissingFolder(const CScratchDir& dir, const std::string&, std::string&)
+{
+    return dir.Path() + "/no/such/folder/out.drl";
+}
+
+std::string FolderIsAFile(const CScratchDir& dir, const std::string&, std::string&)
+{
+    return dir.Write("plain", "x") + "/out.drl";
+}
+
+std::vector<std::string> Tree(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(folder))) {
+        const std::string name = Utf8(entry.path().lexically_relative(FsPath(folder)));
+        const auto status = entry.symlink_status();
+        std::string kind = std::to_string(int(status.type()));
+        if (std::filesystem::is_symlink(status))
+            kind += " -> " + Utf8(std::filesystem::read_symlink(entry.path()));
+        entries.push_back(name + " " + kind);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::vector<std::string> Folder(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(path)))
+        names.push_back(Utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void CheckRefusalCase(const RefusalCase& c, const CScratchDir& dir, std::vector<std::string> command,
+                      const std::function<void(const std::string& out)>& checkReplaced)
+{
+    const std::string in = command.back();
+    const std::string inBefore = ReadWholeFile(in);
+    std::string skip;
+    const std::string out = c.prepare(dir, in, skip);
+    if (out.empty())
+        GTEST_SKIP() << skip;
+    const bool regularBefore = std::filesystem::is_regular_file(FsPath(out));
+    const std::string before = regularBefore ? ReadWholeFile(out) : "";
+    std::vector<std::string> entries = Tree(dir.Path());
+
+    command.insert(command.end(), {"-o", out});
+    command.insert(command.end(), c.flags.begin(), c.flags.end());
+    const ProcessResult run = RunProgram(command);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.errorText), std::string::npos) << run.err;
+    if (c.replaced) {
+        checkReplaced(out);
+    } else {
+        if (regularBefore) {
+            EXPECT_EQ(ReadWholeFile(out), before);
+        }
+        EXPECT_EQ(ReadWholeFile(in), inBefore);
+        EXPECT_EQ(run.out, "");
+    }
+    if (c.created) {
+        entries.push_back(std::string(c.created) + " " + std::to_string(int(std::filesystem::file_type::regular)));
+        std::sort(entries.begin(), entries.end());
+    }
+    EXPECT_EQ(Tree(dir.Path()), entries) << "an entry was left behind, removed or changed in kind";
+}
+
+} // namespace out_target

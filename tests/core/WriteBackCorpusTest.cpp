@@ -1,0 +1,214 @@
+// pertolan-cli optimize over every real drill file: written (with the tools
+// it keeps and why) or refused (at which line), and every written file judged
+// by other readers, IN against OUT: gerbv's drill export and a small reader
+// of the texts must see the same holes, and every line that is not a hole
+// line must be the input's, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "model/ExcellonReader.h"
+#include "platform/Numbers.h"
+#include "tests/support/GerbvDrill.h"
+#include "tests/support/TextPositions.h"
+
+namespace {
+
+struct CorpusOutcome {
+    const char* file;
+    int refusedLine;                // 0: written
+    std::vector<std::string> kept;  // the summary's lines for kept tools
+    bool gerbvJudges = true;        // false where gerbv crashes on IN: the text reader judges alone
+};
+
+std::ostream& operator<<(std::ostream& os, const CorpusOutcome& row)
+{
+    return os << row.file;
+}
+
+const std::string kRoute = "is part of a route (a routed slot or outline)";
+
+// clang-format off
+const std::vector<CorpusOutcome> kOutcomes = {
+    {"gerbonara__Drill.drl",                            0, {}},
+    {"gerbonara__Gerber_Drill_PTH.DRL",                 0, {}},
+    {"gerbonara__IRNASIoTbank1.2.Drill",                0, {}},
+    {"gerbonara__LimeSDR-QPCIe_1v2-RoundHoles.TXT",     0, {}},
+    // Slots only, routed: nothing moves.
+    {"gerbonara__LimeSDR-QPCIe_1v2-SlotHoles.TXT",      0, {"T3 kept as it is: line 13 " + kRoute,
+                                                            "T5 kept as it is: line 22 " + kRoute}},
+    {"gerbonara__ZXINET.DRL",                           0, {}},
+    {"gerbonara__arena_12-12_v6_L1-L6.drl",             0, {}},
+    {"gerbonara__combined.txt",                         0, {}},
+    {"gerbonara__controller.plated-drill.cnc",          0, {}},
+    {"gerbonara__design_export.drl",                    0, {}},
+    {"gerbonara__drills.xln",                           0, {}},
+    // Allegro repeats (R02X-000300) step from the hole before them.
+    {"gerbonara__ncdrill-1-4.drl",                      0, {"T1 kept as it is: line 58 is a repeat",
+                                                            "T4 kept as it is: line 188 is a repeat"}},
+    {"gerbonara__panel.drl",                            0, {}},
+    {"gerbonara__power-art.xln",                        0, {}},
+    // Not text: an EIA-style binary file (gerbv crashes on it).
+    {"gerbv__SE_SG_IF_V2.DRL",                          1, {}, false},
+    {"gerbv__SE_SG_IF_V2.TXT",                          0, {}},
+    {"gerbv__ThruHolePlated.ncd",                       0, {}},
+    // Tools drilled in several blocks, each ordered on its own.
+    {"gerbv__drill0.exc",                               0, {}},
+    {"gerbv__hellboard.plated-drill.cnc",               0, {}},
+    {"gerbv__jj1.drl",                                  0, {"T3 kept as it is: line 18 " + kRoute,
+                                                            "T2 kept as it is: line 24 " + kRoute}},
+    {"gerbv__numpres.pcb.output_plated-drill.grb",      0, {}},
+    {"gerbv__thruhole.tap",                             0, {}},
+    {"kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl",       0, {"T3 kept as it is: line 131 is a repeat",
+                                                            "T4 kept as it is: line 206 is a repeat"}},
+    {"kicadqa__basic_test_excellon_default.drl",        0, {}},
+    // gerbv crashes on its header line TCST,OFF (it reads the file without
+    // that line), though not in every environment: its reading of the line
+    // is undefined.
+    {"kicadqa__sonde_xilinx.drl",                       0, {}, false},
+    {"minnowboard__80101_0125_F200_ThruHolePlated.ncd", 0, {}},
+    {"minnowboard__Minnow_RevA_NCDRILL.drl",            0, {"T1 kept as it is: line 33 is a repeat",
+                                                            "T2 kept as it is: line 1643 is a repeat",
+                                                            "T7 kept as it is: line 2852 is a repeat"}},
+    // Oval holes routed with G00/M15/G01/M16.
+    {"olimex__A64-OlinuXino_Rev_G-PTH.drl",             0, {"T6 kept as it is: line 1286 " + kRoute,
+                                                            "T7 kept as it is: line 1322 " + kRoute,
+                                                            "T9 kept as it is: line 1343 " + kRoute}},
+    // No tool selection at all: M00 stops separate its two hole sizes
+    // (gerbv crashes on it).
+    {"parallella__PC2230_6-1-4.drl",                    9, {}, false},
+    {"pcb2gcode-slotsin__slots.drl",                    0, {"T2 kept as it is: line 39 is a G85 slot",
+                                                            "T3 kept as it is: line 44 is a G85 slot"}},
+    {"pcb2gcode-slotsmm__slots.drl",                    0, {"T2 kept as it is: line 39 is a G85 slot",
+                                                            "T3 kept as it is: line 44 is a G85 slot"}},
+    {"pcb2gcode__Gerber_Drill_PTH.DRL",                 0, {}},
+    {"pcb2gcode__testCNC-NPTH.drl",                     0, {}},
+    {"tracespace__BusPirate-v3.6a-SSOP.drd",            0, {}},
+    {"tracespace__arduino-uno.drd",                     0, {}},
+    {"tracespace__clockblock.drl",                      0, {}},
+    {"tracespace__mchck.drl",                           0, {}},
+    {"tracespace__mixtape.txt",                         0, {}},
+    {"tracespace__pic18f14k50.txt",                     0, {}},
+};
+// clang-format on
+
+std::string BaseName(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The lines without their endings.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines = SplitLines(text);
+    for (std::string& line : lines)
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+    return lines;
+}
+
+std::vector<std::string> KeptLines(const std::string& summary)
+{
+    std::vector<std::string> kept;
+    for (const std::string& line : Lines(summary))
+        if (line.find(" kept as it is: ") != std::string::npos)
+            kept.push_back(line);
+    return kept;
+}
+
+// The last travel of the summary: that of the order written.
+std::string LastTravel(const std::string& summary)
+{
+    std::string last;
+    for (const std::string& line : Lines(summary))
+        if (line.rfind("travel ", 0) == 0)
+            last = line.substr(line.find_first_not_of(' ', line.find("  ")));
+    return last.substr(0, last.find(' '));
+}
+
+TEST(WriteBackCorpus, EveryFileHasAnOutcome)
+{
+    std::vector<std::string> listed, found;
+    for (const CorpusOutcome& o : kOutcomes)
+        listed.push_back(o.file);
+    for (const std::string& path : CorpusFiles())
+        found.push_back(BaseName(path));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, found);
+    const auto written = std::count_if(kOutcomes.begin(), kOutcomes.end(),
+                                       [](const CorpusOutcome& o) { return o.refusedLine == 0; });
+    EXPECT_GE(written, 34);
+}
+
+class WriteBackCorpusFile : public testing::TestWithParam<CorpusOutcome> {};
+
+TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
+{
+    const CorpusOutcome& row = GetParam();
+    const std::string in = std::string(CORPUS_DIR) + "/" + row.file;
+    const std::string input = ReadWholeFile(in);
+    CScratchDir dir;
+    CGerbvDrill gerbvIn;
+    if (row.gerbvJudges && !row.refusedLine) {
+        gerbvIn = ReadWithGerbv(in, dir.Path() + "/in.gerbv");
+        ASSERT_TRUE(gerbvIn.m_bRead) << gerbvIn.m_strError;
+    }
+    for (const bool improve : {false, true}) {
+        SCOPED_TRACE(improve ? "with --improve" : "greedy");
+        const std::string out = dir.Path() + (improve ? "/improved.drl" : "/greedy.drl");
+        std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
+        if (improve)
+            argv.push_back("--improve");
+        const ProcessResult run = RunProgram(argv);
+        if (row.refusedLine) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find(in + ": line " + std::to_string(row.refusedLine) + ": "), std::string::npos)
+                << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        // Nothing on standard error but, for a file of routes or slots only,
+        // the warning that it gives no holes.
+        EXPECT_TRUE(run.err.empty() || run.err == "pertolan-cli: " + in + ": warning: no holes found\n") << run.err;
+        EXPECT_EQ(KeptLines(run.out), row.kept) << run.out;
+
+        const std::string output = ReadWholeFile(out);
+        std::string why;
+        EXPECT_TRUE(OnlyHoleLinesDiffer(input, output, why)) << why;
+        EXPECT_TRUE(SamePositions(input, output, why)) << "the text reader sees " << why;
+        if (row.gerbvJudges) {
+            const CGerbvDrill gerbvOut = ReadWithGerbv(out, dir.Path() + "/out.gerbv");
+            ASSERT_TRUE(gerbvOut.m_bRead) << gerbvOut.m_strError;
+            EXPECT_TRUE(SameHolesAnyOrder(gerbvIn, gerbvOut, why)) << "gerbv: " << why;
+        }
+        // The travel printed last is that of the file as written: info OUT
+        // says so, and the file's reading of OUT to the last bit.
+        const ProcessResult info = RunProgram({CLI_PATH, "info", out});
+        ASSERT_EQ(info.status, 0) << info.err;
+        const size_t at = info.out.find("travel in file order");
+        ASSERT_NE(at, std::string::npos) << info.out;
+        EXPECT_EQ(LastTravel(info.out.substr(at, info.out.find('\n', at) - at)), LastTravel(run.out)) << info.out;
+        CExcellonReading written;
+        ASSERT_EQ(ReadExcellonFile(out, CReadOptions(), written), EExcellonResult::Read) << written.m_strError;
+        EXPECT_EQ(LastTravel(run.out), FormatC("%.3f", FileOrderTravel(written))) << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, WriteBackCorpusFile, testing::ValuesIn(kOutcomes), [](const auto& info) {
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
+
+} // namespace

@@ -1,0 +1,141 @@
+// Bytes -> the file's own reading. Whatever the input, the reading either
+// refuses it with a line inside the file, or gives a reading whose parts
+// agree: the lines rebuild the text byte for byte, every hole is finite,
+// belongs to a tool or to none, comes from a line of a hit kind and keeps
+// number texts inside the file; the job and the travel follow from the holes.
+// Read again with its own format stated as overrides, a one-format file
+// gives the same holes: the guess and the format it names agree.
+#include <cmath>
+#include <string>
+
+#include "model/ExcellonReader.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+namespace {
+
+EExcellonResult Read(const uint8_t* data, size_t size, const CReadOptions& options, CExcellonReading& reading)
+{
+    CFileBytes bytes;
+    bytes.Assign(reinterpret_cast<const char*>(data), size);
+    return ReadExcellonBytes(std::move(bytes), options, reading);
+}
+
+bool IsNumberText(std::string_view text)
+{
+    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digit = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+void CheckLines(const CExcellonReading& r, const uint8_t* data, size_t size)
+{
+    FUZZ_CHECK(r.m_nTextEnd <= size);
+    FUZZ_CHECK(r.m_lineKinds.size() == r.LineCount());
+    std::string rebuilt;
+    for (size_t line = 0; line < r.LineCount(); ++line) {
+        FUZZ_CHECK(line == 0 ? r.m_lineStarts[0] == 0 : r.m_lineStarts[line] > r.m_lineStarts[line - 1]);
+        const std::string_view text = r.LineText(line), ending = r.LineEnding(line);
+        FUZZ_CHECK(text.find('\n') == std::string_view::npos);
+        FUZZ_CHECK(ending.empty() ? line + 1 == r.LineCount() : ending.back() == '\n' || line + 1 == r.LineCount());
+        rebuilt.append(text).append(ending);
+    }
+    FUZZ_CHECK(rebuilt == std::string(reinterpret_cast<const char*>(data), size_t(r.m_nTextEnd)));
+}
+
+void CheckHoles(const CExcellonReading& r)
+{
+    // Incremental moves sum their numbers: no text gives the position.
+    bool incremental = false;
+    for (ELineKind kind : r.m_lineKinds)
+        incremental |= kind == ELineKind::Incremental || kind == ELineKind::HoleWithCodes;
+    long long withTool = 0;
+    for (const CFileHole& h : r.m_holes) {
+        FUZZ_CHECK(std::isfinite(h.m_dX) && std::isfinite(h.m_dY));
+        FUZZ_CHECK(h.m_nTool >= -1 && h.m_nTool < int(r.m_tools.size()));
+        withTool += h.m_nTool >= 0;
+        FUZZ_CHECK(h.m_nLine < r.LineCount());
+        const ELineKind kind = r.m_lineKinds[h.m_nLine];
+        FUZZ_CHECK(kind == ELineKind::Hole || kind == ELineKind::HoleWithCodes || kind == ELineKind::Repeat);
+        for (const CTextSpan& span : {h.XText(), h.YText()}) {
+            if (!span.HasText())
+                continue;
+            FUZZ_CHECK(span.m_nBegin + span.m_nLength <= r.m_nTextEnd);
+            FUZZ_CHECK(IsNumberText(r.Text(span)));
+        }
+        // A plain hit in absolute mode is read from its own line's texts.
+        if (kind == ELineKind::Hole && !incremental) {
+            const uint64_t begin = r.m_lineStarts[h.m_nLine];
+            const uint64_t end = begin + r.LineText(h.m_nLine).size();
+            const CTextSpan x = h.XText(), y = h.YText();
+            FUZZ_CHECK((x.HasText() && x.m_nBegin >= begin && x.m_nBegin < end) ||
+                       (y.HasText() && y.m_nBegin >= begin && y.m_nBegin < end));
+        }
+    }
+    long long counted = 0;
+    for (const CFileTool& tool : r.m_tools)
+        counted += tool.m_nHoles;
+    FUZZ_CHECK(counted == withTool);
+    for (const CFileSlot& slot : r.m_slots)
+        FUZZ_CHECK(IsFinitePoint(slot.m_ptStart) && IsFinitePoint(slot.m_ptEnd) && slot.m_nLine < r.LineCount());
+    for (const CFileRoute& route : r.m_routes)
+        FUZZ_CHECK(route.m_nPointCount > 0 && route.m_nFirstPoint + route.m_nPointCount <= r.m_routePoints.size());
+}
+
+void CheckJob(const CExcellonReading& r)
+{
+    CDrillData job;
+    ToDrillData(r, job);
+    CheckReaderGuarantees(job);
+    FUZZ_CHECK(PointCount(job) == (long long)r.m_holes.size());
+    const double travel = FileOrderTravel(r);
+    FUZZ_CHECK(std::isfinite(travel) && travel >= 0.0);
+    FUZZ_CHECK(!DescribeReading(r).empty());
+}
+
+// The first format stated as overrides, for a file that has only one.
+CReadOptions Stated(const CNumberFormat& format)
+{
+    CReadOptions options;
+    options.m_bUnits = options.m_bZeros = options.m_bDigits = true;
+    options.m_units = format.m_units;
+    options.m_zeros = format.m_zeros;
+    options.m_nInteger = format.m_nInteger;
+    options.m_nDecimal = format.m_nDecimal;
+    return options;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CExcellonReading reading;
+    const EExcellonResult result = Read(data, size, CReadOptions(), reading);
+    FUZZ_CHECK(result == EExcellonResult::Read || result == EExcellonResult::Refused);
+    if (result == EExcellonResult::Refused) {
+        FUZZ_CHECK(!reading.m_strError.empty());
+        FUZZ_CHECK(reading.m_nErrorLine >= 0 && size_t(reading.m_nErrorLine) <= size);
+        return 0;
+    }
+    CheckLines(reading, data, size);
+    CheckHoles(reading);
+    CheckJob(reading);
+
+    if (reading.m_formats.size() == 1 && reading.m_holes.size() > 0) {
+        CExcellonReading again;
+        FUZZ_CHECK(Read(data, size, Stated(reading.m_formats[0].m_format), again) == EExcellonResult::Read);
+        FUZZ_CHECK(again.m_holes.size() == reading.m_holes.size());
+        for (size_t i = 0; i < again.m_holes.size(); ++i) {
+            FUZZ_CHECK(again.m_holes[i].m_dX == reading.m_holes[i].m_dX);
+            FUZZ_CHECK(again.m_holes[i].m_dY == reading.m_holes[i].m_dY);
+        }
+    }
+    return 0;
+}
