@@ -33,7 +33,7 @@ std::filesystem::path FsPath(const std::string& utf8)
 std::string Utf8(const std::filesystem::path& path)
 {
 #ifdef _WIN32
-    return path.u8string();
+    return path.generic_u8string(); // '/' between names, as on POSIX
 #else
     return path.string();
 #endif
@@ -186,7 +186,7 @@ std::vector<std::string> CorpusFiles()
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(CORPUS_DIR))
         if (entry.is_regular_file() && entry.path().extension() != ".md")
-            files.push_back(entry.path().string());
+            files.push_back(Utf8(entry.path()));
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -87,7 +87,8 @@ bool RewriteInPlace(const std::string& path);
 // (on Windows without the privilege or developer mode, and under wine).
 bool MakeSymlink(const std::string& target, const std::string& link);
 
-// A UTF-8 path as std::filesystem takes it on every system, and back.
+// A UTF-8 path as std::filesystem takes it on every system, and back (with
+// '/' between names on Windows too).
 std::filesystem::path FsPath(const std::string& utf8);
 std::string Utf8(const std::filesystem::path& path);
 

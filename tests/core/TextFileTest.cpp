@@ -30,16 +30,18 @@ std::vector<std::string> ReadAllLines(const std::string& path, CTextFileReader::
         // The padding after the line is readable (AddressSanitizer checks it).
         volatile char past = line.data()[line.size() + CTextFileReader::kLinePadding - 1];
         (void)past;
-        if (chunk)
+        if (chunk) {
             EXPECT_LE(line.size(), chunk);
+        }
         joined.append(line);
         if (status == CTextFileReader::Status::Part) {
             EXPECT_TRUE(chunk == 0 || line.size() + 1 >= chunk) << "a part of a line that fits the buffer";
             inParts = true;
             continue;
         }
-        if (chunk && inParts)
+        if (chunk && inParts) {
             EXPECT_GE(joined.size() + 2, chunk) << "a line in parts that fits the buffer";
+        }
         lines.push_back(joined);
         joined.clear();
         inParts = false;
