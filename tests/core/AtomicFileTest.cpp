@@ -22,15 +22,6 @@
 
 namespace {
 
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder)))
-        names.push_back(Utf8(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 #ifndef _WIN32
 // Permission bits are POSIX; on Windows a file's permissions come from its
 // folder, and ReplaceFileW keeps those of the file it replaces.
@@ -63,7 +54,7 @@ TEST(AtomicFile, NewFileGetsContentAndUmaskPermissions)
 #endif
         ASSERT_EQ(result, FileWriteResult::Written) << writer.name << ": " << error;
         EXPECT_EQ(ReadWholeFile(path), "M48\nM30\n") << writer.name;
-        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"new.drl"}) << writer.name;
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"new.drl"}) << writer.name;
     }
 }
 
@@ -78,14 +69,14 @@ TEST(AtomicFile, ExistingFileIsKeptUnlessReplacing)
         std::string error;
         EXPECT_EQ(writer.write(path, "new\n", false, error), FileWriteResult::Exists) << writer.name;
         EXPECT_EQ(ReadWholeFile(path), "old\n") << writer.name;
-        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.drl"}) << writer.name;
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"out.drl"}) << writer.name;
 
         ASSERT_EQ(writer.write(path, "new\n", true, error), FileWriteResult::Written) << writer.name << ": " << error;
         EXPECT_EQ(ReadWholeFile(path), "new\n") << writer.name;
 #ifndef _WIN32
         EXPECT_EQ(ModeOf(path), mode_t(0600)) << writer.name; // the replaced file's permissions stay
 #endif
-        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.drl"}) << writer.name;
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"out.drl"}) << writer.name;
     }
 }
 
@@ -99,7 +90,7 @@ TEST(AtomicFile, UnusableFolderFailsWithAReason)
             EXPECT_EQ(writer.write(path, "data", true, error), FileWriteResult::Failed) << writer.name << " " << path;
             EXPECT_FALSE(error.empty()) << writer.name << " " << path;
         }
-        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"plain"}) << writer.name;
+        EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"plain"}) << writer.name;
         EXPECT_EQ(ReadWholeFile(file), "x") << writer.name;
     }
 }
@@ -132,7 +123,7 @@ TEST(AtomicFile, SpecialFilesAreNeverReplaced)
             EXPECT_NE(writer.write(path, "data", false, error), FileWriteResult::Written) << writer.name << " " << path;
         }
         EXPECT_TRUE(std::filesystem::is_directory(FsPath(sub)));
-        EXPECT_EQ(FolderEntries(dir.Path()), expected) << writer.name;
+        EXPECT_EQ(FolderNames(dir.Path()), expected) << writer.name;
     }
 }
 
@@ -162,7 +153,7 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not report its failure";
     EXPECT_EQ(ReadWholeFile(path), "old content\n");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"out.drl"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"out.drl"});
 #endif
 }
 
@@ -198,8 +189,8 @@ TEST(AtomicFile, LinksAreFollowedAndStay)
         EXPECT_EQ(ReadWholeFile(dir.Path() + "/real/new.drl"), "created\n") << writer.name;
         EXPECT_TRUE(std::filesystem::is_symlink(FsPath(link)) && std::filesystem::is_symlink(FsPath(chain)) &&
                     std::filesystem::is_symlink(FsPath(dangling))) << writer.name;
-        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"chain.drl", "dangling.drl", "link.drl", "real"}));
-        EXPECT_EQ(FolderEntries(dir.Path() + "/real"), (std::vector<std::string>{"new.drl", "target.drl"}));
+        EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"chain.drl", "dangling.drl", "link.drl", "real"}));
+        EXPECT_EQ(FolderNames(dir.Path() + "/real"), (std::vector<std::string>{"new.drl", "target.drl"}));
     }
 }
 
@@ -213,7 +204,7 @@ TEST(AtomicFile, LinkLoopFailsWithAReason)
     std::string error;
     EXPECT_EQ(WriteFileAtomically(a, "data", true, error), FileWriteResult::Failed);
     EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
-    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"a", "b"}));
 }
 
 #ifndef _WIN32
@@ -236,48 +227,73 @@ long long SizeOfFileBeingWritten(pid_t pid, const std::string& folder)
     return -1;
 }
 
+
+struct SignalledWrite {
+    bool partWay = false; // the signal came while the file had some bytes but not all
+    bool unseen = true;   // the file being written had no name in the folder then
+    int status = 0;       // as waitpid gave it
+};
+
+// A child writes `size` bytes to `path`; the signal is sent as soon as the
+// file being written is seen part-way. When the child is not caught
+// part-way (a loaded machine may run the whole write first), it is ended
+// all the same and partWay says so.
+SignalledWrite WriteAndSignal(const std::string& path, bool replace, size_t size, int signal)
+{
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::vector<std::string> before = FolderNames(folder);
+    SignalledWrite result;
+    const pid_t child = fork();
+    if (child == 0) {
+        std::string error;
+        WriteFileAtomically(path, std::string(size, 'x'), replace, error);
+        _exit(0);
+    }
+    while (!result.partWay && waitpid(child, &result.status, WNOHANG) == 0) {
+        const long long written = SizeOfFileBeingWritten(child, folder);
+        if (written > 0 && (unsigned long long)written < size) {
+            result.partWay = true;
+            result.unseen = FolderNames(folder) == before;
+        }
+    }
+    if (result.partWay) {
+        kill(child, signal);
+        waitpid(child, &result.status, 0);
+    }
+    return result;
+}
+
 } // namespace
 
 // A child writes 64 MB and is ended by a signal part-way: once the new
 // file has some bytes but not all (and, written the unnamed way, has no
 // name in the folder meanwhile). The folder must then hold exactly what it
-// held before, the old file with its content.
+// held before, the old file with its content. An attempt that does not
+// catch the write part-way proves nothing and is made again, up to 5 times.
 TEST(AtomicFile, SignalDuringTheWriteLeavesNothingBehind)
 {
     const size_t size = 64u << 20;
     for (const bool replace : {false, true}) {
         for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
             const std::string what = std::string(replace ? "replacing, " : "new file, ") + strsignal(signal);
-            CScratchDir dir;
-            const std::string path = dir.Path() + "/out.drl";
-            if (replace)
-                dir.Write("out.drl", "old\n");
-            const std::vector<std::string> before = FolderEntries(dir.Path());
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                std::string error;
-                WriteFileAtomically(path, std::string(size, 'x'), replace, error);
-                _exit(0);
-            }
-            bool partWay = false, unseen = true;
-            for (int i = 0; i < 2000000 && !partWay; ++i) {
-                const long long written = SizeOfFileBeingWritten(child, dir.Path());
-                if (written > 0 && (unsigned long long)written < size) {
-                    partWay = true;
-                    unseen = FolderEntries(dir.Path()) == before;
+            SignalledWrite run;
+            for (int attempt = 0; attempt < 5 && !run.partWay; ++attempt) {
+                CScratchDir dir;
+                const std::string path = dir.Path() + "/out.drl";
+                if (replace)
+                    dir.Write("out.drl", "old\n");
+                const std::vector<std::string> before = FolderNames(dir.Path());
+                run = WriteAndSignal(path, replace, size, signal);
+                if (!run.partWay)
+                    continue;
+                EXPECT_TRUE(run.unseen) << what << ": the file being written had a name in the folder";
+                EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) << what;
+                EXPECT_EQ(FolderNames(dir.Path()), before) << what;
+                if (replace) {
+                    EXPECT_EQ(ReadWholeFile(path), "old\n") << what;
                 }
             }
-            kill(child, partWay ? signal : SIGKILL);
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_TRUE(partWay) << what << ": the write was not seen part-way";
-            EXPECT_TRUE(unseen) << what << ": the file being written had a name in the folder";
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what;
-            EXPECT_EQ(FolderEntries(dir.Path()), before) << what;
-            if (replace) {
-                EXPECT_EQ(ReadWholeFile(path), "old\n") << what;
-            }
+            EXPECT_TRUE(run.partWay) << what << ": the write was never seen part-way in 5 attempts";
         }
     }
 }

@@ -11,13 +11,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "tests/support/DrillWriter.h"
 #include "model/JobText.h"
@@ -120,34 +120,6 @@ CDrillPoint P(double x, double y)
 {
     return CDrillPoint(x, y);
 }
-
-// A scratch folder for generated files, removed with everything in it.
-class CScratchDir
-{
-public:
-    CScratchDir()
-    {
-        std::random_device seed;
-        std::mt19937_64 random(seed());
-        for (int attempt = 0; attempt < 100 && m_strPath.empty(); ++attempt) {
-            const std::filesystem::path folder =
-                std::filesystem::temp_directory_path() / ("pertolan-hostile-" + std::to_string(random()));
-            std::error_code error;
-            if (std::filesystem::create_directory(folder, error))
-                m_strPath = folder.string();
-        }
-    }
-    ~CScratchDir()
-    {
-        if (!m_strPath.empty())
-            std::filesystem::remove_all(m_strPath);
-    }
-    const std::string& Path() const { return m_strPath; }
-    std::string File(const char* name) const { return m_strPath + "/" + name; }
-
-private:
-    std::string m_strPath;
-};
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -255,7 +227,7 @@ TEST_P(HostileInput, WritesBackToTheSameJob)
     ASSERT_TRUE(FormatDrillFile(job, text, problem)) << problem;
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const std::string path = dir.File("written.drl");
+    const std::string path = dir.Path() + "/written.drl";
     WriteFile(path, text);
     CDrillData reread;
     ASSERT_EQ(ReadDrillFile(reread, path), ReadResult::Read);
@@ -415,7 +387,7 @@ TEST(HostileFiles, FifoIsRefusedWithoutBlocking)
 #else
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const std::string fifo = dir.File("pipe.drl");
+    const std::string fifo = dir.Path() + "/pipe.drl";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     CDrillData job;
     FillPreviousJob(job);
@@ -437,7 +409,7 @@ TEST(HostileFiles, MillionDistinctToolLines)
     for (int n = 1; n <= 1000000; ++n)
         text += "T" + std::to_string(n) + "C0." + std::to_string(n % 10) + "\n";
     text += "T999999\nX1Y1\nT1\nX2Y2\nT1000000C5\nX3Y3\n";
-    const std::string path = dir.File("million-tools.drl");
+    const std::string path = dir.Path() + "/million-tools.drl";
     WriteFile(path, text);
     CDrillData job;
     FillPreviousJob(job);
@@ -454,7 +426,7 @@ TEST(HostileFiles, HundredMegabyteLine)
 {
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const std::string path = dir.File("long-line.drl");
+    const std::string path = dir.Path() + "/long-line.drl";
     {
         std::string line = "T1\n";
         line.append(30000000, ' ');
@@ -484,7 +456,7 @@ TEST(HostileFiles, FileTruncatedWhileRead)
 #else
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const std::string path = dir.File("shrinking.drl");
+    const std::string path = dir.Path() + "/shrinking.drl";
     const size_t kLine = 16;
     const size_t kLines = 1 << 20; // 16 MiB
     std::string text = "T1             \n";

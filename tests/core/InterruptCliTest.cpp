@@ -151,7 +151,7 @@ TEST(InterruptCli, SecondInterruptEndsTheProcessWithoutWriting)
     });
     ASSERT_TRUE(handled) << run.err;
     EXPECT_EQ(run.signal, SIGINT) << "status " << run.status << ": " << run.err;
-    EXPECT_EQ(out_target::Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in.drl"});
 #endif
 }
 

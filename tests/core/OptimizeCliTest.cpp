@@ -151,7 +151,7 @@ TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWholeFile(out), before);
-    EXPECT_EQ(Folder(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
 #endif
 }
 
@@ -260,7 +260,7 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in.drl"});
 #endif
 }
 
@@ -345,7 +345,7 @@ TEST_P(OptimizeRefusesConstruct, NamesTheFileAndTheLineAndWritesNothing)
     EXPECT_NE(run.err.find(in + ": line " + std::to_string(c.line) + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in.drl"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OptimizeRefusesConstruct, testing::ValuesIn(kRefusedConstructs), CaseName());

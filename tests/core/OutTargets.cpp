@@ -131,15 +131,6 @@ std::vector<std::string> Tree(const std::string& folder)
     return entries;
 }
 
-std::vector<std::string> Folder(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FsPath(path)))
-        names.push_back(Utf8(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void CheckRefusalCase(const RefusalCase& c, const CScratchDir& dir, std::vector<std::string> command,
                       const std::function<void(const std::string& out)>& checkReplaced)
 {

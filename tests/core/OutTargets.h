@@ -41,8 +41,6 @@ std::string FolderIsAFile(const CScratchDir& dir, const std::string& in, std::st
 
 // Every entry under the folder, with its type and, for a link, its target.
 std::vector<std::string> Tree(const std::string& folder);
-// The names in the folder, sorted.
-std::vector<std::string> Folder(const std::string& path);
 
 // A row of such a table: the command's flags, how OUT is made, and whether
 // the file OUT names (links followed) must end up replaced or everything

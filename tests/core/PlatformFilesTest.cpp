@@ -26,15 +26,6 @@ namespace {
 
 const char kDrill[] = "M48\nT1C0.8\n%\nT1\nX1000Y2000\nX3000Y1000\nT2C1.0\nX500Y500\nM30\n";
 
-std::vector<std::string> Entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder)))
-        names.push_back(Utf8(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 // While a reader holds the file, nobody can change it or open it on Windows.
@@ -131,7 +122,14 @@ TEST(FileNames, CyrillicNamesWork)
     const ProcessResult dump = RunProgram({CLI_PATH, "dump", "--as-window", in});
     ASSERT_EQ(dump.status, 0) << dump.err;
     EXPECT_EQ(dump.out, FormatJobDump(job));
-    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"копия.drl", "оптимизировано.drl", "сверловка-№1.drl"}));
+    // The warning about NUL bytes re-reads the file by its name.
+    const std::string utf16 = folder + "/юникод.drl";
+    ASSERT_TRUE(std::filesystem::copy_file(FsPath(std::string(TEST_DATA_DIR) + "/hostile/utf16le.drl"), FsPath(utf16)));
+    const ProcessResult warned = RunProgram({CLI_PATH, "dump", "--as-window", utf16});
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_NE(warned.err.find(utf16 + ": warning: "), std::string::npos) << warned.err;
+    EXPECT_EQ(FolderNames(folder),
+              (std::vector<std::string>{"копия.drl", "оптимизировано.drl", "сверловка-№1.drl", "юникод.drl"}));
 }
 
 // A process ended from outside while it writes a large file: on Windows the
@@ -157,7 +155,7 @@ TEST(AtomicFile, ProcessEndedDuringTheWriteLeavesNothing)
         for (int i = 0; i < 2000000 && !partWay; ++i) {
             if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
                 break; // ended by itself: the write was not seen
-            for (const std::string& name : Entries(dir.Path())) {
+            for (const std::string& name : FolderNames(dir.Path())) {
                 std::error_code error;
                 if (name.rfind(".pertolan-", 0) == 0 &&
                     std::filesystem::file_size(FsPath(dir.Path() + "/" + name), error) > 0 && !error)
@@ -170,6 +168,6 @@ TEST(AtomicFile, ProcessEndedDuringTheWriteLeavesNothing)
     });
     ASSERT_TRUE(partWay) << "the write was not seen part-way";
     EXPECT_EQ(run.status, 9);
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"in.drl"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in.drl"});
 #endif
 }

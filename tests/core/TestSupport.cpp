@@ -181,6 +181,15 @@ bool ChangeWhileRead(pid_t pid, const std::string& path, const std::function<voi
 
 #endif
 
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder)))
+        names.push_back(Utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<std::string> CorpusFiles()
 {
     std::vector<std::string> files;

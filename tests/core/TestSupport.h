@@ -87,6 +87,9 @@ bool RewriteInPlace(const std::string& path);
 // (on Windows without the privilege or developer mode, and under wine).
 bool MakeSymlink(const std::string& target, const std::string& link);
 
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
+
 // A UTF-8 path as std::filesystem takes it on every system, and back (with
 // '/' between names on Windows too).
 std::filesystem::path FsPath(const std::string& utf8);
