@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/DrillReader.h"
 #include "model/Improve.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileBytes.h"
 #include "platform/FileIdentity.h"
 #include "platform/InputFile.h"
 #include "platform/Interrupt.h"
@@ -225,19 +229,24 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
             asWindow->excludes(option);
 }
 
-bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
-                CExcellonReading& reading)
+bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcellonReading& reading)
 {
-    if (choice.m_bAsWindow)
-        return LoadJob(path, job);
-    switch (ReadExcellonFile(path, ReadOptionsOf(choice), reading)) {
-    case EExcellonResult::Read:
-        ToDrillData(reading, job);
-        WarnIfNothingWasRead(path, job);
-        return true;
-    case EExcellonResult::CannotOpen:
+    const size_t kChunkBytes = size_t(1) << 20;
+    CFileBytes bytes;
+    switch (ReadFileBytes(path, bytes, kChunkBytes)) {
+    case FileBytesResult::Read:
+        break;
+    case FileBytesResult::CannotOpen:
         ReportError(path + ": cannot open file");
         return false;
+    case FileBytesResult::ReadFailed:
+        ReportError(path + ": cannot read file");
+        return false;
+    }
+    switch (ReadExcellonBytes(std::move(bytes), options, reading)) {
+    case EExcellonResult::Read:
+        return true;
+    case EExcellonResult::CannotOpen:
     case EExcellonResult::ReadFailed:
         ReportError(path + ": cannot read file");
         return false;
@@ -246,8 +255,37 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     }
     const std::string where = reading.m_nErrorLine >= 0 ? ": line " + std::to_string(reading.m_nErrorLine + 1) : "";
     ReportError(path + where + ": " + reading.m_strError);
-    if (choice.m_bWindowOffered)
-        std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
+    return false;
+}
+
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
+                CExcellonReading& reading)
+{
+    if (choice.m_bAsWindow)
+        return LoadJob(path, job);
+    if (!ReadAsItSays(path, ReadOptionsOf(choice), reading)) {
+        if (!reading.m_strError.empty() && choice.m_bWindowOffered)
+            std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
+        return false;
+    }
+    ToDrillData(reading, job);
+    WarnIfNothingWasRead(path, job);
+    return true;
+}
+
+bool WriteOutput(const std::string& out, std::string_view content, bool force)
+{
+    std::string problem;
+    switch (WriteFileAtomically(out, content, force, problem)) {
+    case FileWriteResult::Written:
+        return true;
+    case FileWriteResult::Exists:
+        ReportError(out + ": exists; use --force to replace it");
+        return false;
+    case FileWriteResult::Failed:
+        break;
+    }
+    ReportError(out + ": " + problem);
     return false;
 }
 

@@ -75,6 +75,12 @@ CReadOptions ReadOptionsOf(const CReadingChoice& choice);
 // where the window's reading makes sense for it.
 void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windowOffered = true);
 
+// Reads the file as it says itself (in parts of 1 MiB, so that a file cut
+// or changed while it is read shows in its offset too; the reading's check
+// of its size and time catches it). On failure reports it, naming the file
+// and, for a refusal, the line.
+bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcellonReading& reading);
+
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
 // and routes left out); the file's reading, when used, stays in `reading`.
 // On failure reports it, naming the file (and, for a refusal, the line).
@@ -113,6 +119,10 @@ const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds);
 // there was no local search; `stopped` says why it stopped early, or is
 // null when it ran to its end.
 std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped);
+
+// Writes OUT whole, atomically (platform/AtomicFile.h), replacing an
+// existing file only with `force`; reports a refusal or a failure, naming OUT.
+bool WriteOutput(const std::string& out, std::string_view content, bool force);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

@@ -20,7 +20,11 @@ int RunDump(const DumpOptions& options)
     if (options.bOptimize)
         job.OptimizeOrder();
     CStandardOutput out;
-    out.Write(options.reading.m_bAsWindow ? FormatJobDump(job) : FormatReadingDump(reading, job));
+    const TextSink write = [&out](std::string_view text) { out.Write(text); };
+    if (options.reading.m_bAsWindow)
+        WriteJobDump(job, write);
+    else
+        WriteReadingDump(reading, job, write);
     return out.Close() ? kExitOk : kExitFailed;
 }
 

@@ -7,7 +7,6 @@
 #include "model/GCodeWriter.h"
 #include "model/MachineJob.h"
 #include "model/Travel.h"
-#include "platform/AtomicFile.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -262,17 +261,8 @@ int RunGCode(const GCodeCommand& command)
     const char* stopped = improve ? ImproveUntilInterrupted(job, seconds) : nullptr;
     header.m_dTravel = JobTravel(job);
 
-    std::string error;
-    switch (WriteFileAtomically(out, WriteGCode(job, header, options), command.bForce, error)) {
-    case FileWriteResult::Written:
-        break;
-    case FileWriteResult::Exists:
-        ReportError(out + ": exists; use --force to replace it");
+    if (!WriteOutput(out, WriteGCode(job, header, options), command.bForce))
         return kExitFailed;
-    case FileWriteResult::Failed:
-        ReportError(out + ": " + error);
-        return kExitFailed;
-    }
     CStandardOutput summary;
     summary.Write(Summary(reading, fileJob, job));
     summary.Write(FormatTravel(header.m_dFileTravel, greedy, improve ? &header.m_dTravel : nullptr, stopped));

@@ -1,11 +1,9 @@
+#include <algorithm>
 #include <memory>
-#include <utility>
 
 #include "cli/Cli.h"
 #include "model/ExcellonReader.h"
 #include "model/WriteBack.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileBytes.h"
 
 namespace {
 
@@ -19,44 +17,6 @@ struct OptimizeOptions {
     CLI::Option* pImprove = nullptr;
     CReadingChoice reading;
 };
-
-// Bytes read at a time: as fast as one read, and a file cut or changed
-// while it is read (a copy still running) shows in the file's offset too.
-const size_t kReadChunkBytes = size_t(1) << 20;
-
-// Reads IN by the file's own reading, which the write-back keeps, whatever
-// the geometry that orders it; reports why not, naming the file and, for a
-// refusal, the line.
-bool ReadInput(const std::string& path, const CReadOptions& options, CExcellonReading& reading)
-{
-    CFileBytes bytes;
-    switch (ReadFileBytes(path, bytes, kReadChunkBytes)) {
-    case FileBytesResult::Read:
-        break;
-    case FileBytesResult::CannotOpen:
-        ReportError(path + ": cannot open file");
-        return false;
-    case FileBytesResult::ReadFailed:
-        ReportError(path + ": cannot read file");
-        return false;
-    }
-    switch (ReadExcellonBytes(std::move(bytes), options, reading)) {
-    case EExcellonResult::Read: {
-        CDrillData job;
-        ToDrillData(reading, job);
-        WarnIfNothingWasRead(path, job);
-        return true;
-    }
-    case EExcellonResult::CannotOpen:
-    case EExcellonResult::ReadFailed:
-        ReportError(path + ": cannot read file");
-        return false;
-    case EExcellonResult::Refused:
-        ReportError(path + ": line " + std::to_string(reading.m_nErrorLine + 1) + ": " + reading.m_strError);
-        return false;
-    }
-    return false;
-}
 
 // One line per kept tool: "T3 kept as it is: line 214 is a G85 slot".
 std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& plan)
@@ -81,8 +41,15 @@ int RunOptimize(const OptimizeOptions& options)
     // written is still the file's own, so the file's reading is needed too.
     const CReadingChoice& choice = options.reading;
     CExcellonReading reading;
-    if (!ReadInput(in, choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice), reading))
+    if (!ReadAsItSays(in, choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice), reading))
         return kExitFailed;
+    // The warning has something to say only when no hole is away from the origin.
+    if (std::none_of(reading.m_holes.begin(), reading.m_holes.end(),
+                     [](const CFileHole& h) { return h.m_dX != 0.0 || h.m_dY != 0.0; })) {
+        CDrillData job;
+        ToDrillData(reading, job);
+        WarnIfNothingWasRead(in, job);
+    }
     CWriteBack plan;
     PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
     if (plan.Refused()) {
@@ -100,17 +67,8 @@ int RunOptimize(const OptimizeOptions& options)
         stopped = ImproveUntilInterrupted(plan, seconds);
     const double improved = PathTravel(plan);
 
-    std::string problem;
-    switch (WriteFileAtomically(out, WriteBackText(reading, plan), options.bForce, problem)) {
-    case FileWriteResult::Written:
-        break;
-    case FileWriteResult::Exists:
-        ReportError(out + ": exists; use --force to replace it");
+    if (!WriteOutput(out, WriteBackText(reading, plan), options.bForce))
         return kExitFailed;
-    case FileWriteResult::Failed:
-        ReportError(out + ": " + problem);
-        return kExitFailed;
-    }
     CStandardOutput summary;
     summary.Write(FormatKeptTools(reading, plan));
     summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, stopped));

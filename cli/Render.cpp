@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cli/Cli.h"
-#include "platform/AtomicFile.h"
 #include "platform/PngWriter.h"
 #include "platform/Raster.h"
 #include "ui/LayoutDrawing.h"
@@ -88,22 +87,12 @@ int RunRender(const RenderOptions& options)
     RenderLayout(dc, client, job);
     dc.SelectObject(pOldBitmap);
 
-    std::string png, problem;
+    std::string png;
     if (!EncodePng(width, height, bitmap.Bits(), png)) {
         ReportError(options.strOut + ": cannot compress the picture");
         return kExitFailed;
     }
-    switch (WriteFileAtomically(options.strOut, png, options.bForce, problem)) {
-    case FileWriteResult::Written:
-        return kExitOk;
-    case FileWriteResult::Exists:
-        ReportError(options.strOut + ": exists; use --force to replace it");
-        return kExitFailed;
-    case FileWriteResult::Failed:
-        break;
-    }
-    ReportError(options.strOut + ": " + problem);
-    return kExitFailed;
+    return WriteOutput(options.strOut, png, options.bForce) ? kExitOk : kExitFailed;
 }
 
 } // namespace

@@ -1,26 +1,102 @@
 #include "model/JobText.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "model/Travel.h"
 #include "platform/Numbers.h"
 
-std::string FormatJobDump(const CDrillData& job)
+namespace {
+
+// A dump's text, handed to the sink whenever about kChunk bytes are ready.
+// Numbers are written in place (WriteFixed), as "%.6f" and "%.3f" print them.
+class CDumpText
 {
-    std::string out = "tools " + FormatC("%d", job.GetSize()) + "\n";
+public:
+    static const size_t kChunk = 64 * 1024;
+
+    explicit CDumpText(const TextSink& sink) : m_sink(sink), m_buffer(kChunk + kFixedRoom) {}
+
+    CDumpText& Text(std::string_view text)
+    {
+        if (m_nUsed + text.size() > m_buffer.size())
+            Flush();
+        if (text.size() > m_buffer.size()) {
+            m_sink(text);
+            return *this;
+        }
+        text.copy(m_buffer.data() + m_nUsed, text.size());
+        m_nUsed += text.size();
+        return *this;
+    }
+
+    CDumpText& Fixed(double value, int decimals)
+    {
+        if (m_nUsed + kFixedRoom > m_buffer.size())
+            Flush();
+        m_nUsed = size_t(WriteFixed(m_buffer.data() + m_nUsed, value, decimals) - m_buffer.data());
+        return *this;
+    }
+
+    CDumpText& Integer(int value) { return Text(std::to_string(value)); }
+
+    CDumpText& Point(const CDrillPoint& p) { return Fixed(p.x, 6).Text(" ").Fixed(p.y, 6); }
+
+    // Hands on a full chunk; Flush hands on whatever is there.
+    void Chunk()
+    {
+        if (m_nUsed >= kChunk)
+            Flush();
+    }
+
+    void Flush()
+    {
+        if (m_nUsed > 0)
+            m_sink(std::string_view(m_buffer.data(), m_nUsed));
+        m_nUsed = 0;
+    }
+
+private:
+    const TextSink& m_sink;
+    std::vector<char> m_buffer;
+    size_t m_nUsed = 0;
+};
+
+void WriteJob(const CDrillData& job, CDumpText& out)
+{
+    out.Text("tools ").Integer(job.GetSize()).Text("\n");
     for (int t = 0; t < job.GetSize(); ++t) {
         const CDrillTool& tool = *job.GetTool(t);
-        out += "tool " + FormatC("%d", t) + " T" + FormatC("%d", tool.m_nNumber) + " D" +
-               FormatC("%.3f", tool.m_dDiameter) + " points " + FormatC("%d", tool.GetSize()) + "\n";
+        out.Text("tool ").Integer(t).Text(" T").Integer(tool.m_nNumber).Text(" D").Fixed(tool.m_dDiameter, 3);
+        out.Text(" points ").Integer(tool.GetSize()).Text("\n");
         for (int j = 0; j < tool.GetSize(); ++j) {
-            const CDrillPoint& p = tool.m_pData[j];
-            out += "  " + FormatC("%.6f", p.x) + " " + FormatC("%.6f", p.y) + "\n";
+            out.Text("  ").Point(tool.m_pData[j]).Text("\n");
+            out.Chunk();
         }
     }
-    out += "box " + FormatC("%.6f", job.m_ptMin.x) + " " + FormatC("%.6f", job.m_ptMin.y) + " " +
-           FormatC("%.6f", job.m_ptMax.x) + " " + FormatC("%.6f", job.m_ptMax.y) + "\n";
-    out += "travel " + FormatC("%.6f", JobTravel(job)) + "\n";
-    return out;
+    out.Text("box ").Point(job.m_ptMin).Text(" ").Point(job.m_ptMax).Text("\n");
+    out.Text("travel ").Fixed(JobTravel(job), 6).Text("\n");
+}
+
+std::string Collected(const std::function<void(const TextSink&)>& write)
+{
+    std::string text;
+    write([&](std::string_view piece) { text += piece; });
+    return text;
+}
+
+} // namespace
+
+void WriteJobDump(const CDrillData& job, const TextSink& sink)
+{
+    CDumpText out(sink);
+    WriteJob(job, out);
+    out.Flush();
+}
+
+std::string FormatJobDump(const CDrillData& job)
+{
+    return Collected([&](const TextSink& sink) { WriteJobDump(job, sink); });
 }
 
 namespace {
@@ -28,11 +104,6 @@ namespace {
 std::string ToolName(const CExcellonReading& reading, int32_t tool)
 {
     return tool < 0 ? std::string("none") : "T" + FormatC("%d", reading.m_tools[size_t(tool)].m_nNumber);
-}
-
-std::string Point(const CDrillPoint& p)
-{
-    return FormatC("%.6f", p.x) + " " + FormatC("%.6f", p.y);
 }
 
 } // namespace
@@ -52,24 +123,34 @@ std::string FormatReadingLines(const CExcellonReading& reading, const std::strin
     return out;
 }
 
-std::string FormatReadingDump(const CExcellonReading& reading, const CDrillData& job)
+void WriteReadingDump(const CExcellonReading& reading, const CDrillData& job, const TextSink& sink)
 {
-    std::string out = FormatReadingLines(reading, "reading ", "note ");
-    out += FormatJobDump(job);
-    out += "travel in file order " + FormatC("%.6f", FileOrderTravel(reading)) + "\n";
-    out += "slots " + FormatC("%d", int(reading.m_slots.size())) + "\n";
-    for (const CFileSlot& slot : reading.m_slots)
-        out += "  " + ToolName(reading, slot.m_nTool) + " " + Point(slot.m_ptStart) + " to " + Point(slot.m_ptEnd) +
-               " line " + FormatC("%d", int(slot.m_nLine + 1)) + "\n";
-    out += "routes " + FormatC("%d", reading.CountRoutesCut()) + "\n";
+    CDumpText out(sink);
+    out.Text(FormatReadingLines(reading, "reading ", "note "));
+    WriteJob(job, out);
+    out.Text("travel in file order ").Fixed(FileOrderTravel(reading), 6).Text("\n");
+    out.Text("slots ").Integer(int(reading.m_slots.size())).Text("\n");
+    for (const CFileSlot& slot : reading.m_slots) {
+        out.Text("  ").Text(ToolName(reading, slot.m_nTool)).Text(" ").Point(slot.m_ptStart).Text(" to ");
+        out.Point(slot.m_ptEnd).Text(" line ").Integer(int(slot.m_nLine + 1)).Text("\n");
+        out.Chunk();
+    }
+    out.Text("routes ").Integer(reading.CountRoutesCut()).Text("\n");
     for (const CFileRoute& route : reading.m_routes) {
         if (!route.m_bCut)
             continue;
         const CRoutePoint* points = reading.m_routePoints.data() + route.m_nFirstPoint;
-        out += "  " + ToolName(reading, route.m_nTool) + " points " + FormatC("%d", int(route.m_nPointCount)) +
-               " line " + FormatC("%d", int(points[0].m_nLine + 1)) + "\n";
-        for (uint32_t i = 0; i < route.m_nPointCount; ++i)
-            out += "    " + Point(points[i].m_pt) + "\n";
+        out.Text("  ").Text(ToolName(reading, route.m_nTool)).Text(" points ").Integer(int(route.m_nPointCount));
+        out.Text(" line ").Integer(int(points[0].m_nLine + 1)).Text("\n");
+        for (uint32_t i = 0; i < route.m_nPointCount; ++i) {
+            out.Text("    ").Point(points[i].m_pt).Text("\n");
+            out.Chunk();
+        }
     }
-    return out;
+    out.Flush();
+}
+
+std::string FormatReadingDump(const CExcellonReading& reading, const CDrillData& job)
+{
+    return Collected([&](const TextSink& sink) { WriteReadingDump(reading, job, sink); });
 }

@@ -443,18 +443,15 @@ private:
     std::string m_strRefusal;
 };
 
-// Puts the block's holes (and their positions on the path) in `order`:
-// position k receives what stood at order[k].
-void Reorder(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order)
+// Puts the block's holes in `order` (position k receives what stood at
+// order[k]) and their positions on the path as the tool now holds them.
+void Reorder(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order, const CDrillTool& tool)
 {
-    CDrillPoint* points = plan.m_path.data() + block.m_nFirstPoint;
     uint32_t* holes = plan.m_holeOnLine.data() + block.m_nFirstHole;
-    const std::vector<CDrillPoint> oldPoints(points, points + block.m_nHoles);
     const std::vector<uint32_t> oldHoles(holes, holes + block.m_nHoles);
-    for (uint32_t k = 0; k < block.m_nHoles; ++k) {
-        points[k] = oldPoints[size_t(order[k])];
+    for (uint32_t k = 0; k < block.m_nHoles; ++k)
         holes[k] = oldHoles[size_t(order[k])];
-    }
+    std::copy(tool.m_pData, tool.m_pData + block.m_nHoles, plan.m_path.begin() + std::ptrdiff_t(block.m_nFirstPoint));
 }
 
 CDrillTool BlockTool(const CWriteBack& plan, const CHoleBlock& block)
@@ -507,7 +504,7 @@ void OrderBlocksGreedy(CWriteBack& plan)
         CDrillPoint reference = block.m_nFirstPoint ? plan.m_path[block.m_nFirstPoint - 1] : CDrillPoint();
         CDrillTool tool = BlockTool(plan, block);
         OptimizeTool(tool, reference, &order);
-        Reorder(plan, block, order);
+        Reorder(plan, block, order, tool);
     }
 }
 
@@ -533,8 +530,10 @@ bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
     blocks.m_vbFixed = std::move(fixed);
     std::vector<std::vector<int>> orders;
     const bool complete = ImproveOrder(job, blocks, &orders);
-    for (size_t b = 0; b < plan.m_blocks.size(); ++b)
-        Reorder(plan, plan.m_blocks[b], orders[size_t(toolOfBlock[b])]);
+    for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
+        const int t = toolOfBlock[b];
+        Reorder(plan, plan.m_blocks[b], orders[size_t(t)], *job.GetTool(t));
+    }
     return complete;
 }
 
@@ -551,17 +550,24 @@ std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& pla
         }
         const CFileHole& hole = reading.m_holes[plan.m_holeOnLine[events.m_nHole]];
         const CTextSpan x = hole.XText(), y = hole.YText();
-        // What followed the code on the hole's own line: after its last number.
         const uint32_t own = hole.m_nLine;
-        uint64_t codeEnd = 0;
-        for (const CTextSpan& span : {x, y})
-            if (OnLine(reading, span, own))
-                codeEnd = std::max(codeEnd, span.m_nBegin + span.m_nLength - reading.m_lineStarts[own]);
-        text += 'X';
-        text += reading.Text(x);
-        text += 'Y';
-        text += reading.Text(y);
-        text += reading.LineText(own).substr(size_t(codeEnd));
+        const std::string_view ownText = reading.LineText(own);
+        const uint64_t ownStart = reading.m_lineStarts[own];
+        if (x.m_nBegin == ownStart + 1 && y.m_nBegin == x.m_nBegin + x.m_nLength + 1) {
+            // The commonest line: its own text is X<x>Y<y> and what follows.
+            text += ownText;
+        } else {
+            // What followed the code on the hole's own line: after its last number.
+            uint64_t codeEnd = 0;
+            for (const CTextSpan& span : {x, y})
+                if (OnLine(reading, span, own))
+                    codeEnd = std::max(codeEnd, span.m_nBegin + span.m_nLength - ownStart);
+            text += 'X';
+            text += reading.Text(x);
+            text += 'Y';
+            text += reading.Text(y);
+            text += ownText.substr(size_t(codeEnd));
+        }
         text += reading.LineEnding(line);
     }
     text.append(reading.m_bytes.Data() + reading.m_nTextEnd, reading.m_bytes.Size() - reading.m_nTextEnd);

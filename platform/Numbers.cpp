@@ -1,6 +1,7 @@
 #include "platform/Numbers.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -232,6 +233,83 @@ uint32_t ParseUnsigned32(std::string_view text)
         return UINT32_MAX;
     const uint32_t v = uint32_t(value);
     return negative ? uint32_t(0u - v) : v;
+}
+
+namespace {
+
+// 10^decimals for WriteFixed.
+constexpr uint64_t kDecimalUnits[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+// "00" "01" ... "99": two digits at a time.
+struct DigitPairs {
+    char text[200];
+    DigitPairs()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = char('0' + i / 10);
+            text[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+};
+const DigitPairs kDigitPairs;
+
+// The `count` lowest decimal digits of `value`, with leading zeros.
+template <int Count>
+char* WriteDigits(char* out, uint64_t value)
+{
+    int i = Count;
+    for (; i >= 2; i -= 2) {
+        std::memcpy(out + i - 2, kDigitPairs.text + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (i == 1)
+        out[0] = char('0' + value % 10);
+    return out + Count;
+}
+
+// WriteFixed's fast path for `Decimals` decimals: `digits` is the value
+// times 10^Decimals, rounded.
+template <int Decimals>
+char* WriteScaled(char* out, uint64_t digits)
+{
+    constexpr uint64_t unit = kDecimalUnits[Decimals];
+    out = std::to_chars(out, out + 20, digits / unit).ptr;
+    if (Decimals == 0)
+        return out;
+    *out++ = '.';
+    return WriteDigits<Decimals>(out, digits % unit);
+}
+
+} // namespace
+
+char* WriteFixed(char* out, double value, int decimals)
+{
+    // |value| * 10^decimals is rounded once, to p, by at most half an ulp
+    // (p * 2^-53). Where p lies further than that from a half-integer, the
+    // exact product rounds to the same integer as p: the digits printf
+    // prints. Below 2^52 that integer and its digits are exact.
+    const double scaled = std::fabs(value) * kExactPowersOfTen[decimals];
+    if (scaled < 0x1p52) { // false for NaN and infinity too
+        const double whole = std::nearbyint(scaled);
+        if (0.5 - std::fabs(scaled - whole) > scaled * 0x1p-50) {
+            const uint64_t digits = uint64_t(whole);
+            if (std::signbit(value))
+                *out++ = '-';
+            switch (decimals) {
+            case 0: return WriteScaled<0>(out, digits);
+            case 1: return WriteScaled<1>(out, digits);
+            case 2: return WriteScaled<2>(out, digits);
+            case 3: return WriteScaled<3>(out, digits);
+            case 4: return WriteScaled<4>(out, digits);
+            case 5: return WriteScaled<5>(out, digits);
+            case 6: return WriteScaled<6>(out, digits);
+            case 7: return WriteScaled<7>(out, digits);
+            case 8: return WriteScaled<8>(out, digits);
+            default: return WriteScaled<9>(out, digits);
+            }
+        }
+    }
+    return std::to_chars(out, out + kFixedRoom, value, std::chars_format::fixed, decimals).ptr;
 }
 
 namespace {

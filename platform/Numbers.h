@@ -25,6 +25,16 @@ double ParseDecimalPadded(std::string_view text);
 // above 4294967295 give 4294967295; a '-' negates modulo 2^32. No digits give 0.
 uint32_t ParseUnsigned32(std::string_view text);
 
+// Writes `value` with `decimals` digits after the point (0 to 9) exactly as
+// printf("%.*f", decimals, value) does in the C locale ("-0.000000" for a
+// negative zero, "inf", "-nan"), to `out`, which must have room for
+// kFixedRoom characters; returns the end of what it wrote. Most drill
+// coordinates take a path of a few integer operations; values too large for
+// it, or too close to a tie for the one rounding it makes, go through
+// std::to_chars, which the standard defines as printf's text.
+const size_t kFixedRoom = 330;
+char* WriteFixed(char* out, double value, int decimals);
+
 // printf-style formatting in the C locale, e.g. FormatC("%2.3f", 0.8) == "0.800".
 std::string FormatC(const char* format, double value);
 std::string FormatC(const char* format, int value);

@@ -46,9 +46,13 @@ bool EncodePng(int width, int height, const uint32_t* pixels, std::string& png)
             row[3 + 3 * x] = static_cast<unsigned char>(p);
         }
     }
+    // Level 1: on these pictures (a plain background, lines, squares) it is
+    // 4 to 5 times faster than zlib's default 6 for files 1.7 times larger;
+    // Z_RLE, which finds only runs of one byte, is no faster and larger still
+    // (measured in bench/README.md). The same zlib version gives the same bytes.
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 1) != Z_OK)
         return false;
 
     std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/CLocaleScope.h"
 #include "platform/Numbers.h"
 #include "tests/support/StrtodInC.h"
 
@@ -196,4 +200,80 @@ TEST(FormatC, FormatsLikePrintfInTheCLocale)
     EXPECT_EQ(FormatC("%d", 123), "123");
     // Longer than any small buffer.
     EXPECT_EQ(FormatC("%.200f", 1.0), "1." + std::string(200, '0'));
+}
+
+namespace {
+
+// printf in the C locale, set for this thread: the reference for WriteFixed.
+std::string PrintfFixed(double value, int decimals)
+{
+    const CCLocaleScope cLocale;
+    char text[400];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string Fixed(double value, int decimals)
+{
+    char text[kFixedRoom];
+    return std::string(text, WriteFixed(text, value, decimals));
+}
+
+// The first value whose text differs, or success.
+::testing::AssertionResult SameAsPrintf(const std::vector<double>& values, int decimals)
+{
+    for (const double v : values)
+        if (Fixed(v, decimals) != PrintfFixed(v, decimals))
+            return ::testing::AssertionFailure() << "%." << decimals << "f of " << PrintfFixed(v, 30) << ": "
+                                                 << Fixed(v, decimals) << " instead of " << PrintfFixed(v, decimals);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Exact halves at the last printed decimal, which printf rounds to even:
+// k/128 has seven decimals ending in 5, k/16 four, k/2 one; and the same
+// beyond a million and below zero.
+TEST(NumbersFixed, HalvesRoundAsPrintfRoundsThem)
+{
+    for (const double denominator : {2.0, 16.0, 128.0, 1024.0}) {
+        std::vector<double> values;
+        for (int k = -3000; k <= 3000; ++k) {
+            values.push_back(k / denominator);
+            values.push_back(1048576.0 + k / denominator);
+            values.push_back(-4503599627.0 + k / denominator);
+        }
+        for (int decimals = 0; decimals <= 9; ++decimals)
+            EXPECT_TRUE(SameAsPrintf(values, decimals)) << "k / " << denominator;
+    }
+}
+
+// Drill coordinates (whole micrometres read as thousandths, tenths of mils),
+// values near halves that are not exactly halves, random doubles of every
+// size, and the special values.
+TEST(NumbersFixed, EveryKindOfValueGivesPrintfsText)
+{
+    std::mt19937_64 random(6);
+    std::vector<double> values = {0.0, -0.0, 1e-320, -1e-320, 5e-7, 4.9999999999999996e-7, 0.0000015, 2.5e-6,
+                                  0x1p52, 0x1p52 / 1e6, 0x1p53, 1e15, 1e22, 1.7976931348623157e308,
+                                  -1.7976931348623157e308, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN()};
+    for (int i = 0; i < 20000; ++i) {
+        const int64_t micrometres = int64_t(random() % 2000000001) - 1000000000;
+        values.push_back(double(micrometres) * 0.001);
+        values.push_back(double(micrometres) * 0.0254 * 0.001);
+        // Just off a half at the sixth decimal, either side.
+        const double half = (double(micrometres) + 0.5) * 1e-6;
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, 1e300));
+        double bits;
+        const uint64_t pattern = random();
+        std::memcpy(&bits, &pattern, sizeof bits);
+        values.push_back(bits);
+        values.push_back(std::ldexp(double(random() >> 11), int(random() % 120) - 80));
+    }
+    for (int decimals = 0; decimals <= 9; ++decimals)
+        EXPECT_TRUE(SameAsPrintf(values, decimals));
 }
