@@ -205,8 +205,12 @@ TEST(FormatC, FormatsLikePrintfInTheCLocale)
 namespace {
 
 // printf in the C locale, set for this thread: the reference for WriteFixed.
+// A NaN is "nan" with its sign, as glibc writes it (and WriteFixed on every
+// system); mingw's printf leaves the sign of a NaN out.
 std::string PrintfFixed(double value, int decimals)
 {
+    if (std::isnan(value))
+        return std::signbit(value) ? "-nan" : "nan";
     const CCLocaleScope cLocale;
     char text[400];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
