@@ -302,14 +302,22 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::functi
     startup.hStdOutput = outWrite;
     startup.hStdError = errFile;
     PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    // Under wine a start fails now and then with ERROR_INTERNAL_ERROR (about
+    // one in a few thousand); it is tried again.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                 &process);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+    }
     CloseHandle(outWrite);
     CloseHandle(errFile);
     ProcessResult result;
     if (!started) {
         CloseHandle(outRead);
         result.status = 127;
+        result.err = "CreateProcessW failed with error " + std::to_string(GetLastError()) + "\n";
         return result;
     }
     if (whileRunning)
