@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "model/JobText.h"
 #include "model/Optimizer.h"
 #include "model/Travel.h"
@@ -63,6 +64,12 @@ std::string FormatReadingTable(const CExcellonReading& reading, const CDrillData
     return out;
 }
 
+// A hole that the optimised order may move: a plain hit line of a tool.
+bool IsMovable(const CExcellonReading& reading, const CFileHole& hole)
+{
+    return hole.m_nTool >= 0 && reading.m_lineKinds[hole.m_nLine] == ELineKind::Hole;
+}
+
 bool OnlyBlankOrComment(const CExcellonReading& reading, uint32_t after, uint32_t before)
 {
     for (uint32_t line = after + 1; line < before; ++line)
@@ -75,8 +82,9 @@ bool OnlyBlankOrComment(const CExcellonReading& reading, uint32_t after, uint32_
 // them: the file's sequence of positions, each run of one tool's plain hit
 // lines that nothing but blank and comment lines interrupts ordered by the
 // greedy pass from where the machine stands when it starts; everything else
-// (repeats, slots, routes, hits with other codes) where it is.
-double BlockOptimizedTravel(const CExcellonReading& reading)
+// (repeats, slots, routes, hits with other codes) where it is. `placed`
+// counts the holes the greedy pass placed.
+double BlockOptimizedTravel(const CExcellonReading& reading, std::atomic<int64_t>& placed)
 {
     CDrillPoint at(0.0, 0.0);
     double travel = 0.0;
@@ -85,15 +93,14 @@ double BlockOptimizedTravel(const CExcellonReading& reading)
         if (block.GetSize() == 0)
             return;
         CDrillPoint reference = at;
-        OptimizeTool(block, reference);
+        OptimizeTool(block, reference, nullptr, &placed);
         travel += ToolTravel(block, at); // `at` ends at the block's last hole
         block.m_nSize = 0;               // keeps the buffer for the next block
     };
     int64_t previous = -1; // the hole before, in the block
     ForEachPosition(reading, [&](const CDrillPoint& p, int64_t h) {
         const CFileHole* hole = h >= 0 ? &reading.m_holes[size_t(h)] : nullptr;
-        const bool movable = hole && hole->m_nTool >= 0 && reading.m_lineKinds[hole->m_nLine] == ELineKind::Hole;
-        if (!movable) {
+        if (!hole || !IsMovable(reading, *hole)) {
             flush();
             travel += at.Distance(p);
             at = p;
@@ -121,14 +128,27 @@ int RunInfo(const InfoOptions& options)
     // The window's reading knows only the job; the file's reading also its
     // sequence, with slots and routes, which the optimiser leaves in place.
     const bool asFile = !options.reading.m_bAsWindow;
-    auto table = [&] { return asFile ? FormatReadingTable(reading, job) : FormatToolTable(job); };
+    // A file of a million tools has as many rows.
+    auto table = [&] {
+        const CShownStep shown(CProgressStep::Plain("formatting"));
+        return asFile ? FormatReadingTable(reading, job) : FormatToolTable(job);
+    };
     std::string text = asFile ? FormatReadingLines(reading, "reading: ", "note: ") : std::string();
     text += std::string("order: ") + (options.bOptimize ? "optimized" : "file") + "\n";
     const double fileTravel = asFile ? FileOrderTravel(reading) : JobTravel(job);
     if (!options.bOptimize)
         text += table();
-    job.OptimizeOrder();
-    const double optimizedTravel = asFile ? BlockOptimizedTravel(reading) : JobTravel(job);
+    double optimizedTravel;
+    {
+        // The job's tools, then for the file the blocks: one count of both.
+        const int64_t blocks = asFile ? std::count_if(reading.m_holes.begin(), reading.m_holes.end(),
+                                                      [&](const CFileHole& h) { return IsMovable(reading, h); })
+                                      : 0;
+        std::atomic<int64_t> placed{0};
+        const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job) + blocks, "holes"));
+        job.OptimizeOrder(&placed);
+        optimizedTravel = asFile ? BlockOptimizedTravel(reading, placed) : JobTravel(job);
+    }
     if (options.bOptimize)
         text += table();
     text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
