@@ -36,7 +36,8 @@ std::string WriteJob(const CScratchDir& dir, const std::string& name, int tools,
 }
 
 // A million random holes in one tool, whose local search takes a few
-// seconds on all of 15 cores: --improve=1 runs its whole second, and a
+// seconds on all of 15 cores (the tests that run it are ProgressLongRun,
+// which CTest runs alone): --improve=1 runs its whole second, and a
 // search without a limit still runs when the line appears. Written with
 // decimal points, which every reading reads alike, and without the writer's
 // exact shortest decimals, which would take longer than the runs.
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(ProgressCli, ShortRunTest, testing::ValuesIn(kShortCase
 // limit, stays within the terminal's width, is redrawn at most ten times a
 // second and is erased, so that the screen holds the summary alone, in the
 // same words as a pipe gets it.
-TEST(ProgressCli, LongImproveShowsItsLineThenTheSummary)
+TEST(ProgressLongRun, ImproveShowsItsLineThenTheSummary)
 {
     PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     CScratchDir dir;
@@ -142,7 +143,7 @@ TEST(ProgressCli, LongImproveShowsItsLineThenTheSummary)
     EXPECT_EQ(Labels(TextRows(piped.out)), kStoppedSummary);
 }
 
-TEST(ProgressCli, QuietShowsNothingOnATerminal)
+TEST(ProgressLongRun, QuietShowsNothingOnATerminal)
 {
     PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     CScratchDir dir;
@@ -156,7 +157,7 @@ TEST(ProgressCli, QuietShowsNothingOnATerminal)
 
 // Ctrl-C typed while the line shows: the terminal's "^C" goes with the
 // line, the message says what happens, and the summary follows as usual.
-TEST(ProgressCli, CtrlCLeavesTheMessageAndTheSummary)
+TEST(ProgressLongRun, CtrlCLeavesTheMessageAndTheSummary)
 {
     PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     CScratchDir dir;
@@ -192,7 +193,7 @@ TEST(ProgressCli, CtrlCLeavesTheMessageAndTheSummary)
 }
 
 // --progress into a log: whole lines of the steps, at most one a second.
-TEST(ProgressCli, ProgressOptionGivesPlainLines)
+TEST(ProgressLongRun, ProgressOptionGivesPlainLines)
 {
     CScratchDir dir;
     const std::string in = WriteLongJob(dir);

@@ -26,6 +26,8 @@ TerminalRun RunOnTerminal(const std::vector<std::string>&, const TerminalSetup&)
 
 #else
 
+#include "TestSupport.h"
+
 namespace {
 
 // In the child: a session of its own on the terminal, the standard streams
@@ -49,12 +51,7 @@ namespace {
         }
         setpgid(0, 0);
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    ExecProgram(argv);
 }
 
 // Reads both descriptors as their data comes, until both are closed, so that
