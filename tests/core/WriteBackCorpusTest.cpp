@@ -200,6 +200,11 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
         CExcellonReading written;
         ASSERT_EQ(ReadExcellonFile(out, CReadOptions(), written), EExcellonResult::Read) << written.m_strError;
         EXPECT_EQ(LastTravel(run.out), FormatC("%.3f", FileOrderTravel(written))) << run.out;
+        // OUT reads in IN's format, guesses included: they do not depend on
+        // the order of the holes.
+        CExcellonReading read;
+        ASSERT_EQ(ReadExcellonFile(in, CReadOptions(), read), EExcellonResult::Read) << read.m_strError;
+        EXPECT_EQ(DescribeReading(written), DescribeReading(read));
     }
 }
 
