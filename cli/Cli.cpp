@@ -308,7 +308,10 @@ std::string FormatSaving(double fileOrder, double last)
 {
     if (!std::isfinite(fileOrder) || !std::isfinite(last))
         return "";
-    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    // What rounds to 0.0 prints so, not as -0.0 (a travel a few bits longer).
+    if (std::fabs(saving) < 0.05)
+        saving = 0.0;
     return "saving                " + FormatC("%16.1f", saving) + " %\n";
 }
 

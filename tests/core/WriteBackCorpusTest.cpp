@@ -198,7 +198,8 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
         ASSERT_NE(at, std::string::npos) << info.out;
         EXPECT_EQ(LastTravel(info.out.substr(at, info.out.find('\n', at) - at)), LastTravel(run.out)) << info.out;
         // OUT is in greedy order already: a saving that rounds to zero
-        // (gerbv__drill0.exc's was -1e-14 %) prints without a sign.
+        // (a travel a few bits longer, as on gerbv__drill0.exc) prints without
+        // a sign.
         EXPECT_EQ(info.out.find("-0.0 %"), std::string::npos) << info.out;
         CExcellonReading written;
         ASSERT_EQ(ReadExcellonFile(out, CReadOptions(), written), EExcellonResult::Read) << written.m_strError;
