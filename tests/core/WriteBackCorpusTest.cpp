@@ -133,6 +133,15 @@ std::string LastTravel(const std::string& summary)
     return last.substr(0, last.find(' '));
 }
 
+// The millimetres after a label of the travel summary.
+std::string TravelAfter(const std::string& summary, const std::string& label)
+{
+    for (const std::string& line : Lines(summary))
+        if (line.rfind(label, 0) == 0)
+            return LastTravel(line);
+    return "(no line '" + label + "')";
+}
+
 TEST(WriteBackCorpus, EveryFileHasAnOutcome)
 {
     std::vector<std::string> listed, found;
@@ -160,6 +169,17 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
         gerbvIn = ReadWithGerbv(in, dir.Path() + "/in.gerbv");
         ASSERT_TRUE(gerbvIn.m_bRead) << gerbvIn.m_strError;
     }
+    // info reports what optimize achieves: its greedy travel, or its refusal.
+    const ProcessResult infoIn = RunProgram({CLI_PATH, "info", in});
+    if (row.refusedLine == 1) {
+        EXPECT_EQ(infoIn.status, 1); // the reading refuses it too
+    } else if (row.refusedLine) {
+        EXPECT_NE(infoIn.out.find("travel optimized      none, optimize refuses this file (line " +
+                                  std::to_string(row.refusedLine) + ")\n"),
+                  std::string::npos)
+            << infoIn.out;
+        EXPECT_EQ(infoIn.out.find("saving"), std::string::npos) << infoIn.out;
+    }
     for (const bool improve : {false, true}) {
         SCOPED_TRACE(improve ? "with --improve" : "greedy");
         const std::string out = dir.Path() + (improve ? "/improved.drl" : "/greedy.drl");
@@ -176,6 +196,10 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.err;
+        if (!improve) {
+            EXPECT_EQ(TravelAfter(infoIn.out, "travel optimized"), TravelAfter(run.out, "travel after greedy"))
+                << infoIn.out << run.out;
+        }
         // Nothing on standard error but, for a file of routes or slots only,
         // the warning that it gives no holes.
         EXPECT_TRUE(run.err.empty() || run.err == "pertolan-cli: " + in + ": warning: no holes found\n") << run.err;
