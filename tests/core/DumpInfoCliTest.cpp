@@ -109,12 +109,12 @@ TEST(DumpInfoCli, InfoToolTravelAddsUpToTheTotalOnEveryCorpusFile)
                 if (line.rfind("total", 0) == 0)
                     break;
                 if (inTable) {
-                    sum += std::stod(line.substr(line.find_last_of(' ') + 1));
+                    sum += ParseDecimal(line.substr(line.find_last_of(' ') + 1));
                     ++rows;
                 }
                 inTable |= line.rfind("tool diameter", 0) == 0;
             }
-            EXPECT_NEAR(sum, std::stod(total), 0.0005 * (rows + 1)) << path << "\n" << run.out;
+            EXPECT_NEAR(sum, ParseDecimal(total), 0.0005 * (rows + 1)) << path << "\n" << run.out;
         }
     }
 }
