@@ -52,7 +52,7 @@ bool ReadInteger(const CExcellonReading& reading, const CTextSpan& span, CNumber
 class CCellRanks
 {
 public:
-    static const size_t kMaxSide = 256; // ranks fit in 16 bits
+    static constexpr size_t kMaxSide = 256; // ranks fit in 16 bits
 
     CCellRanks(size_t holes, const CDrillPoint& min, const CDrillPoint& max) : m_min(min)
     {
