@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -73,13 +74,10 @@ bool AllHolesAtOrigin(const CDrillData& job, bool& anyHole)
     return true;
 }
 
-} // namespace
-
-void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
+// Warns of a reading whose holes, if any, are all at the origin, saying what
+// the bytes show.
+void WarnOfNothingRead(const std::string& path, bool anyHole)
 {
-    bool anyHole;
-    if (!AllHolesAtOrigin(job, anyHole))
-        return;
     // Only now are the bytes looked at again, to say why.
     const ByteSigns signs = ScanBytes(path);
     std::string warning;
@@ -95,6 +93,26 @@ void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
         return;
     }
     ReportError(path + ": warning: " + warning);
+}
+
+} // namespace
+
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
+{
+    bool anyHole;
+    if (AllHolesAtOrigin(job, anyHole))
+        WarnOfNothingRead(path, anyHole);
+}
+
+void WarnIfNothingWasRead(const std::string& path, const CExcellonReading& reading)
+{
+    // Slots or routes show that the file was read, and every command says
+    // what it holds.
+    if (!reading.m_slots.empty() || !reading.m_routes.empty())
+        return;
+    if (std::none_of(reading.m_holes.begin(), reading.m_holes.end(),
+                     [](const CFileHole& h) { return h.m_dX != 0.0 || h.m_dY != 0.0; }))
+        WarnOfNothingRead(path, !reading.m_holes.empty());
 }
 
 bool LoadJob(const std::string& path, CDrillData& job)
@@ -266,7 +284,7 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
         return false;
     }
     ToDrillData(reading, job);
-    WarnIfNothingWasRead(path, job);
+    WarnIfNothingWasRead(path, reading);
     return true;
 }
 

@@ -200,9 +200,10 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
             EXPECT_EQ(TravelAfter(infoIn.out, "travel optimized"), TravelAfter(run.out, "travel after greedy"))
                 << infoIn.out << run.out;
         }
-        // Nothing on standard error but, for a file of routes or slots only,
-        // the warning that it gives no holes.
-        EXPECT_TRUE(run.err.empty() || run.err == "pertolan-cli: " + in + ": warning: no holes found\n") << run.err;
+        // Nothing on standard error (for a file of routes or slots alone too)
+        // but the warning for the one file with no coordinates at all.
+        const bool empty = std::string(row.file) == "pcb2gcode__testCNC-NPTH.drl";
+        EXPECT_EQ(run.err, empty ? "pertolan-cli: " + in + ": warning: no holes found\n" : "");
         EXPECT_EQ(KeptLines(run.out), row.kept) << run.out;
 
         const std::string output = ReadWholeFile(out);
