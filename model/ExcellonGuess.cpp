@@ -17,8 +17,8 @@ const double kPitchTolerance = 0.002;
 const double kPitchBand = 0.1;
 // Holes looked at: every hole up to this many; in a larger file those of
 // some cells of a grid over the board, cells of about kHolesPerCell holes.
-const size_t kHolesCounted = 4000;
-const size_t kHolesPerCell = 1000;
+const size_t kHolesCounted = 2000;
+const size_t kHolesPerCell = 500;
 // A split replaces the default only with at least this many steps on a
 // pitch, so many that chance would put as many there at most once in
 // kChanceOdds, and more than kPitchAdvantage times the default's excess

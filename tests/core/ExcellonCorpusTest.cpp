@@ -134,7 +134,7 @@ const std::vector<CorpusRow> kRows = {
      1941, 0, 0, {{89.7103, 1.5621}, {88.6943, 1.5621}}, {1.270, 1.562, 97.790, 72.644},
      nullptr},
     {"minnowboard__Minnow_RevA_NCDRILL.drl",
-     "INCH guessed (from the ;Holesize comments in MILS), numbers written in full, 8 digits, format guessed 3.5 (1028 of 2882 steps to the nearest hole on a standard pitch, 19.6 by chance; 0 under 2.6)",
+     "INCH guessed (from the ;Holesize comments in MILS), numbers written in full, 8 digits, format guessed 3.5 (791 of 2158 steps to the nearest hole on a standard pitch, 14.2 by chance; 0 under 2.6)",
      2914, 0, 0, {{85.1050, 51.9600}, {84.1050, 49.9600}}, {-6.350, 1.016, 113.030, 105.791},
      "Allegro states no format: 8-digit numbers, sizes in MILS comments. At 3.5 the 125 mil holes mark the corners of a square 0.15 in inside the 4.2 in MinnowBoard, the BGA repeats step 0.03937 in (1 mm) and two tooling holes sit outside the board; gerbv's 2.4 default makes it 33.5 in wide"},
     {"olimex__A64-OlinuXino_Rev_G-PTH.drl",
