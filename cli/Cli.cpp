@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "cli/Progress.h"
 #include "model/DrillReader.h"
 #include "model/Improve.h"
 #include "platform/AtomicFile.h"
@@ -26,13 +28,40 @@ bool IsNumberText(const std::string& text)
 
 void ReportError(const std::string& message)
 {
-    std::fprintf(stderr, "pertolan-cli: %s\n", message.c_str());
+    WriteAboveProgress("pertolan-cli: " + message + "\n");
+}
+
+namespace {
+
+bool g_bWarningsSilenced = false;
+
+} // namespace
+
+void ReportWarning(const std::string& message)
+{
+    if (!g_bWarningsSilenced)
+        ReportError(message);
+}
+
+void SilenceWarnings(bool silenced)
+{
+    g_bWarningsSilenced = silenced;
+}
+
+void DeclareProgressOptions(CLI::App& command, CProgressChoice& choice)
+{
+    CLI::Option* progress = command.add_flag("--progress", choice.m_bProgress,
+                                             "show progress on standard error even when it is no terminal: "
+                                             "a plain line a second at most");
+    CLI::Option* quiet = command.add_flag("--quiet", choice.m_bQuiet,
+                                          "show no progress and no warnings on standard error (errors still)");
+    progress->excludes(quiet);
 }
 
 int UsageError(const std::string& command, const std::string& message)
 {
     ReportError(command + ": " + message);
-    std::fprintf(stderr, "Try 'pertolan-cli %s --help'.\n", command.c_str());
+    WriteAboveProgress("Try 'pertolan-cli " + command + " --help'.\n");
     return kExitUsage;
 }
 
@@ -92,7 +121,7 @@ void WarnOfNothingRead(const std::string& path, bool anyHole)
     } else {
         return;
     }
-    ReportError(path + ": warning: " + warning);
+    ReportWarning(path + ": warning: " + warning);
 }
 
 } // namespace
@@ -115,9 +144,28 @@ void WarnIfNothingWasRead(const std::string& path, const CExcellonReading& readi
         WarnOfNothingRead(path, !reading.m_holes.empty());
 }
 
+namespace {
+
+// The file's size for the reading's progress; 0 when it cannot be told,
+// which the reading itself then reports.
+uint64_t SizeForProgress(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : uint64_t(size);
+}
+
+} // namespace
+
 bool LoadJob(const std::string& path, CDrillData& job)
 {
-    switch (ReadDrillFile(job, path)) {
+    std::atomic<uint64_t> bytes{0};
+    ReadResult result;
+    {
+        const CShownStep shown(CProgressStep::Bytes("reading", bytes, SizeForProgress(path)));
+        result = ReadDrillFile(job, path, 0, &bytes);
+    }
+    switch (result) {
     case ReadResult::Read:
         WarnIfNothingWasRead(path, job);
         return true;
@@ -164,7 +212,14 @@ const char* SearchUntilInterrupted(const std::function<bool(const CImproveContro
     control.m_dSeconds = seconds;
     CInterruptWatch interrupt;
     control.m_pStop = &interrupt.Flag();
-    if (search(control))
+    CImproveProgress progress;
+    control.m_pProgress = &progress;
+    bool done;
+    {
+        const CShownStep shown(CProgressStep::Improve(progress, seconds, control.m_pStop));
+        done = search(control);
+    }
+    if (done)
         return nullptr;
     if (!interrupt.Interrupted())
         return "when the time was up";
@@ -247,8 +302,16 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
 bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcellonReading& reading)
 {
     const size_t kChunkBytes = size_t(1) << 20;
+    const uint64_t size = SizeForProgress(path);
     CFileBytes bytes;
-    switch (ReadFileBytes(path, bytes, kChunkBytes)) {
+    FileBytesResult loaded;
+    {
+        // From a slow disk or a share, getting the bytes is the long part.
+        std::atomic<uint64_t> got{0};
+        const CShownStep shown(CProgressStep::Bytes("loading", got, size));
+        loaded = ReadFileBytes(path, bytes, kChunkBytes, &got);
+    }
+    switch (loaded) {
     case FileBytesResult::Read:
         break;
     case FileBytesResult::CannotOpen:
@@ -258,7 +321,15 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
         ReportError(path + ": cannot read file");
         return false;
     }
-    switch (ReadExcellonBytes(std::move(bytes), options, reading)) {
+    std::atomic<uint64_t> parsed{0};
+    CReadOptions counted = options;
+    counted.m_pBytesParsed = &parsed;
+    EExcellonResult result;
+    {
+        const CShownStep shown(CProgressStep::Bytes("reading", parsed, size));
+        result = ReadExcellonBytes(std::move(bytes), counted, reading);
+    }
+    switch (result) {
     case EExcellonResult::Read:
         return true;
     case EExcellonResult::CannotOpen:
@@ -280,7 +351,7 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
         return LoadJob(path, job);
     if (!ReadAsItSays(path, ReadOptionsOf(choice), reading)) {
         if (!reading.m_strError.empty() && choice.m_bWindowOffered)
-            std::fprintf(stderr, "(--as-window reads the file as the window does)\n");
+            WriteAboveProgress("(--as-window reads the file as the window does)\n");
         return false;
     }
     ToDrillData(reading, job);
@@ -291,7 +362,12 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 bool WriteOutput(const std::string& out, std::string_view content, bool force)
 {
     std::string problem;
-    switch (WriteFileAtomically(out, content, force, problem)) {
+    FileWriteResult result;
+    {
+        const CShownStep shown(CProgressStep::Plain("writing"));
+        result = WriteFileAtomically(out, content, force, problem);
+    }
+    switch (result) {
     case FileWriteResult::Written:
         return true;
     case FileWriteResult::Exists:
@@ -302,6 +378,31 @@ bool WriteOutput(const std::string& out, std::string_view content, bool force)
     }
     ReportError(out + ": " + problem);
     return false;
+}
+
+int64_t CountHoles(const CDrillData& job)
+{
+    int64_t holes = 0;
+    for (int t = 0; t < job.GetSize(); ++t)
+        holes += job.GetTool(t)->GetSize();
+    return holes;
+}
+
+void OptimizeShown(CDrillData& job)
+{
+    std::atomic<int64_t> placed{0};
+    const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job), "holes"));
+    job.OptimizeOrder(&placed);
+}
+
+void OptimizeShown(CWriteBack& plan)
+{
+    int64_t holes = 0;
+    for (const CHoleBlock& block : plan.m_blocks)
+        holes += block.m_nHoles;
+    std::atomic<int64_t> placed{0};
+    const CShownStep shown(CProgressStep::Count("optimising", placed, holes, "holes"));
+    OrderBlocksGreedy(plan, &placed);
 }
 
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)

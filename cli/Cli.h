@@ -38,16 +38,30 @@ CommandRun DeclareGCode(CLI::App& command);
 // number either way.
 bool IsNumberText(const std::string& text);
 
-// Prints "pertolan-cli: <message>" on standard error.
+// Prints "pertolan-cli: <message>" on standard error (above any progress
+// line).
 void ReportError(const std::string& message);
+
+// Prints "pertolan-cli: <message>" as ReportError does, unless warnings
+// are silenced (--quiet).
+void ReportWarning(const std::string& message);
+void SilenceWarnings(bool silenced);
+
+// --progress and --quiet, which every command takes.
+struct CProgressChoice {
+    bool m_bProgress = false; // plain progress lines where standard error is no terminal
+    bool m_bQuiet = false;    // no progress and no warnings
+};
+void DeclareProgressOptions(CLI::App& command, CProgressChoice& choice);
 
 // A usage error found after parsing (a value of the wrong form): reported as
 // the parser reports its own, with a pointer to the command's help, and
 // kExitUsage returned.
 int UsageError(const std::string& command, const std::string& message);
 
-// Reads a drill file into the job; on failure reports it, naming the file.
-// A job read without a hole is warned about (WarnIfNothingWasRead).
+// Reads a drill file into the job, as the window does, with its progress
+// shown; on failure reports it, naming the file. A job read without a hole
+// is warned about (WarnIfNothingWasRead).
 bool LoadJob(const std::string& path, CDrillData& job);
 
 // Warns on standard error when the file gave no holes, or holes only at the
@@ -85,7 +99,8 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
 bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcellonReading& reading);
 
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
-// and routes left out); the file's reading, when used, stays in `reading`.
+// and routes left out), with its progress shown; the file's reading, when
+// used, stays in `reading`.
 // On failure reports it, naming the file (and, for a refusal, the line).
 bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
                 CExcellonReading& reading);
@@ -95,6 +110,15 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 // unless `force` and `inputReplaceable`, never an existing OUT without
 // `force`. A refusal is reported.
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable);
+
+// The holes of the job, for the total of a step's count.
+int64_t CountHoles(const CDrillData& job);
+
+// The greedy pass over the job (CDrillData::OptimizeOrder), its progress
+// shown.
+void OptimizeShown(CDrillData& job);
+// The same for the blocks of a write-back (OrderBlocksGreedy).
+void OptimizeShown(CWriteBack& plan);
 
 // The line "saving ... %" of `info` and `optimize`: the travel saved by the
 // final order (`last`) against the file's, in per cent (negative when the

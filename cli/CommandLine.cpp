@@ -6,6 +6,8 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ int ReportParseError(const CLI::App& app, const CLI::ParseError& error)
         command = sub->get_name();
     if (command.empty()) {
         ReportError(error.what());
-        std::fprintf(stderr, "Try 'pertolan-cli --help'.\n");
+        WriteAboveProgress("Try 'pertolan-cli --help'.\n");
         return kExitUsage;
     }
     return UsageError(command, error.what());
@@ -82,10 +84,12 @@ int RunCommandLine(int argc, char** argv)
     app.footer("'pertolan-cli COMMAND --help' shows one command's options.\n"
                "Exit status: 0 done, 1 failed, 2 wrong usage.");
     std::map<const CLI::App*, CommandRun> runs;
+    CProgressChoice progress;
     for (const CliCommand& c : kCommands) {
         CLI::App* sub = app.add_subcommand(c.name, c.summary);
         sub->footer("Exit status: 0 done, 1 failed, 2 wrong usage.");
         runs[sub] = c.declare(*sub);
+        DeclareProgressOptions(*sub, progress);
     }
     if (argc < 2) {
         std::fputs(app.help().c_str(), stderr);
@@ -101,7 +105,14 @@ int RunCommandLine(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return ReportParseError(app, error);
     }
-    for (const CLI::App* sub : app.get_subcommands())
-        return runs[sub]();
+    for (const CLI::App* sub : app.get_subcommands()) {
+        CProgressDisplay display(ChooseProgressShow(IsTerminal(stderr), progress.m_bProgress, progress.m_bQuiet),
+                                 stderr);
+        SetProgressDisplay(&display);
+        SilenceWarnings(progress.m_bQuiet);
+        const int status = runs[sub]();
+        SetProgressDisplay(nullptr);
+        return status;
+    }
     return kExitUsage; // not reached: one command is required
 }

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "model/JobText.h"
 
 namespace {
@@ -18,7 +19,7 @@ int RunDump(const DumpOptions& options)
     if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
     if (options.bOptimize)
-        job.OptimizeOrder();
+        OptimizeShown(job);
     CStandardOutput out;
     const TextSink write = [&out](std::string_view text) { out.Write(text); };
     if (options.reading.m_bAsWindow)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "model/GCodeWriter.h"
 #include "model/MachineJob.h"
 #include "model/Travel.h"
@@ -256,7 +257,7 @@ int RunGCode(const GCodeCommand& command)
     }
 
     header.m_dFileTravel = JobTravel(job);
-    job.OptimizeOrder();
+    OptimizeShown(job);
     const double greedy = JobTravel(job);
     const char* stopped = improve ? ImproveUntilInterrupted(job, seconds) : nullptr;
     header.m_dTravel = JobTravel(job);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "model/JobText.h"
 #include "model/Travel.h"
 #include "model/WriteBack.h"
@@ -79,6 +80,14 @@ std::string FormatReadingTable(const CExcellonReading& reading, const std::vecto
     return out;
 }
 
+// A table, with "formatting" shown: a file of a million tools has as many rows.
+template <class Format>
+std::string FormattedShown(Format&& format)
+{
+    const CShownStep shown(CProgressStep::Plain("formatting"));
+    return format();
+}
+
 const char kTravelInFileOrder[] = "travel in file order  ";
 const char kTravelOptimized[] = "travel optimized      ";
 
@@ -89,11 +98,11 @@ std::string WindowInfo(CDrillData& job, bool optimize)
     std::string text = std::string("order: ") + (optimize ? "optimized" : "file") + "\n";
     const double fileTravel = JobTravel(job);
     if (!optimize)
-        text += FormatToolTable(job);
-    job.OptimizeOrder();
+        text += FormattedShown([&] { return FormatToolTable(job); });
+    OptimizeShown(job);
     const double optimizedTravel = JobTravel(job);
     if (optimize)
-        text += FormatToolTable(job);
+        text += FormattedShown([&] { return FormatToolTable(job); });
     text += kTravelInFileOrder + FormatC("%16.3f", fileTravel) + " mm\n";
     text += kTravelOptimized + FormatC("%16.3f", optimizedTravel) + " mm\n";
     return text + FormatSaving(fileTravel, optimizedTravel);
@@ -110,8 +119,8 @@ std::string FileInfo(const CExcellonReading& reading, bool optimize)
     const bool ordered = optimize && !plan.Refused();
     text += std::string("order: ") + (ordered ? "optimized" : "file") + "\n";
     if (!plan.Refused())
-        OrderBlocksGreedy(plan);
-    text += FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr));
+        OptimizeShown(plan);
+    text += FormattedShown([&] { return FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr)); });
     const double fileTravel = FileOrderTravel(reading);
     text += kTravelInFileOrder + FormatC("%16.3f", fileTravel) + " mm\n";
     if (plan.Refused())

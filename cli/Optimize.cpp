@@ -53,7 +53,7 @@ int RunOptimize(const OptimizeOptions& options)
         return kExitFailed;
 
     const double fileOrder = PathTravel(plan);
-    OrderBlocksGreedy(plan);
+    OptimizeShown(plan);
     const double greedy = PathTravel(plan);
     const char* stopped = nullptr;
     if (improve)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "platform/PngWriter.h"
 #include "platform/Raster.h"
 #include "ui/LayoutDrawing.h"
@@ -71,7 +72,7 @@ int RunRender(const RenderOptions& options)
     if (!OutputAllowed(options.strFile, options.strOut, options.bForce, false))
         return kExitFailed;
     if (options.bOptimize)
-        job.OptimizeOrder();
+        OptimizeShown(job);
     job.m_nSelTool = selTool;
     job.m_nSelPoint = selPoint;
 
@@ -82,13 +83,21 @@ int RunRender(const RenderOptions& options)
                     std::to_string(height) + " pixels");
         return kExitFailed;
     }
-    CBitmap* pOldBitmap = dc.SelectObject(&bitmap);
-    const CRect client(0, 0, width, height);
-    RenderLayout(dc, client, job);
-    dc.SelectObject(pOldBitmap);
+    {
+        const CShownStep shown(CProgressStep::Plain("drawing"));
+        CBitmap* pOldBitmap = dc.SelectObject(&bitmap);
+        const CRect client(0, 0, width, height);
+        RenderLayout(dc, client, job);
+        dc.SelectObject(pOldBitmap);
+    }
 
     std::string png;
-    if (!EncodePng(width, height, bitmap.Bits(), png)) {
+    bool encoded;
+    {
+        const CShownStep shown(CProgressStep::Plain("compressing the picture"));
+        encoded = EncodePng(width, height, bitmap.Bits(), png);
+    }
+    if (!encoded) {
         ReportError(options.strOut + ": cannot compress the picture");
         return kExitFailed;
     }

@@ -3,6 +3,7 @@
 // operation checks an index, callers keep to the stated preconditions.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class CDrillPoint
@@ -113,7 +114,9 @@ public:
     void SwapContent(CDrillData& other);
 
     // Greedy nearest-neighbour reordering of every tool's points (optimiser).
-    void OptimizeOrder();
+    // `pPlaced`, when given, counts the points placed, for another thread to
+    // show progress (see OptimizeTool).
+    void OptimizeOrder(std::atomic<int64_t>* pPlaced = nullptr);
 
 private:
     void Grow();

@@ -228,11 +228,13 @@ bool ReadWindowCoordinates(std::string_view line, CDrillPoint& position)
     return !scan.IsHeader() && ApplyCoordinates(scan, position);
 }
 
-ReadResult ReadDrillFile(CDrillData& job, const std::string& path, size_t nChunkBytes)
+ReadResult ReadDrillFile(CDrillData& job, const std::string& path, size_t nChunkBytes,
+                         std::atomic<uint64_t>* pBytesRead)
 {
     CTextFileReader file(nChunkBytes);
     if (!file.Open(path))
         return ReadResult::CannotOpen;
+    file.CountBytesRead(pBytesRead);
     try {
         // The file is read into a job of its own, which replaces the job's
         // content only when the whole file has been read.

@@ -1,7 +1,9 @@
 // The drill-file reader: fills a job from an Excellon-style text file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,4 +32,7 @@ bool ReadWindowCoordinates(std::string_view line, CDrillPoint& position);
 // that changes while it is read is a read failure. `nChunkBytes`, the bytes
 // read at a time, changes nothing in the result (tests make it small so that
 // every line is cut into parts); 0 lets the line reader choose.
-ReadResult ReadDrillFile(CDrillData& job, const std::string& path, size_t nChunkBytes = 0);
+// `pBytesRead`, when given, receives the bytes read so far (stored relaxed
+// at each chunk read, for another thread to show progress).
+ReadResult ReadDrillFile(CDrillData& job, const std::string& path, size_t nChunkBytes = 0,
+                         std::atomic<uint64_t>* pBytesRead = nullptr);

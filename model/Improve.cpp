@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -36,17 +35,25 @@ const int kMaxKickPiece = 30;
 
 // Points of a section at most, in the rounds that search sections on all
 // threads.
-const int kSectionPoints = 4096;
+const int kSectionPoints = 8192;
+
+// Kicks per point and round of kicks: kKickBudget / (points searched), but
+// at least kMinKicksPerPoint and at most kMaxKicksPerPoint. Small jobs so get
+// more kicks a point for little time (they have few sections to share out
+// over the threads), large ones a time that grows linearly.
+const double kKickBudget = 300000.0;
+const double kMinKicksPerPoint = 1.0;
+const double kMaxKicksPerPoint = 10.0;
 
 // One round: sections of at most `sectionPoints` points (a whole tool for
 // kWholeTool), the pins inside a tool shifted by half a section or not, the
 // boundaries between tools pinned on one side or the other (see
-// SectionsOfRound), and kicks per point after each section's local optimum.
+// SectionsOfRound), and whether kicks follow each section's local optimum.
 struct RoundPlan {
     int sectionPoints;
     bool shifted;
     int side;
-    int kicksPerPoint;
+    bool kicks;
 };
 const int kWholeTool = INT32_MAX - 1;
 
@@ -55,8 +62,8 @@ const int kWholeTool = INT32_MAX - 1;
 // found. Nothing here depends on the number of threads, so neither does the
 // result.
 const RoundPlan kRounds[] = {
-    {kSectionPoints, false, 0, 1}, {kSectionPoints, true, 1, 1}, {kWholeTool, false, 0, 0},
-    {kSectionPoints, false, 1, 1}, {kSectionPoints, true, 0, 1}, {kWholeTool, false, 1, 0},
+    {kSectionPoints, false, 0, true}, {kSectionPoints, true, 1, true}, {kWholeTool, false, 0, false},
+    {kSectionPoints, false, 1, true}, {kSectionPoints, true, 0, true}, {kWholeTool, false, 1, false},
 };
 
 using Clock = std::chrono::steady_clock;
@@ -116,19 +123,15 @@ public:
         : m_n(n), m_nStart(n), m_nEnd(n + 1), m_nNodes(n + 2), m_bFreeEnd(exit == nullptr), m_nK(k),
           m_neighbours(std::move(neighbours)), m_nRandom(seed)
     {
-        m_x.resize(size_t(n) + 2);
-        m_y.resize(size_t(n) + 2);
+        m_xy.resize(size_t(n) + 2);
         double scale = std::fmax(std::fabs(start.x), std::fabs(start.y));
         for (int i = 0; i < n; ++i) {
-            m_x[size_t(i)] = points[i].x;
-            m_y[size_t(i)] = points[i].y;
+            m_xy[size_t(i)] = XY{points[i].x, points[i].y};
             scale = std::fmax(scale, std::fmax(std::fabs(points[i].x), std::fabs(points[i].y)));
         }
-        m_x[size_t(m_nStart)] = start.x;
-        m_y[size_t(m_nStart)] = start.y;
+        m_xy[size_t(m_nStart)] = XY{start.x, start.y};
         if (exit) {
-            m_x[size_t(m_nEnd)] = exit->x;
-            m_y[size_t(m_nEnd)] = exit->y;
+            m_xy[size_t(m_nEnd)] = XY{exit->x, exit->y};
             scale = std::fmax(scale, std::fmax(std::fabs(exit->x), std::fabs(exit->y)));
         }
         // A gain sums six distances of at most 2 * scale each; its rounding
@@ -145,6 +148,7 @@ public:
             m_pos[size_t(m_tour[size_t(p)])] = p;
 
         m_queued.assign(size_t(m_nNodes), 0);
+        m_queue.resize(size_t(m_nNodes));
         Push(m_nStart);
         for (int i = 0; i < m_n; ++i)
             if (dirty[size_t(i)])
@@ -154,11 +158,12 @@ public:
     // Applies improving moves until none is left (true) or time is up (false).
     bool Run(CDeadline& deadline)
     {
-        while (!m_queue.empty()) {
+        while (m_nQueued > 0) {
             if (deadline.Passed())
                 return false;
-            const int v = m_queue.front();
-            m_queue.pop_front();
+            const int v = m_queue[m_nQueueFront];
+            m_nQueueFront = m_nQueueFront + 1 == m_queue.size() ? 0 : m_nQueueFront + 1;
+            --m_nQueued;
             m_queued[size_t(v)] = 0;
             if (!TryTwoOpt(v) && !TryOrOpt(v))
                 TryThreeOpt(v);
@@ -193,8 +198,10 @@ private:
     {
         if (m_bFreeEnd && (a == m_nEnd || b == m_nEnd))
             return 0.0;
-        const double dx = std::fabs(m_x[size_t(a)] - m_x[size_t(b)]);
-        const double dy = std::fabs(m_y[size_t(a)] - m_y[size_t(b)]);
+        const XY& p = m_xy[size_t(a)];
+        const XY& q = m_xy[size_t(b)];
+        const double dx = std::fabs(p.x - q.x);
+        const double dy = std::fabs(p.y - q.y);
         return dx >= dy ? dx : dy;
     }
 
@@ -227,7 +234,9 @@ private:
         if (v == m_nEnd || m_queued[size_t(v)])
             return;
         m_queued[size_t(v)] = 1;
-        m_queue.push_back(v);
+        size_t back = m_nQueueFront + m_nQueued;
+        m_queue[back >= m_queue.size() ? back - m_queue.size() : back] = v;
+        ++m_nQueued;
     }
 
     // Reverses the cycle from node `from` forward to node `to`, or the rest
@@ -468,9 +477,10 @@ private:
         if (!done || m_dGained <= m_dEpsilon) {
             for (auto r = m_journal.rbegin(); r != m_journal.rend(); ++r)
                 ReverseRange(r->first, r->second);
-            for (const int v : m_queue)
-                m_queued[size_t(v)] = 0;
-            m_queue.clear();
+            for (; m_nQueued > 0; --m_nQueued) {
+                m_queued[size_t(m_queue[m_nQueueFront])] = 0;
+                m_nQueueFront = m_nQueueFront + 1 == m_queue.size() ? 0 : m_nQueueFront + 1;
+            }
         }
         m_bJournal = false;
         return done;
@@ -555,10 +565,15 @@ private:
     bool m_bFreeEnd; // E is at distance 0 from every node
     int m_nK;      // neighbours per node in m_neighbours
     double m_dEpsilon = 0.0;
-    std::vector<double> m_x, m_y;   // of the points, S and a fixed E
+    struct XY {
+        double x, y;
+    };
+    std::vector<XY> m_xy;           // of the points, S and a fixed E
     std::vector<int> m_neighbours;  // m_nK per node, nearest first, -1 padded
     std::vector<int> m_tour, m_pos; // node at each position, position of each node
-    std::deque<int> m_queue;        // nodes to look at, each at most once
+    std::vector<int> m_queue;       // nodes to look at, each at most once: a ring from m_nQueueFront
+    size_t m_nQueueFront = 0;
+    size_t m_nQueued = 0;
     std::vector<char> m_queued;
     double m_dGained = 0.0;         // by the moves made since it was last reset
     bool m_bJournal = false;        // record reversals so that a kick can be undone
@@ -831,6 +846,9 @@ public:
             progress->m_nPoints.store(points, std::memory_order_relaxed);
         }
         m_nWork = points * int64_t(std::size(kRounds));
+        if (points > 0)
+            m_dKicksPerPoint = std::min(kMaxKicksPerPoint, std::max(kMinKicksPerPoint, kKickBudget / double(points)));
+        m_dKicksPerPoint *= std::max(0.0, m_control.m_dEffort);
         Prepare();
         for (int round = 0; round < int(std::size(kRounds)); ++round) {
             CDeadline deadline = m_deadline; // its first look reads the clock and the flag
@@ -1119,7 +1137,8 @@ private:
                                                     : OwnNeighbours(points, n, start, exit);
             CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
                                SectionSeed(s, round));
-            done = search.Run(deadline) && search.Perturb(deadline, (long long)n * kRounds[round].kicksPerPoint);
+            const long long kicks = kRounds[round].kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
+            done = search.Run(deadline) && search.Perturb(deadline, kicks);
             const std::vector<int> order = search.Order();
             std::vector<CDrillPoint> moved;
             moved.reserve(size_t(n));
@@ -1179,6 +1198,7 @@ private:
     std::vector<int> m_tableTools; // the searched tools, which get neighbour tables
     std::vector<std::unique_ptr<CDrillTool>> m_copies; // what the tables index, by place in m_tableTools
     bool m_bTables = false; // the tables are complete (from the second round on)
+    double m_dKicksPerPoint = kMinKicksPerPoint; // in each round of kicks
     int64_t m_nWork = 0; // points to search, times the rounds
     std::atomic<int64_t> m_nWorkDone{0};
 };

@@ -33,6 +33,9 @@ public:
     // Threads to search with; 0 for one per core. The result is the same
     // for any number.
     int m_nThreads = 0;
+    // How many kicks, as a share of the default: 0 for none (local optima
+    // only), 1 for the default; the time grows about in proportion.
+    double m_dEffort = 1.0;
     // Tools whose order stays as it is (true at their index; missing entries
     // are false). Their points are still part of the path: the next tool
     // starts where a fixed tool ends.
@@ -47,25 +50,29 @@ public:
 // not a coordinate, not the tools, their numbers, diameters, sizes, nor the
 // selection or the box. The job's travel never exceeds what it was.
 //
-// The path is cut into sections of at most 4096 consecutive points of one
+// The path is cut into sections of at most 8192 consecutive points of one
 // tool, between two pins: points that stay where they are while the
 // sections between them are searched, each on its own, as a path from one
 // pin to the next (the last section of the job has a free end). So the
-// sections are independent and run on all threads at once; four rounds
-// follow each other, the pins shifted by half a section and the boundaries
-// between tools pinned on alternating sides, so that every point moves in
-// some round. A tool too large for one section first takes the order of a
-// closed space-filling curve, so that its sections lie together on the board.
+// sections are independent and run on all threads at once. Rounds follow
+// each other: two of sections, the pins shifted by half a section between
+// them and the boundaries between tools pinned on alternating sides, then
+// one of whole tools without kicks, where moves between far parts of a
+// tool's path (its sections' order) are found; all of it twice. A tool too
+// large for one section first takes the order of a closed space-filling
+// curve, so that its sections lie together on the board.
 //
 // Per section: 2-opt, Or-opt (segments of up to 5 points) and sequential
 // 3-opt moves, looked for among each point's 8 candidate neighbours (the two
 // nearest in each quadrant, then the nearest) and kept only when they shorten
 // the path by more than the rounding error of the comparison; a point is
 // looked at again only when an edge at it has changed (don't-look bits).
-// Then one kick per point: two short neighbouring pieces of the path change
-// places, the moves run again around them, and all of it is undone unless
-// the path got shorter. A section keeps its new order only when it is
-// shorter between its pins.
+// Then kicks: two short neighbouring pieces of the path change places, the
+// moves run again around them, and all of it is undone unless the path got
+// shorter. A round of kicks makes 300,000 in all, but at least 1 and at most
+// 10 per point (times the control's effort), so small jobs get more kicks a
+// point and the time of large ones grows linearly. A section keeps its new
+// order only when it is shorter between its pins.
 //
 // With no time limit the search runs to its end, and its result depends on
 // the job alone: the kicks come from a pseudo-random sequence seeded by where

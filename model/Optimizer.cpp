@@ -3,6 +3,7 @@
 // spatial index in about n log n instead of n(n+1)/2 distances.
 #include "model/Optimizer.h"
 
+#include <atomic>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -18,14 +19,42 @@ namespace {
 // Up to this many points the plain pass is as fast as building an index.
 const int kPlainPassMaxPoints = 32;
 
+// The count of points placed, for a display thread: stored (relaxed) once
+// every kStride positions and at the end, so the passes pay one predictable
+// branch a point. Only the pass writes the counter; it adds to what the
+// counter held when the tool began, so that several tools sum up.
+class CPlacedCount
+{
+public:
+    explicit CPlacedCount(std::atomic<int64_t>* counter)
+        : m_pCounter(counter), m_nBase(counter ? counter->load(std::memory_order_relaxed) : 0)
+    {}
+    void At(int position) const
+    {
+        if (m_pCounter && (position & (kStride - 1)) == 0)
+            m_pCounter->store(m_nBase + position, std::memory_order_relaxed);
+    }
+    void Done(int points) const
+    {
+        if (m_pCounter)
+            m_pCounter->store(m_nBase + points, std::memory_order_relaxed);
+    }
+
+private:
+    static const int kStride = 4096; // a power of two
+    std::atomic<int64_t>* m_pCounter;
+    int64_t m_nBase;
+};
+
 // Fills positions 0 .. n-1 in turn with the nearest remaining point to the
 // reference, the lowest position winning ties, by exchanging it with the
 // point at the position; the reference follows the points placed.
 // `order`, when given, follows the exchanges.
-void PlainPass(CDrillTool& tool, CDrillPoint& reference, int* order)
+void PlainPass(CDrillTool& tool, CDrillPoint& reference, int* order, const CPlacedCount& placed)
 {
     const int n = tool.GetSize();
     for (int a = 0; a < n; ++a) {
+        placed.At(a);
         int bestIndex = -1;
         double bestDistance = -1.0;
         for (int j = a; j < n; ++j) {
@@ -53,10 +82,11 @@ void PlainPass(CDrillTool& tool, CDrillPoint& reference, int* order)
 // each position is written once, when it is filled: the exchange's other
 // write would be overwritten before anything reads it.
 // `order`, when given, follows the exchanges as in the plain pass.
-void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CCellGrid& grid, int* order)
+void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CCellGrid& grid, int* order, const CPlacedCount& placed)
 {
     const int n = tool.GetSize();
     for (int a = 0; a < n; ++a) {
+        placed.At(a);
         const int best = grid.TakeNearest(reference, reference);
         if (best != a) {
             grid.Renumber(a, best);
@@ -67,10 +97,11 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CCellGrid& grid, int*
     }
 }
 
-void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CKdTree& tree, int* order)
+void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CKdTree& tree, int* order, const CPlacedCount& placed)
 {
     const int n = tool.GetSize();
     for (int a = 0; a < n; ++a) {
+        placed.At(a);
         const int best = tree.FindNearest(reference);
         reference = tree.GetPoint(best);
         tree.Remove(best);
@@ -86,7 +117,7 @@ void IndexedPass(CDrillTool& tool, CDrillPoint& reference, CKdTree& tree, int* o
 // Runs the pass through the cell grid, or where its cells would be crowded
 // through the k-d tree. False, with the tool untouched, when there is no
 // memory for either: only building an index allocates.
-bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference, int* order)
+bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference, int* order, const CPlacedCount& placed)
 {
     std::optional<CCellGrid> cells;
     std::optional<CKdTree> tree;
@@ -100,9 +131,9 @@ bool TryIndexedPass(CDrillTool& tool, CDrillPoint& reference, int* order)
         return false; // the plain pass gives the same order, only slower
     }
     if (cells)
-        IndexedPass(tool, reference, *cells, order);
+        IndexedPass(tool, reference, *cells, order, placed);
     else
-        IndexedPass(tool, reference, *tree, order);
+        IndexedPass(tool, reference, *tree, order, placed);
     return true;
 }
 
@@ -115,7 +146,7 @@ bool IndexApplies(const CDrillTool& tool, const CDrillPoint& reference)
 
 } // namespace
 
-void OptimizeTool(CDrillTool& tool, CDrillPoint& reference, std::vector<int>* order)
+void OptimizeTool(CDrillTool& tool, CDrillPoint& reference, std::vector<int>* order, std::atomic<int64_t>* pPlaced)
 {
     int* positions = nullptr;
     if (order) {
@@ -125,14 +156,15 @@ void OptimizeTool(CDrillTool& tool, CDrillPoint& reference, std::vector<int>* or
     }
     if (tool.GetSize() <= 0)
         return;
-    if (IndexApplies(tool, reference) && TryIndexedPass(tool, reference, positions))
-        return;
-    PlainPass(tool, reference, positions);
+    const CPlacedCount placed(pPlaced);
+    if (!IndexApplies(tool, reference) || !TryIndexedPass(tool, reference, positions, placed))
+        PlainPass(tool, reference, positions, placed);
+    placed.Done(tool.GetSize());
 }
 
-void CDrillData::OptimizeOrder()
+void CDrillData::OptimizeOrder(std::atomic<int64_t>* pPlaced)
 {
     CDrillPoint reference(0.0, 0.0);
     for (int t = 0; t < GetSize(); ++t)
-        OptimizeTool(*GetTool(t), reference);
+        OptimizeTool(*GetTool(t), reference, nullptr, pPlaced);
 }

@@ -497,13 +497,13 @@ double PathTravel(const CWriteBack& plan)
     return travel;
 }
 
-void OrderBlocksGreedy(CWriteBack& plan)
+void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)
 {
     std::vector<int> order;
     for (const CHoleBlock& block : plan.m_blocks) {
         CDrillPoint reference = block.m_nFirstPoint ? plan.m_path[block.m_nFirstPoint - 1] : CDrillPoint();
         CDrillTool tool = BlockTool(plan, block);
-        OptimizeTool(tool, reference, &order);
+        OptimizeTool(tool, reference, &order, pPlaced);
         Reorder(plan, block, order, tool);
     }
 }

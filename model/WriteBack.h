@@ -34,6 +34,7 @@
 // and the text is built in memory before it is written.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,8 +95,9 @@ void PlanWriteBack(const CExcellonReading& reading, EGeometry geometry, CWriteBa
 double PathTravel(const CWriteBack& plan);
 
 // Orders every block by the greedy pass, one after the other in file order,
-// each from the last position before it.
-void OrderBlocksGreedy(CWriteBack& plan);
+// each from the last position before it. `pPlaced`, when given, counts the
+// holes placed (see OptimizeTool), for another thread to show progress.
+void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced = nullptr);
 
 // Shortens the blocks' orders further by the local search under `control`
 // (its fixed tools are replaced): every block a tool, everything between

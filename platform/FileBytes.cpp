@@ -42,7 +42,8 @@ namespace {
 // `nChunkBytes` (0: as many as fit). False on a read error, and for a file
 // whose size or modification time changed meanwhile: its bytes may be a mix
 // of two versions, or cut short.
-bool ReadAll(CInputFile& file, const CFileState& atOpen, size_t nChunkBytes, CFileBytes& bytes)
+bool ReadAll(CInputFile& file, const CFileState& atOpen, size_t nChunkBytes, CFileBytes& bytes,
+             std::atomic<uint64_t>* pBytesRead)
 {
     const size_t capacity = size_t(atOpen.m_nSize) + 1;
     char* const data = bytes.Reserve(capacity);
@@ -59,6 +60,8 @@ bool ReadAll(CInputFile& file, const CFileState& atOpen, size_t nChunkBytes, CFi
         if (got == 0)
             break;
         size += size_t(got);
+        if (pBytesRead)
+            pBytesRead->store(size, std::memory_order_relaxed);
     }
     bytes.SetSize(size);
     CFileState now;
@@ -67,7 +70,8 @@ bool ReadAll(CInputFile& file, const CFileState& atOpen, size_t nChunkBytes, CFi
 
 } // namespace
 
-FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes, size_t nChunkBytes)
+FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes, size_t nChunkBytes,
+                              std::atomic<uint64_t>* pBytesRead)
 {
     bytes = CFileBytes();
     CInputFile file;
@@ -76,7 +80,7 @@ FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes, size_t
         return FileBytesResult::CannotOpen;
     bool read = false;
     try {
-        read = ReadAll(file, atOpen, nChunkBytes, bytes);
+        read = ReadAll(file, atOpen, nChunkBytes, bytes, pBytesRead);
     } catch (const std::bad_alloc&) {
         read = false;
     }

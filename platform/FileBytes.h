@@ -3,7 +3,9 @@
 // write-back, which copies every line it does not move).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -52,5 +54,8 @@ enum class FileBytesResult {
 // no NUL byte in the path. A file whose size or modification time changes
 // while it is read gives ReadFailed. On failure `bytes` is left empty.
 // `nChunkBytes` caps each read (tests make it small so that a change can
-// come between reads); 0 reads as much as fits.
-FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes, size_t nChunkBytes = 0);
+// come between reads); 0 reads as much as fits. `pBytesRead`, when given,
+// receives the bytes read so far after each read (stored relaxed, for
+// another thread to show progress).
+FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes, size_t nChunkBytes = 0,
+                              std::atomic<uint64_t>* pBytesRead = nullptr);

@@ -90,6 +90,8 @@ void CTextFileReader::Refill()
         return;
     }
     m_nBytesRead += uint64_t(got);
+    if (m_pBytesRead)
+        m_pBytesRead->store(m_nBytesRead, std::memory_order_relaxed);
     if (m_nBytesRead > uint64_t(m_stateAtOpen.m_nSize)) {
         m_bEof = m_bError = true; // the file grew
         return;

@@ -1,6 +1,7 @@
 // Line-by-line reading of a text file in one pass, never holding it whole.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ public:
     // of two versions, or cut short.
     Status ReadLine(std::string_view& line);
 
+    // When set, receives the bytes read from the file so far, stored
+    // (relaxed) at each read of a chunk, for another thread to show progress.
+    void CountBytesRead(std::atomic<uint64_t>* counter) { m_pBytesRead = counter; }
+
 private:
     size_t Capacity() const { return m_buffer.size() - kLinePadding; }
     void Refill();
@@ -59,5 +64,6 @@ private:
     bool m_bError;
     bool m_bInLine;       // a Part of the current line has been handed out
     uint64_t m_nBytesRead;
+    std::atomic<uint64_t>* m_pBytesRead = nullptr;
     CFileState m_stateAtOpen;
 };

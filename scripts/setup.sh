@@ -10,7 +10,8 @@ qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
 # gerbv and LinuxCNC's rs274 (linuxcnc-uspace) are the independent readers
 # the tests judge our drill files and G-code by.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
-clang libclang-rt-14-dev valgrind gerbv linuxcnc-uspace"
+clang libclang-rt-14-dev valgrind gerbv linuxcnc-uspace \
+file desktop-file-utils shared-mime-info"
 
 missing_packages() {
   local missing="" p

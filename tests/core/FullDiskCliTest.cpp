@@ -43,13 +43,17 @@ struct SmallDiskRun {
 SmallDiskRun RunOnSmallDisk(const CScratchDir& dir, int kib, const std::string& old,
                             const std::vector<std::string>& command)
 {
+    SmallDiskRun small;
+    // Inside a chroot, or without the right to unshare, no private mount
+    // namespace can be made at all: the tests are skipped, not failed.
+    if (RunProgram({"/usr/bin/unshare", "-m", "/bin/true"}).status != 0)
+        return small;
     const std::string mnt = dir.Path() + "/mnt", err = dir.Path() + "/err", result = dir.Path() + "/result";
     EXPECT_EQ(mkdir(mnt.c_str(), 0755), 0);
     std::vector<std::string> argv = {"/usr/bin/unshare", "-m", "/bin/sh", "-c", kScript, "sh",
                                      mnt, std::to_string(kib), old, err, result};
     argv.insert(argv.end(), command.begin(), command.end());
     const ProcessResult run = RunProgram(argv);
-    SmallDiskRun small;
     small.mounted = run.status == 0;
     EXPECT_TRUE(run.status == 0 || run.status == 77) << run.status << ": " << run.err;
     small.listing = run.out;

@@ -67,6 +67,15 @@ const HandCase kHandCases[] = {
 };
 // clang-format on
 
+// A tenth of the kicks: the properties do not depend on how many, and the
+// tests stay fast.
+CImproveControl LightSearch()
+{
+    CImproveControl control;
+    control.m_dEffort = 0.1;
+    return control;
+}
+
 void FillJob(CDrillData& job, const std::vector<Points>& tools)
 {
     for (size_t t = 0; t < tools.size(); ++t) {
@@ -158,7 +167,7 @@ TEST(ImproveProperties, KeepsPointsAndNeverLengthensTheJob)
         for (int t = 0; t < job.GetSize(); ++t)
             before.AddTool(*job.GetTool(t));
 
-        EXPECT_TRUE(ImproveOrder(job));
+        EXPECT_TRUE(ImproveOrder(job, LightSearch()));
 
         ASSERT_EQ(job.GetSize(), before.GetSize());
         EXPECT_LE(JobTravel(job), greedyTravel);
@@ -188,8 +197,8 @@ TEST(ImproveProperties, SameJobGivesTheSameOrder)
         FillGeneratedJob(b, copy);
         a.OptimizeOrder();
         b.OptimizeOrder();
-        ImproveOrder(a);
-        ImproveOrder(b);
+        ImproveOrder(a, LightSearch());
+        ImproveOrder(b, LightSearch());
         EXPECT_TRUE(SameTools(SummarizeTools(a), SummarizeTools(b))) << "job " << i;
     }
 }
@@ -235,8 +244,9 @@ TEST(ImproveProperties, NonFinitePointsLeaveTheirToolAlone)
 namespace {
 
 // Greedy orders of uniform random holes are about a quarter longer than the
-// shortest. The search takes off 17 to 19 % here (without its kicks about
-// 15 %); less than 15 % on any seed means a part of it stopped working.
+// shortest. With a quarter of its kicks the search takes off 18 to 19 % here
+// (without its kicks about 15 %); less than 15 % on any seed means a part of
+// it stopped working.
 TEST(ImproveQuality, RandomToolsEndWellBelowGreedy)
 {
     for (const unsigned seed : {1u, 2u, 3u}) {
@@ -248,7 +258,9 @@ TEST(ImproveQuality, RandomToolsEndWellBelowGreedy)
         job.AddTool(tool);
         job.OptimizeOrder();
         const double greedy = JobTravel(job);
-        ImproveOrder(job);
+        CImproveControl control;
+        control.m_dEffort = 0.25;
+        ImproveOrder(job, control);
         EXPECT_LT(JobTravel(job), 0.85 * greedy) << "seed " << seed;
     }
 }
@@ -294,7 +306,7 @@ TEST(ImproveControl, OrdersArePermutationsThatGiveTheNewOrder)
         job.OptimizeOrder();
         const std::vector<ToolSummary> before = SummarizeTools(job);
         std::vector<std::vector<int>> orders;
-        ImproveOrder(job, CImproveControl(), &orders);
+        ImproveOrder(job, LightSearch(), &orders);
         ASSERT_EQ(orders.size(), size_t(job.GetSize()));
         for (int t = 0; t < job.GetSize(); ++t) {
             std::vector<int> sorted = orders[size_t(t)];
@@ -436,7 +448,7 @@ TEST(ImproveThreads, SameOrderWhateverTheThreads)
         CDrillData job;
         for (int t = 0; t < reference.GetSize(); ++t)
             job.AddTool(*reference.GetTool(t));
-        CImproveControl control;
+        CImproveControl control = LightSearch();
         control.m_nThreads = threads;
         std::vector<std::vector<int>> orders;
         EXPECT_TRUE(ImproveOrder(job, control, &orders));

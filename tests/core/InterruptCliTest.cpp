@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -69,6 +70,33 @@ bool WaitForHandler(pid_t pid, bool catches)
     return true;
 }
 
+// Runs `args` of pertolan-cli with --progress, its standard error going to a
+// log, and interrupts it once a progress line shows that the search has made
+// the path shorter: a fixed wait may end before the first round is done on a
+// slow or busy machine (the sanitizer build). Standard error is in `log`
+// afterwards; false when no such line came within 120 s.
+bool InterruptOnceImproved(const CScratchDir& dir, std::vector<std::string> args, ProcessResult& run,
+                           std::string& log)
+{
+    const std::string logPath = dir.Path() + "/err.log";
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$PERTOLAN_TEST_LOG\"", CLI_PATH};
+    args.push_back("--progress");
+    argv.insert(argv.end(), args.begin(), args.end());
+    setenv("PERTOLAN_TEST_LOG", logPath.c_str(), 1);
+    bool improved = false;
+    run = RunProgram(argv, [&](pid_t pid) {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
+        while (!improved && Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            improved = ReadWholeFile(logPath).find("travel -") != std::string::npos;
+        }
+        kill(pid, SIGINT);
+    });
+    unsetenv("PERTOLAN_TEST_LOG");
+    log = ReadWholeFile(logPath);
+    return improved;
+}
+
 // Each tool's holes, sorted: what any order of the same holes shares.
 std::vector<std::vector<std::pair<double, double>>> SortedHoles(const std::string& path)
 {
@@ -102,16 +130,12 @@ TEST(InterruptCli, FirstInterruptWritesTheBestOrderSoFar)
     CScratchDir dir;
     const std::string in = WriteLargeInput(dir);
     const std::string out = dir.Path() + "/out.drl";
-    bool caught = false;
-    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, "--improve"}, [&](pid_t pid) {
-        caught = WaitForHandler(pid, true);
-        if (caught) // let the search find something first
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        kill(pid, SIGINT);
-    });
-    ASSERT_TRUE(caught) << "the search never waited for an interrupt";
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
+    ProcessResult run;
+    std::string err;
+    ASSERT_TRUE(InterruptOnceImproved(dir, {"optimize", in, "-o", out, "--improve"}, run, err))
+        << "the search never made the path shorter:\n" << err;
+    EXPECT_EQ(run.status, 0) << err;
+    EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
     EXPECT_NE(run.out.find("improvement stopped by the interrupt"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("time was up"), std::string::npos) << run.out;
 
@@ -152,15 +176,11 @@ TEST(InterruptCli, FirstInterruptWritesTheProgramOfGCode)
     CScratchDir dir;
     const std::string in = WriteLargeInput(dir);
     const std::string out = dir.Path() + "/out.ngc";
-    bool caught = false;
-    const ProcessResult run = RunProgram({CLI_PATH, "gcode", in, "-o", out, "--improve"}, [&](pid_t pid) {
-        caught = WaitForHandler(pid, true);
-        if (caught)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        kill(pid, SIGINT);
-    });
-    ASSERT_TRUE(caught) << "the search never waited for an interrupt";
-    EXPECT_EQ(run.status, 0) << run.err;
+    ProcessResult run;
+    std::string err;
+    ASSERT_TRUE(InterruptOnceImproved(dir, {"gcode", in, "-o", out, "--improve"}, run, err))
+        << "the search never made the path shorter:\n" << err;
+    EXPECT_EQ(run.status, 0) << err;
     EXPECT_NE(run.out.find("improvement stopped by the interrupt"), std::string::npos) << run.out;
     const std::string program = ReadWholeFile(out);
     const std::string improved = Figure(run.out, "travel improved");

@@ -243,14 +243,22 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
     for (int i = 0; i < 2000000; ++i)
         text += "X" + std::to_string(100000 + i % 900000) + "Y2000\n";
     CScratchDir dir;
-    const std::string in = dir.Write("in.drl", text);
+    const std::string in = dir.Path() + "/in.drl";
     const std::string out = dir.Path() + "/out.drl";
+    // The command reads the file in a few milliseconds; on a busy machine
+    // the watcher may only look again once it is done. Each try starts from
+    // the whole file, until one is seen part-way.
     bool cut = false;
-    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out},
-                                         [&](pid_t child) {
-                                             cut = ChangeWhileRead(child, in, [&] { TruncateFile(in, off_t(text.size() / 3)); });
-                                         });
-    ASSERT_TRUE(cut) << "the command was not seen part-way through its input";
+    ProcessResult run;
+    for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
+        dir.Write("in.drl", text);
+        run = RunProgram({CLI_PATH, "optimize", in, "-o", out}, [&](pid_t child) {
+            cut = ChangeWhileRead(child, in, [&] { TruncateFile(in, off_t(text.size() / 3)); });
+        });
+        if (!cut)
+            std::filesystem::remove(out);
+    }
+    ASSERT_TRUE(cut) << "the command was never seen part-way through its input";
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");

@@ -191,6 +191,16 @@ std::string Drain(int fd)
 
 } // namespace
 
+void ExecProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning)
 {
     // Standard error goes to a file so that neither pipe can fill up and
@@ -207,12 +217,7 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::functi
         close(outPipe[1]);
         if (!freopen(errPath.c_str(), "w", stderr))
             _exit(127);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        ExecProgram(argv);
     }
     close(outPipe[1]);
     if (whileRunning)

@@ -55,6 +55,10 @@ struct ProcessResult {
     std::string out;
     std::string err;
 };
+// In a child process: becomes the program with arguments (no shell), or
+// ends with status 127 when it cannot.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& argv);
+
 // Runs a program with arguments (no shell) and collects its output.
 // `whileRunning`, if given, is called with the child's process id once it
 // has started, before its output is read.
