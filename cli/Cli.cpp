@@ -18,6 +18,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
 #include "platform/FileIdentity.h"
+#include "platform/InputFile.h"
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
 
@@ -72,15 +73,17 @@ struct ByteSigns {
     bool nul = false, cr = false, lf = false;
 };
 
+// Opened as the readers open files (UTF-8 names on Windows too).
 ByteSigns ScanBytes(const std::string& path)
 {
     ByteSigns signs;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file)
+    CInputFile file;
+    if (!file.Open(path))
         return signs;
     std::vector<char> buffer(1 << 16);
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+    int64_t read;
+    while ((read = file.Read(buffer.data(), buffer.size())) > 0) {
+        const size_t got = size_t(read);
         signs.nul = signs.nul || std::memchr(buffer.data(), '\0', got);
         signs.cr = signs.cr || std::memchr(buffer.data(), '\r', got);
         signs.lf = signs.lf || std::memchr(buffer.data(), '\n', got);

@@ -80,6 +80,9 @@ int RunCommandLine(int argc, char** argv)
                  "Pertolan window does), and optimises their drilling order.",
                  "pertolan-cli");
     app.formatter(std::make_shared<CHelpFormatter>());
+    // On Windows CLI11 would take "/name" for an option, and so an absolute
+    // path; options are "--name" on every system. Subcommands copy this.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.footer("'pertolan-cli COMMAND --help' shows one command's options.\n"
                "Exit status: 0 done, 1 failed, 2 wrong usage.");

@@ -1,7 +1,18 @@
 // pertolan-cli: the drill job on the command line, for scripts and batch work.
-#include "cli/CommandLine.h"
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv)
+#include "cli/CommandLine.h"
+#include "platform/ProgramStart.h"
+
+int main(int argc, char** nativeArgv)
 {
-    return RunCommandLine(argc, argv);
+    WriteStandardStreamsAsBytes();
+    // The arguments as UTF-8, which the file layer takes on every system.
+    std::vector<std::string> args = ProgramArguments(argc, nativeArgv);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    return RunCommandLine(int(args.size()), argv.data());
 }

@@ -14,9 +14,12 @@ enum class FileWriteResult {
 // folder, flushed to the disk, which then takes the file's name in one step.
 // So the file holds either its old content or all of the new one; a failure
 // at any step, or the end of the process at any moment, leaves it untouched
-// and leaves no other file behind (where the file system has no unnamed
-// files, the new one has a hidden name until it is complete, and is removed
-// on failure).
+// and leaves no other file behind. On Linux the new file has no name until
+// it is complete (O_TMPFILE); where the file system has no unnamed files it
+// has a hidden name meanwhile and is removed on failure. On Windows it has a
+// hidden name, marked to be deleted when its handle closes until it is
+// complete, and takes the file's name with ReplaceFileW (which keeps the
+// replaced file's attributes and permissions) or MoveFileExW.
 //
 // Without `replace`, nothing that stands at `path`, a symbolic link
 // included, is replaced; the check is part of the naming step, so a file
@@ -24,13 +27,15 @@ enum class FileWriteResult {
 // `path` is followed to the file it names, which is replaced (or created)
 // while the link stays. Only a regular file is ever replaced: a directory, a
 // FIFO, a device or a socket is refused (Failed). A new file gets the
-// permissions the process's umask gives; a replaced file keeps its own.
+// permissions the process's umask gives (on Windows: its folder's); a
+// replaced file keeps its own.
 // `path` is UTF-8 on Windows, bytes as they are elsewhere.
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace,
                                     std::string& error);
 
-// As WriteFileAtomically, always through a file with a hidden name: the way
-// taken where the file system has no unnamed files. For tests, which cannot
-// choose the file system.
+// As WriteFileAtomically, always through a file with a hidden name (on
+// Windows: without the mark that deletes it if the process ends first): the
+// way taken where the file system has no unnamed files. For tests, which
+// cannot choose the file system.
 FileWriteResult WriteFileAtomicallyNamed(const std::string& path, std::string_view content, bool replace,
                                          std::string& error);

@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
+
+#include "platform/CLocaleScope.h"
 
 namespace {
 
@@ -314,18 +314,11 @@ char* WriteFixed(char* out, double value, int decimals)
 
 namespace {
 
-locale_t CLocale()
-{
-    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return c;
-}
-
-// Formats under the C locale for this thread only, then restores the
-// thread's previous locale.
+// Formats under the C locale for this thread only.
 template <class T>
 std::string FormatInC(const char* format, T value)
 {
-    locale_t previous = uselocale(CLocale());
+    const CCLocaleScope cLocale;
     char small[64];
     int n = std::snprintf(small, sizeof small, format, value);
     std::string out;
@@ -336,7 +329,6 @@ std::string FormatInC(const char* format, T value)
         std::snprintf(&out[0], out.size(), format, value);
         out.resize(size_t(n));
     }
-    uselocale(previous);
     return out;
 }
 

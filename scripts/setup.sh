@@ -8,10 +8,13 @@ PERTOLAN_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config \
 qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
 # What the tests, the fuzz targets and the benchmarks need beyond that;
 # gerbv and LinuxCNC's rs274 (linuxcnc-uspace) are the independent readers
-# the tests judge our drill files and G-code by.
+# the tests judge our drill files and G-code by. The last line is for the
+# Windows stage (scripts/test-windows): the cross compiler, zlib for it,
+# GoogleTest's sources and wine.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
 clang libclang-rt-14-dev valgrind gerbv linuxcnc-uspace \
-file desktop-file-utils shared-mime-info"
+file desktop-file-utils shared-mime-info \
+g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64"
 
 missing_packages() {
   local missing="" p

@@ -3,12 +3,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
 #include "platform/Numbers.h"
+#include "platform/qt/FilePath.h"
 #include "platform/qt/MessageBox.h"
 #include "platform/qt/WaitCursor.h"
 #include "res/Resources.h"
@@ -207,7 +207,7 @@ ReadResult CMainDlg::LoadDrillFile(const QString& strPath)
     ReadResult result;
     {
         CWaitCursor wait;
-        result = ReadDrillFile(m_job, QFile::encodeName(strPath).toStdString());
+        result = ReadDrillFile(m_job, FileLayerPath(strPath));
     }
     if (result == ReadResult::CannotOpen)
         MessageBox(this, QStringLiteral("Cannot open file"), QStringLiteral("ERROR:"), MB_OK | MB_ICONSTOP);

@@ -11,12 +11,14 @@ namespace {
 
 // Runs pertolan-cli with standard output on /dev/full, where every write
 // fails with ENOSPC.
+#ifndef _WIN32
 ProcessResult RunIntoFullDevice(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProgram(argv);
 }
+#endif
 
 struct FullOutputCase {
     const char* name;
@@ -25,6 +27,9 @@ struct FullOutputCase {
 
 TEST(CliOutput, AFailedWriteOfTheOutputIsAFailure)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("/dev/full, where every write fails, is Linux's");
+#else
     // The small file's text fits the stdio buffer and fails only when it is
     // flushed; the large one's fails on a write in the middle.
     const std::string small = std::string(CORPUS_DIR) + "/tracespace__mchck.drl";
@@ -42,10 +47,14 @@ TEST(CliOutput, AFailedWriteOfTheOutputIsAFailure)
         EXPECT_NE(run.err.find("cannot write standard output: No space left on device"), std::string::npos)
             << row.name << ": " << run.err;
     }
+#endif
 }
 
 TEST(CliOutput, OptimizeSaysTheFileWasWrittenWhenOnlyTheSummaryWasLost)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("/dev/full, where every write fails, is Linux's");
+#else
     CScratchDir dir;
     const std::string in = std::string(CORPUS_DIR) + "/tracespace__mchck.drl";
     const std::string out = dir.Path() + "/out.drl";
@@ -58,6 +67,7 @@ TEST(CliOutput, OptimizeSaysTheFileWasWrittenWhenOnlyTheSummaryWasLost)
     const std::string again = dir.Path() + "/again.drl";
     ASSERT_EQ(RunProgram({CLI_PATH, "optimize", in, "-o", again}).status, 0);
     EXPECT_EQ(ReadWholeFile(out), ReadWholeFile(again));
+#endif
 }
 
 } // namespace

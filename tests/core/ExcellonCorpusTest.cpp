@@ -18,6 +18,7 @@
 
 #include "TestSupport.h"
 #include "model/ExcellonReader.h"
+#include "tests/support/GerbvDrill.h"
 
 namespace {
 
@@ -285,6 +286,8 @@ TEST(ExcellonCorpus, TheBinaryFileIsRefusedAtItsFirstLine)
 // than pass unchecked.
 TEST(ExcellonCorpus, GivesGerbvsHolesWhereGerbvReadsTheFileRight)
 {
+    if (!kGerbvJudges)
+        GTEST_SKIP() << "gerbv is a Linux program; on Windows the outputs are compared with the Linux ones";
     ASSERT_STRNE(GERBV_PATH, "") << "gerbv was not found when the tests were configured";
     CScratchDir dir;
     int compared = 0;

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "TestSupport.h"
 #include "platform/FileBytes.h"
@@ -39,43 +41,56 @@ TEST(FileBytes, EmptyFile)
 TEST(FileBytes, RefusesWhatIsNotARegularFile)
 {
     CScratchDir dir;
-    const std::string fifo = dir.Path() + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#ifdef _WIN32
+    const std::string special = dir.Path() + "/NUL"; // the null device, in every folder
+#else
+    // A FIFO without a writer would block an ordinary open.
+    const std::string special = dir.Path() + "/fifo";
+    ASSERT_EQ(mkfifo(special.c_str(), 0600), 0);
+#endif
     const std::string file = dir.Write("a.drl", "X1\n");
     CFileBytes bytes;
-    // A FIFO without a writer would block an ordinary open.
-    EXPECT_EQ(ReadFileBytes(fifo, bytes), FileBytesResult::CannotOpen);
+    EXPECT_EQ(ReadFileBytes(special, bytes), FileBytesResult::CannotOpen);
     EXPECT_EQ(ReadFileBytes(dir.Path(), bytes), FileBytesResult::CannotOpen);
     EXPECT_EQ(ReadFileBytes(dir.Path() + "/missing.drl", bytes), FileBytesResult::CannotOpen);
     // The system would stop at the NUL and open a.drl.
     EXPECT_EQ(ReadFileBytes(file + std::string("\0.x", 3), bytes), FileBytesResult::CannotOpen);
     EXPECT_EQ(bytes.Size(), 0u);
+#ifndef _WIN32
     if (geteuid() != 0) {
         chmod(file.c_str(), 0);
         EXPECT_EQ(ReadFileBytes(file, bytes), FileBytesResult::CannotOpen);
     }
+#endif
 }
 
 TEST(FileBytes, AReadErrorIsNotAnOpenError)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("a regular file whose reads fail is /proc/self/mem");
+#else
     // /proc/self/mem opens as a regular file, but its first page is not
     // mapped, so read() fails there.
     CFileBytes bytes;
     EXPECT_EQ(ReadFileBytes("/proc/self/mem", bytes), FileBytesResult::ReadFailed);
     EXPECT_EQ(bytes.Size(), 0u);
+#endif
 }
 
 // A 4 MB file read 16 bytes at a time is cut, grown or rewritten once the
 // read is part-way: ReadFailed with nothing kept. Left alone, it reads whole.
 TEST(FileBytes, FileChangedWhileReadFails)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
+#else
     std::string content = "T1\n";
     for (int i = 0; i < 250000; ++i)
         content += "X1000Y2000     \n";
-    struct Change { const char* name; std::function<void(const std::string&)> apply; };
+    struct Change { const char* name; std::function<bool(const std::string&)> apply; };
     const std::vector<Change> changes = {
-        {"cut", [&](const std::string& path) { TruncateFile(path, off_t(content.size() / 4)); }},
-        {"grown", [](const std::string& path) { AppendToFile(path, "X1Y1\n"); }},
+        {"cut", [&](const std::string& path) { return TruncateFile(path, (long long)content.size() / 4); }},
+        {"grown", [](const std::string& path) { return AppendToFile(path, "X1Y1\n"); }},
         {"rewritten in place", RewriteInPlace},
     };
     CScratchDir dir;
@@ -84,13 +99,16 @@ TEST(FileBytes, FileChangedWhileReadFails)
         CFileBytes bytes;
         FileBytesResult result = FileBytesResult::Read;
         std::thread reader([&] { result = ReadFileBytes(path, bytes, 16); });
-        const bool changed = ChangeWhileRead(getpid(), path, [&] { change.apply(path); });
+        bool applied = false;
+        const bool changed = ChangeWhileRead(getpid(), path, [&] { applied = change.apply(path); });
         reader.join();
         ASSERT_TRUE(changed) << change.name << ": the read was not seen part-way";
+        ASSERT_TRUE(applied) << change.name;
         EXPECT_EQ(result, FileBytesResult::ReadFailed) << change.name;
         EXPECT_EQ(bytes.Size(), 0u) << change.name;
     }
     CFileBytes bytes;
     ASSERT_EQ(ReadFileBytes(dir.Write("same.drl", content), bytes, 16), FileBytesResult::Read);
     EXPECT_EQ(std::string(bytes.Data(), bytes.Size()), content);
+#endif
 }

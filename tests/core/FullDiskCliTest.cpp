@@ -4,9 +4,9 @@
 // half way or at once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "tests/support/PngDecode.h"
@@ -40,6 +40,7 @@ struct SmallDiskRun {
     std::string out;     // what "out" held afterwards
 };
 
+#ifndef _WIN32
 SmallDiskRun RunOnSmallDisk(const CScratchDir& dir, int kib, const std::string& old,
                             const std::vector<std::string>& command)
 {
@@ -49,7 +50,7 @@ SmallDiskRun RunOnSmallDisk(const CScratchDir& dir, int kib, const std::string& 
     if (RunProgram({"/usr/bin/unshare", "-m", "/bin/true"}).status != 0)
         return small;
     const std::string mnt = dir.Path() + "/mnt", err = dir.Path() + "/err", result = dir.Path() + "/result";
-    EXPECT_EQ(mkdir(mnt.c_str(), 0755), 0);
+    EXPECT_TRUE(std::filesystem::create_directory(FsPath(mnt)));
     std::vector<std::string> argv = {"/usr/bin/unshare", "-m", "/bin/sh", "-c", kScript, "sh",
                                      mnt, std::to_string(kib), old, err, result};
     argv.insert(argv.end(), command.begin(), command.end());
@@ -100,6 +101,8 @@ bool IsNewOutput(const std::string& command, const std::string& bytes, const CSc
            job.GetTool(0)->GetSize() == 2000;
 }
 
+#endif
+
 struct SmallDiskCase : NamedCase {
     const char* command;
     int kib;        // the tmpfs's size
@@ -112,6 +115,9 @@ class SmallDisk : public testing::TestWithParam<SmallDiskCase> {};
 
 TEST_P(SmallDisk, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("a small disk is a tmpfs mounted in a private mount namespace (unshare -m)");
+#else
     const SmallDiskCase& c = GetParam();
     CScratchDir dir;
     const std::string in = WriteInput(dir);
@@ -135,6 +141,7 @@ TEST_P(SmallDisk, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind)
             EXPECT_EQ(run.out, oldBytes);
         }
     }
+#endif
 }
 
 // A tmpfs of 4 KiB holds one page: the older file fills it, and without one

@@ -17,10 +17,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "tests/support/DrillWriter.h"
 #include "model/JobText.h"
 #include "platform/Raster.h"
+#include "tests/support/PosixOnly.h"
 #include "tests/support/TestCases.h"
 #include "ui/LayoutDrawing.h"
 
@@ -118,29 +120,6 @@ CDrillPoint P(double x, double y)
 {
     return CDrillPoint(x, y);
 }
-
-// A scratch folder for generated files, removed with everything in it.
-class CScratchDir
-{
-public:
-    CScratchDir()
-    {
-        char name[] = "/tmp/pertolan-hostile-XXXXXX";
-        const char* made = ::mkdtemp(name);
-        if (made)
-            m_strPath = made;
-    }
-    ~CScratchDir()
-    {
-        if (!m_strPath.empty())
-            std::filesystem::remove_all(m_strPath);
-    }
-    const std::string& Path() const { return m_strPath; }
-    std::string File(const char* name) const { return m_strPath + "/" + name; }
-
-private:
-    std::string m_strPath;
-};
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -248,7 +227,7 @@ TEST_P(HostileInput, WritesBackToTheSameJob)
     ASSERT_TRUE(FormatDrillFile(job, text, problem)) << problem;
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const std::string path = dir.File("written.drl");
+    const std::string path = dir.Path() + "/written.drl";
     WriteFile(path, text);
     CDrillData reread;
     ASSERT_EQ(ReadDrillFile(reread, path), ReadResult::Read);
@@ -373,26 +352,42 @@ TEST_P(HostilePath, FailsAndKeepsThePreviousJob)
     EXPECT_EQ(Snapshot(job), before);
 }
 
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Paths, HostilePath, ::testing::Values(
-    UnreadablePath{"Directory",       kHostileDir,                              ReadResult::CannotOpen},
-    UnreadablePath{"DevZero",         "/dev/zero",                              ReadResult::CannotOpen},
-    UnreadablePath{"DevNull",         "/dev/null",                              ReadResult::CannotOpen},
-    UnreadablePath{"Missing",         kHostileDir + "/no-such-file.drl",        ReadResult::CannotOpen},
-    UnreadablePath{"EmptyPath",       "",                                       ReadResult::CannotOpen},
-    // The name stops at the NUL for the system, so it names another file.
-    UnreadablePath{"NulInPath",       kHostileDir + "/empty.drl" + std::string(1, '\0') + "x",
-                                                                                ReadResult::CannotOpen},
-    // A regular file whose first read fails (EIO): a failure in mid-file.
-    UnreadablePath{"ReadErrorProcMem", "/proc/self/mem",                        ReadResult::ReadFailed}),
-    CaseName());
-// clang-format on
+std::vector<UnreadablePath> UnreadablePaths()
+{
+    // clang-format off
+    std::vector<UnreadablePath> paths = {
+        {"Directory",       kHostileDir,                              ReadResult::CannotOpen},
+        {"Missing",         kHostileDir + "/no-such-file.drl",        ReadResult::CannotOpen},
+        {"EmptyPath",       "",                                       ReadResult::CannotOpen},
+        // The name stops at the NUL for the system, so it names another file.
+        {"NulInPath",       kHostileDir + "/empty.drl" + std::string(1, '\0') + "x", ReadResult::CannotOpen},
+#ifdef _WIN32
+        // Devices, which every folder names.
+        {"DevNul",          kHostileDir + "/NUL",                     ReadResult::CannotOpen},
+        {"DevCon",          "CON",                                    ReadResult::CannotOpen},
+        // Not UTF-8: no name on Windows.
+        {"NotUtf8",         kHostileDir + "/\xff\xfe.drl",            ReadResult::CannotOpen},
+#else
+        {"DevZero",         "/dev/zero",                              ReadResult::CannotOpen},
+        {"DevNull",         "/dev/null",                              ReadResult::CannotOpen},
+        // A regular file whose first read fails (EIO): a failure in mid-file.
+        {"ReadErrorProcMem", "/proc/self/mem",                        ReadResult::ReadFailed},
+#endif
+    };
+    // clang-format on
+    return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HostilePath, ::testing::ValuesIn(UnreadablePaths()), CaseName());
 
 TEST(HostileFiles, FifoIsRefusedWithoutBlocking)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("a FIFO is a POSIX file; Windows pipes are not files in a folder");
+#else
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const std::string fifo = dir.File("pipe.drl");
+    const std::string fifo = dir.Path() + "/pipe.drl";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     CDrillData job;
     FillPreviousJob(job);
@@ -400,6 +395,7 @@ TEST(HostileFiles, FifoIsRefusedWithoutBlocking)
     // Nobody writes to the FIFO: opening it for a blocking read would hang.
     EXPECT_EQ(ReadDrillFile(job, fifo), ReadResult::CannotOpen);
     EXPECT_EQ(Snapshot(job), before);
+#endif
 }
 
 // A million distinct tool lines: every number is looked up once more at the
@@ -413,7 +409,7 @@ TEST(HostileFiles, MillionDistinctToolLines)
     for (int n = 1; n <= 1000000; ++n)
         text += "T" + std::to_string(n) + "C0." + std::to_string(n % 10) + "\n";
     text += "T999999\nX1Y1\nT1\nX2Y2\nT1000000C5\nX3Y3\n";
-    const std::string path = dir.File("million-tools.drl");
+    const std::string path = dir.Path() + "/million-tools.drl";
     WriteFile(path, text);
     CDrillData job;
     FillPreviousJob(job);
@@ -430,7 +426,7 @@ TEST(HostileFiles, HundredMegabyteLine)
 {
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const std::string path = dir.File("long-line.drl");
+    const std::string path = dir.Path() + "/long-line.drl";
     {
         std::string line = "T1\n";
         line.append(30000000, ' ');
@@ -455,9 +451,12 @@ TEST(HostileFiles, HundredMegabyteLine)
 // TextFileTest.cpp, where the reads are under the test's control.
 TEST(HostileFiles, FileTruncatedWhileRead)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
+#else
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());
-    const std::string path = dir.File("shrinking.drl");
+    const std::string path = dir.Path() + "/shrinking.drl";
     const size_t kLine = 16;
     const size_t kLines = 1 << 20; // 16 MiB
     std::string text = "T1             \n";
@@ -486,6 +485,7 @@ TEST(HostileFiles, FileTruncatedWhileRead)
             EXPECT_EQ(Snapshot(job), before);
         }
     }
+#endif
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "model/Travel.h"
 #include "platform/Numbers.h"
 
+#ifndef _WIN32
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -124,9 +125,13 @@ std::string Figure(const std::string& summary, const std::string& label)
 }
 
 } // namespace
+#endif
 
 TEST(InterruptCli, FirstInterruptWritesTheBestOrderSoFar)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the processes of one console");
+#else
     CScratchDir dir;
     const std::string in = WriteLargeInput(dir);
     const std::string out = dir.Path() + "/out.drl";
@@ -147,10 +152,14 @@ TEST(InterruptCli, FirstInterruptWritesTheBestOrderSoFar)
     const std::string improved = Figure(run.out, "travel improved");
     EXPECT_EQ(improved, FormatC("%.3f", JobTravel(written))) << run.out;
     EXPECT_LT(std::stod(improved), std::stod(greedy)) << "the work done before the interrupt was lost";
+#endif
 }
 
 TEST(InterruptCli, SecondInterruptEndsTheProcessWithoutWriting)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the processes of one console");
+#else
     CScratchDir dir;
     const std::string in = WriteLargeInput(dir);
     const std::string out = dir.Path() + "/out.drl";
@@ -166,13 +175,17 @@ TEST(InterruptCli, SecondInterruptEndsTheProcessWithoutWriting)
     });
     ASSERT_TRUE(handled) << run.err;
     EXPECT_EQ(run.signal, SIGINT) << "status " << run.status << ": " << run.err;
-    EXPECT_EQ(out_target::Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in.drl"});
+#endif
 }
 
 // gcode shares the search and its interrupt: the program is written with
 // every hole, in the order found when Ctrl-C came, whose travel it states.
 TEST(InterruptCli, FirstInterruptWritesTheProgramOfGCode)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the processes of one console");
+#else
     CScratchDir dir;
     const std::string in = WriteLargeInput(dir);
     const std::string out = dir.Path() + "/out.ngc";
@@ -192,4 +205,5 @@ TEST(InterruptCli, FirstInterruptWritesTheProgramOfGCode)
         ++holes;
     EXPECT_EQ(holes, 4u * 99999u);
     EXPECT_EQ(program.substr(program.size() - 3), "M2\n");
+#endif
 }

@@ -12,10 +12,10 @@
 
 #include "model/DrillReader.h"
 #include "model/JobText.h"
+#include "tests/support/TestLocales.h"
 
 namespace {
 
-const char* const kLocales[] = {"de_DE.UTF-8", "ru_RU.UTF-8", "tr_TR.UTF-8"};
 
 std::vector<std::string> DrillFiles()
 {
@@ -64,7 +64,7 @@ TEST(LocaleDumps, SameJobUnderEveryLocale)
         for (const std::string& path : files)
             inC.push_back(DumpOf(path));
     }
-    for (const char* name : kLocales) {
+    for (const char* name : kCommaLocales) {
         CLocaleScope scope(name);
         ASSERT_TRUE(scope.IsSet()) << name << " is not installed";
         for (size_t i = 0; i < files.size(); ++i)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestLocales.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "model/JobText.h"
@@ -95,7 +96,7 @@ TEST_P(CommaLocale, NumbersIgnoreTheLocale)
     EXPECT_EQ(PrintfInCurrentLocale(2.5), "2,5");
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, CommaLocale, ::testing::Values("de_DE.UTF-8", "ru_RU.UTF-8"),
+INSTANTIATE_TEST_SUITE_P(Locales, CommaLocale, ::testing::Values(kCommaLocales[0], kCommaLocales[1]),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(0, 5);
                          });

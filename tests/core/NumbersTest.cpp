@@ -1,8 +1,6 @@
 // Locale-free number reading and writing.
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <locale.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/CLocaleScope.h"
 #include "platform/Numbers.h"
+#include "tests/support/StrtodInC.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ namespace {
 // the reference holds whatever locale the process runs under.
 double CStrtod(const std::string& text)
 {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return strtod_l(text.c_str(), nullptr, c);
+    return StrtodInC(text.c_str(), nullptr);
 }
 
 bool SameBits(double a, double b)
@@ -205,14 +204,16 @@ TEST(FormatC, FormatsLikePrintfInTheCLocale)
 
 namespace {
 
-// printf in the C locale, named explicitly: the reference for WriteFixed.
+// printf in the C locale, set for this thread: the reference for WriteFixed.
+// A NaN is "nan" with its sign, as glibc writes it (and WriteFixed on every
+// system); mingw's printf leaves the sign of a NaN out.
 std::string PrintfFixed(double value, int decimals)
 {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    const locale_t previous = uselocale(c);
+    if (std::isnan(value))
+        return std::signbit(value) ? "-nan" : "nan";
+    const CCLocaleScope cLocale;
     char text[400];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    uselocale(previous);
     return text;
 }
 

@@ -7,8 +7,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "OutTargets.h"
@@ -140,16 +138,21 @@ INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(R
 // way: exit status 1, a message, the old OUT as it was, no temporary file.
 TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("a write made to fail half way needs a file size limit (ulimit -f)");
+#else
     CScratchDir dir;
     const std::string in = WriteInput(dir, "in.drl", 3000);
-    const std::string out = Existing(dir, in);
+    std::string unused;
+    const std::string out = Existing(dir, in, unused);
     const std::string before = ReadWholeFile(out);
     const ProcessResult run = RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
                                           CLI_PATH, "optimize", in, "-o", out, "--force"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWholeFile(out), before);
-    EXPECT_EQ(Folder(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"in.drl", "out.drl"}));
+#endif
 }
 
 TEST(OptimizeCli, UsageErrors)
@@ -239,6 +242,9 @@ TEST(OptimizeCli, UnreadableInputFails)
 // and no travel printed.
 TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("on Windows nobody can change the input while it is read; an input open elsewhere cannot be opened (InputFile.FileOpenElsewhereCannotBeOpened)");
+#else
     std::string text = "T1\n";
     for (int i = 0; i < 2000000; ++i)
         text += "X" + std::to_string(100000 + i % 900000) + "Y2000\n";
@@ -253,7 +259,7 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
     for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
         dir.Write("in.drl", text);
         run = RunProgram({CLI_PATH, "optimize", in, "-o", out}, [&](pid_t child) {
-            cut = ChangeWhileRead(child, in, [&] { TruncateFile(in, off_t(text.size() / 3)); });
+            cut = ChangeWhileRead(child, in, [&] { ASSERT_TRUE(TruncateFile(in, (long long)text.size() / 3)); });
         });
         if (!cut)
             std::filesystem::remove(out);
@@ -262,7 +268,8 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in.drl"});
+#endif
 }
 
 // The reading options choose the geometry that orders the holes; the text
@@ -346,7 +353,7 @@ TEST_P(OptimizeRefusesConstruct, NamesTheFileAndTheLineAndWritesNothing)
     EXPECT_NE(run.err.find(in + ": line " + std::to_string(c.line) + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Folder(dir.Path()), std::vector<std::string>{"in.drl"});
+    EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in.drl"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OptimizeRefusesConstruct, testing::ValuesIn(kRefusedConstructs), CaseName());

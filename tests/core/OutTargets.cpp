@@ -2,95 +2,116 @@
 
 #include <algorithm>
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 namespace out_target {
 
-std::string Existing(const CScratchDir& dir, const std::string&)
+std::string Existing(const CScratchDir& dir, const std::string&, std::string&)
 {
     return dir.Write("out.drl", "M48\nT9C1\n%\nT9\nX1Y1\nM30\n");
 }
 
-std::string SameName(const CScratchDir&, const std::string& in)
+std::string SameName(const CScratchDir&, const std::string& in, std::string&)
 {
     return in;
 }
 
-std::string OtherSpelling(const CScratchDir& dir, const std::string&)
+std::string OtherSpelling(const CScratchDir& dir, const std::string&, std::string&)
 {
     return dir.Path() + "/./in.drl";
 }
 
-std::string HardLink(const CScratchDir& dir, const std::string& in)
+std::string HardLink(const CScratchDir& dir, const std::string& in, std::string&)
 {
     const std::string link = dir.Path() + "/link.drl";
-    EXPECT_EQ(::link(in.c_str(), link.c_str()), 0);
+    std::error_code error;
+    std::filesystem::create_hard_link(FsPath(in), FsPath(link), error);
+    EXPECT_FALSE(error) << error.message();
     return link;
 }
 
-std::string Symlink(const CScratchDir& dir, const std::string& target)
+std::string Symlink(const CScratchDir& dir, const std::string& target, std::string& skip)
 {
     const std::string link = dir.Path() + "/link.drl";
-    EXPECT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    return link;
+    if (MakeSymlink(target, link))
+        return link;
+    skip = "symbolic links cannot be made here";
+    return "";
 }
 
-std::string LinkToIn(const CScratchDir& dir, const std::string&)
+std::string LinkToIn(const CScratchDir& dir, const std::string&, std::string& skip)
 {
-    return Symlink(dir, "in.drl"); // relative: resolved from the link's folder
+    return Symlink(dir, "in.drl", skip); // relative: resolved from the link's folder
 }
 
-std::string LinkElsewhere(const CScratchDir& dir, const std::string& in)
+std::string LinkElsewhere(const CScratchDir& dir, const std::string& in, std::string& skip)
 {
-    EXPECT_EQ(mkdir((dir.Path() + "/elsewhere").c_str(), 0755), 0);
-    Existing(dir, in);
-    EXPECT_EQ(rename((dir.Path() + "/out.drl").c_str(), (dir.Path() + "/elsewhere/out.drl").c_str()), 0);
-    return Symlink(dir, dir.Path() + "/elsewhere/out.drl");
+    EXPECT_TRUE(std::filesystem::create_directory(FsPath(dir.Path() + "/elsewhere")));
+    Existing(dir, in, skip);
+    std::filesystem::rename(FsPath(dir.Path() + "/out.drl"), FsPath(dir.Path() + "/elsewhere/out.drl"));
+    return Symlink(dir, dir.Path() + "/elsewhere/out.drl", skip);
 }
 
-std::string DanglingLink(const CScratchDir& dir, const std::string&)
+std::string DanglingLink(const CScratchDir& dir, const std::string&, std::string& skip)
 {
-    EXPECT_EQ(mkdir((dir.Path() + "/elsewhere").c_str(), 0755), 0);
-    return Symlink(dir, "elsewhere/new.drl");
+    EXPECT_TRUE(std::filesystem::create_directory(FsPath(dir.Path() + "/elsewhere")));
+    return Symlink(dir, "elsewhere/new.drl", skip);
 }
 
-std::string Fifo(const CScratchDir& dir, const std::string&)
+std::string Fifo(const CScratchDir& dir, const std::string&, std::string& skip)
 {
+#ifdef _WIN32
+    (void)dir;
+    skip = "POSIX only: a FIFO is a POSIX file; Windows pipes are not files in a folder";
+    return "";
+#else
+    (void)skip;
     const std::string fifo = dir.Path() + "/fifo";
     EXPECT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     return fifo;
+#endif
 }
 
-std::string LinkToFifo(const CScratchDir& dir, const std::string& in)
+std::string LinkToFifo(const CScratchDir& dir, const std::string& in, std::string& skip)
 {
-    return Symlink(dir, Fifo(dir, in));
+    const std::string fifo = Fifo(dir, in, skip);
+    return fifo.empty() ? "" : Symlink(dir, fifo, skip);
 }
 
-std::string Device(const CScratchDir& dir, const std::string&)
+std::string Device(const CScratchDir& dir, const std::string&, std::string& skip)
 {
+#ifdef _WIN32
+    (void)skip;
+    return dir.Path() + "/NUL";
+#else
     const std::string node = dir.Path() + "/null";
     struct stat st;
-    if (stat("/dev/null", &st) != 0 || mknod(node.c_str(), S_IFCHR | 0666, st.st_rdev) != 0)
+    if (stat("/dev/null", &st) != 0 || mknod(node.c_str(), S_IFCHR | 0666, st.st_rdev) != 0) {
+        skip = "cannot make a device node here (needs root)";
         return "";
+    }
     return node;
+#endif
 }
 
-std::string Directory(const CScratchDir& dir, const std::string&)
+std::string Directory(const CScratchDir& dir, const std::string&, std::string&)
 {
     const std::string sub = dir.Path() + "/sub";
-    EXPECT_EQ(mkdir(sub.c_str(), 0755), 0);
+    EXPECT_TRUE(std::filesystem::create_directory(FsPath(sub)));
     return sub;
 }
 
-std::string MissingFolder(const CScratchDir& dir, const std::string&)
+std::string MissingFolder(const CScratchDir& dir, const std::string&, std::string&)
 {
     return dir.Path() + "/no/such/folder/out.drl";
 }
 
-std::string FolderIsAFile(const CScratchDir& dir, const std::string&)
+std::string FolderIsAFile(const CScratchDir& dir, const std::string&, std::string&)
 {
     return dir.Write("plain", "x") + "/out.drl";
 }
@@ -98,25 +119,16 @@ std::string FolderIsAFile(const CScratchDir& dir, const std::string&)
 std::vector<std::string> Tree(const std::string& folder)
 {
     std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().lexically_relative(folder).string();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FsPath(folder))) {
+        const std::string name = Utf8(entry.path().lexically_relative(FsPath(folder)));
         const auto status = entry.symlink_status();
         std::string kind = std::to_string(int(status.type()));
         if (std::filesystem::is_symlink(status))
-            kind += " -> " + std::filesystem::read_symlink(entry.path()).string();
+            kind += " -> " + Utf8(std::filesystem::read_symlink(entry.path()));
         entries.push_back(name + " " + kind);
     }
     std::sort(entries.begin(), entries.end());
     return entries;
-}
-
-std::vector<std::string> Folder(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 void CheckRefusalCase(const RefusalCase& c, const CScratchDir& dir, std::vector<std::string> command,
@@ -124,10 +136,11 @@ void CheckRefusalCase(const RefusalCase& c, const CScratchDir& dir, std::vector<
 {
     const std::string in = command.back();
     const std::string inBefore = ReadWholeFile(in);
-    const std::string out = c.prepare(dir, in);
+    std::string skip;
+    const std::string out = c.prepare(dir, in, skip);
     if (out.empty())
-        GTEST_SKIP() << "cannot make a device node here (needs root)";
-    const bool regularBefore = std::filesystem::is_regular_file(out);
+        GTEST_SKIP() << skip;
+    const bool regularBefore = std::filesystem::is_regular_file(FsPath(out));
     const std::string before = regularBefore ? ReadWholeFile(out) : "";
     std::vector<std::string> entries = Tree(dir.Path());
 

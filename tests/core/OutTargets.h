@@ -1,7 +1,8 @@
 // What an OUT argument can name, for the tables of what the commands that
 // write a file (optimize, render) replace and what they refuse. Each maker
 // takes the scratch folder and the input's path, creates what it needs in
-// the folder and returns the OUT to give.
+// the folder and returns the OUT to give; or returns "" and says in `skip`
+// why the system cannot make it.
 #pragma once
 
 #include <functional>
@@ -14,33 +15,32 @@
 namespace out_target {
 
 // A regular file out.drl with a small drill job.
-std::string Existing(const CScratchDir& dir, const std::string& in);
+std::string Existing(const CScratchDir& dir, const std::string& in, std::string& skip);
 // The input, as given, as dir/./in.drl, and as a hard link to it.
-std::string SameName(const CScratchDir& dir, const std::string& in);
-std::string OtherSpelling(const CScratchDir& dir, const std::string& in);
-std::string HardLink(const CScratchDir& dir, const std::string& in);
+std::string SameName(const CScratchDir& dir, const std::string& in, std::string& skip);
+std::string OtherSpelling(const CScratchDir& dir, const std::string& in, std::string& skip);
+std::string HardLink(const CScratchDir& dir, const std::string& in, std::string& skip);
 // A symbolic link link.drl to `target`.
-std::string Symlink(const CScratchDir& dir, const std::string& target);
+std::string Symlink(const CScratchDir& dir, const std::string& target, std::string& skip);
 // Symbolic links: to the input (relative), to an existing file in the
 // folder elsewhere/, to a missing file there.
-std::string LinkToIn(const CScratchDir& dir, const std::string& in);
-std::string LinkElsewhere(const CScratchDir& dir, const std::string& in);
-std::string DanglingLink(const CScratchDir& dir, const std::string& in);
-// A FIFO, and a symbolic link to one.
-std::string Fifo(const CScratchDir& dir, const std::string& in);
-std::string LinkToFifo(const CScratchDir& dir, const std::string& in);
-// A device node of its own with /dev/null's numbers, so that the system's
-// /dev/null is never at stake. Needs root; empty without it.
-std::string Device(const CScratchDir& dir, const std::string& in);
-std::string Directory(const CScratchDir& dir, const std::string& in);
+std::string LinkToIn(const CScratchDir& dir, const std::string& in, std::string& skip);
+std::string LinkElsewhere(const CScratchDir& dir, const std::string& in, std::string& skip);
+std::string DanglingLink(const CScratchDir& dir, const std::string& in, std::string& skip);
+// A FIFO, and a symbolic link to one (POSIX only).
+std::string Fifo(const CScratchDir& dir, const std::string& in, std::string& skip);
+std::string LinkToFifo(const CScratchDir& dir, const std::string& in, std::string& skip);
+// A device in the test's own folder, so that the system's devices are never
+// at stake: on POSIX a node with /dev/null's numbers (needs root), on
+// Windows the null device, which every folder names.
+std::string Device(const CScratchDir& dir, const std::string& in, std::string& skip);
+std::string Directory(const CScratchDir& dir, const std::string& in, std::string& skip);
 // A file in a folder that does not exist, and in a "folder" that is a file.
-std::string MissingFolder(const CScratchDir& dir, const std::string& in);
-std::string FolderIsAFile(const CScratchDir& dir, const std::string& in);
+std::string MissingFolder(const CScratchDir& dir, const std::string& in, std::string& skip);
+std::string FolderIsAFile(const CScratchDir& dir, const std::string& in, std::string& skip);
 
 // Every entry under the folder, with its type and, for a link, its target.
 std::vector<std::string> Tree(const std::string& folder);
-// The names in the folder, sorted.
-std::vector<std::string> Folder(const std::string& path);
 
 // A row of such a table: the command's flags, how OUT is made, and whether
 // the file OUT names (links followed) must end up replaced or everything
@@ -48,8 +48,9 @@ std::vector<std::string> Folder(const std::string& path);
 // special file.
 struct RefusalCase : NamedCase {
     std::vector<std::string> flags;
-    // Returns OUT; may create it, and what it names.
-    std::function<std::string(const CScratchDir&, const std::string& in)> prepare;
+    // Returns OUT; may create it, and what it names. "" with the reason in
+    // `skip` where the system cannot make it.
+    std::function<std::string(const CScratchDir&, const std::string& in, std::string& skip)> prepare;
     int status;
     bool replaced;         // what OUT names holds the new content afterwards
     const char* errorText; // part of the message on standard error
@@ -61,7 +62,8 @@ struct RefusalCase : NamedCase {
 // `checkReplaced` on what OUT names, or that OUT and the input hold what
 // they held and nothing was printed; and that no entry of the folder was
 // left behind, removed or changed in kind. Skips the test where OUT cannot
-// be made (a device node without root).
+// be made (a device node without root, a FIFO or a symbolic link on
+// Windows).
 void CheckRefusalCase(const RefusalCase& c, const CScratchDir& dir, std::vector<std::string> command,
                       const std::function<void(const std::string& out)>& checkReplaced);
 

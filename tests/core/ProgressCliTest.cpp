@@ -84,6 +84,7 @@ class ShortRunTest : public testing::TestWithParam<ShortCase>
 // puts nothing on standard error.
 TEST_P(ShortRunTest, TerminalGetsWhatAPipeGets)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     CScratchDir dir;
     const std::string in = WriteJob(dir, "in.drl", 3, 50);
     auto argv = [&](const std::string& out) {
@@ -119,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(ProgressCli, ShortRunTest, testing::ValuesIn(kShortCase
 // same words as a pipe gets it.
 TEST(ProgressLongRun, ImproveShowsItsLineThenTheSummary)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     CScratchDir dir;
     const std::string in = WriteLongJob(dir);
     const TerminalRun run = RunOnTerminal({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve=1"},
@@ -143,6 +145,7 @@ TEST(ProgressLongRun, ImproveShowsItsLineThenTheSummary)
 
 TEST(ProgressLongRun, QuietShowsNothingOnATerminal)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     CScratchDir dir;
     const std::string in = WriteLongJob(dir);
     const TerminalRun run =
@@ -156,6 +159,7 @@ TEST(ProgressLongRun, QuietShowsNothingOnATerminal)
 // line, the message says what happens, and the summary follows as usual.
 TEST(ProgressLongRun, CtrlCLeavesTheMessageAndTheSummary)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     CScratchDir dir;
     const std::string in = WriteLongJob(dir);
     TerminalSetup setup;

@@ -14,10 +14,12 @@
 #include <thread>
 
 #include "cli/Progress.h"
+#include "platform/ProgramStart.h"
 #include "platform/Terminal.h"
 
 int main(int argc, char** argv)
 {
+    WriteStandardStreamsAsBytes(); // as pertolan-cli's main does
     bool progress = false, quiet = false, message = false;
     long milliseconds = 0;
     for (int i = 1; i < argc; ++i) {

@@ -155,6 +155,7 @@ std::vector<std::string> Draws(const std::string& bytes, const std::string& labe
 // a pipe gets.
 TEST(ProgressTerminal, ShortStepShowsNothing)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     const TerminalRun run = RunOnTerminal({kDemo, "100"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.bytes, kSummary);
@@ -164,6 +165,7 @@ TEST(ProgressTerminal, ShortStepShowsNothing)
 // inside the line, and is gone when the summary comes.
 TEST(ProgressTerminal, LongStepIsShownThenErased)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     const TerminalRun run = RunOnTerminal({kDemo, "1500"});
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> draws = Draws(run.bytes, "counting");
@@ -183,6 +185,7 @@ TEST(ProgressTerminal, LongStepIsShownThenErased)
 // would wrap and could no longer be erased.
 TEST(ProgressTerminal, NarrowTerminalKeepsTheLineInside)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     const TerminalRun run = RunOnTerminal({kDemo, "1500"}, TerminalSetup{true, 20});
     EXPECT_FALSE(Draws(run.bytes, "counting").empty()) << run.bytes;
     CScreen screen(20);
@@ -194,6 +197,7 @@ TEST(ProgressTerminal, NarrowTerminalKeepsTheLineInside)
 // A message during the step goes on a row of its own, not after the line.
 TEST(ProgressTerminal, MessageGoesAboveTheLine)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     const TerminalRun run = RunOnTerminal({kDemo, "--message", "1500"});
     ASSERT_FALSE(Draws(run.bytes, "counting").empty()) << run.bytes;
     CScreen screen(80);
@@ -205,6 +209,7 @@ TEST(ProgressTerminal, MessageGoesAboveTheLine)
 // shell: it shows none.
 TEST(ProgressTerminal, BackgroundJobShowsNothing)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     TerminalSetup setup;
     setup.background = true;
     const TerminalRun run = RunOnTerminal({kDemo, "1000"}, setup);
@@ -214,6 +219,7 @@ TEST(ProgressTerminal, BackgroundJobShowsNothing)
 
 TEST(ProgressTerminal, QuietShowsNothing)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     const TerminalRun run = RunOnTerminal({kDemo, "--quiet", "1000"});
     EXPECT_EQ(run.bytes, kSummary);
 }
@@ -222,6 +228,7 @@ TEST(ProgressTerminal, QuietShowsNothing)
 // gets the summary alone, the terminal a line that it is left without.
 TEST(ProgressTerminal, OnlyStandardErrorOnTheTerminal)
 {
+    PERTOLAN_NEEDS_PSEUDO_TERMINAL();
     const TerminalRun run = RunOnTerminal({kDemo, "1000"}, TerminalSetup{false});
     EXPECT_EQ(run.out, kSummary);
     EXPECT_FALSE(Draws(run.bytes, "counting").empty()) << run.bytes;

@@ -1,5 +1,8 @@
 #include "PseudoTerminal.h"
 
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -10,6 +13,18 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
+
+#ifdef _WIN32
+
+// The tests that need it skip on Windows first (PERTOLAN_NEEDS_PSEUDO_TERMINAL).
+TerminalRun RunOnTerminal(const std::vector<std::string>&, const TerminalSetup&)
+{
+    ADD_FAILURE() << "Windows has no pseudo-terminal here";
+    return TerminalRun();
+}
+
+#else
 
 #include "TestSupport.h"
 
@@ -112,6 +127,8 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const TerminalSe
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+#endif
 
 void CScreen::Feed(const std::string& bytes)
 {

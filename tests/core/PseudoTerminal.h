@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PosixOnly.h"
+
 struct TerminalRun {
     int status = -1;    // exit status, or -1 when the process did not exit normally
     std::string bytes;  // everything the terminal showed, as written
@@ -23,6 +25,14 @@ struct TerminalSetup {
     // what it returns is typed at the terminal (a "\x03" is a Ctrl-C).
     std::function<std::string(const std::string&)> typist;
 };
+
+// What a test that runs a program on a pseudo-terminal starts with: such a
+// terminal, sessions and process groups are POSIX.
+#ifdef _WIN32
+#define PERTOLAN_NEEDS_PSEUDO_TERMINAL() PERTOLAN_POSIX_ONLY("a pseudo-terminal with sessions and process groups")
+#else
+#define PERTOLAN_NEEDS_PSEUDO_TERMINAL() (void)0
+#endif
 
 // Runs the program (no shell) in a session of its own whose controlling
 // terminal is a new pseudo-terminal, with standard error on it. Output is

@@ -5,15 +5,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "TestSupport.h"
 #include "model/DrillReader.h"
@@ -61,6 +63,11 @@ std::string CompareStates(const JobState& a, const JobState& b)
 // returns an empty string on success, otherwise what went wrong.
 std::string RunInChild(const std::function<std::string()>& check)
 {
+#ifdef _WIN32
+    // Windows has no FIFOs and no fork; no open blocks there, so the check
+    // runs in this process.
+    return check();
+#else
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return "pipe failed";
@@ -88,6 +95,7 @@ std::string RunInChild(const std::function<std::string()>& check)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return message.empty() ? "child failed" : message;
     return {};
+#endif
 }
 
 // Loads `path` into a job that already holds tools, a selection and a box,
@@ -114,7 +122,7 @@ TEST(ReaderFixtures, LoadAsExpected)
         {"crlf.drl",             {{1, 0.8, {P(1000, 2000), P(3000, 2000)}}}},
         {"no-final-newline.drl", {{2, 1.0, {P(100, 200), P(100, 300)}}}},
         {"ctrl-z.drl",           {{1, 0.5, {P(100, 100)}}}},
-        {"nul.drl",              {{3, 0.3, {P(100, 200), P(0, 200)}}}},
+        {"nul-bytes.drl",        {{3, 0.3, {P(100, 200), P(0, 200)}}}},
         {"decimals.drl",         {{1, 0.8, {CDrillPoint(1.5 * 0.001, -2.25 * 0.001), CDrillPoint(123.45 * 0.001, 0.5 * 0.001)}},
                                   {2, 1.25, {CDrillPoint(-0.001 * 0.001, 1000.75 * 0.001)}},
                                   {3, 1.0, {CDrillPoint(7 * 0.001, 8 * 0.001)}}}},
@@ -274,17 +282,21 @@ TEST(ReaderFiles, EmptyFileGivesOriginBox)
 TEST(ReaderFailures, CannotOpenLeavesTheJobAsItWas)
 {
     CScratchDir dir;
-    const std::string fifo = dir.Path() + "/pipe.drl";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     struct Row { const char* name; std::string path; };
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"missing file", dir.Path() + "/missing.drl"},
         {"missing folder", dir.Path() + "/no/such.drl"},
         {"empty path", ""},
         {"directory", dir.Path()},
-        {"FIFO without a writer", fifo},
-        {"character device", "/dev/zero"},
     };
+#ifdef _WIN32
+    rows.push_back({"the null device, in any folder", dir.Path() + "/NUL"});
+#else
+    const std::string fifo = dir.Path() + "/pipe.drl";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    rows.push_back({"FIFO without a writer", fifo});
+    rows.push_back({"character device", "/dev/zero"});
+#endif
     for (const Row& row : rows)
         EXPECT_EQ(RunInChild([&] { return ExpectFailedLoadKeepsJob(row.path, ReadResult::CannotOpen); }), "")
             << row.name;
@@ -292,6 +304,9 @@ TEST(ReaderFailures, CannotOpenLeavesTheJobAsItWas)
 
 TEST(ReaderFailures, FifoWithAWriterDoesNotBlock)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("a FIFO is a POSIX file; Windows pipes are not files in a folder");
+#else
     CScratchDir dir;
     const std::string fifo = dir.Path() + "/pipe.drl";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -300,10 +315,14 @@ TEST(ReaderFailures, FifoWithAWriterDoesNotBlock)
     ASSERT_GE(writer, 0);
     EXPECT_EQ(RunInChild([&] { return ExpectFailedLoadKeepsJob(fifo, ReadResult::CannotOpen); }), "");
     close(writer);
+#endif
 }
 
 TEST(ReaderFailures, UnreadableFileCannotBeOpened)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("permission bits and user ids");
+#else
     CScratchDir dir;
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     const std::string locked = dir.Write("locked.drl", "T1\nX1\n");
@@ -321,12 +340,16 @@ TEST(ReaderFailures, UnreadableFileCannotBeOpened)
         return ExpectFailedLoadKeepsJob(locked, ReadResult::CannotOpen);
     });
     EXPECT_EQ(failure, "");
+#endif
 }
 
 // A 4 MB file read 16 bytes at a time is cut to a quarter once the reader
 // is part-way: the load fails and the job keeps what it held.
 TEST(ReaderFailures, FileCutWhileReadLeavesTheJobAsItWas)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
+#else
     std::string text = "T1\n";
     for (int i = 0; i < 250000; ++i)
         text += "X1000Y2000     \n";
@@ -337,15 +360,19 @@ TEST(ReaderFailures, FileCutWhileReadLeavesTheJobAsItWas)
     const JobState before = StateOf(job);
     ReadResult result = ReadResult::Read;
     std::thread reader([&] { result = ReadDrillFile(job, path, 16); });
-    const bool cut = ChangeWhileRead(getpid(), path, [&] { TruncateFile(path, off_t(text.size() / 4)); });
+    const bool cut = ChangeWhileRead(getpid(), path, [&] { ASSERT_TRUE(TruncateFile(path, (long long)text.size() / 4)); });
     reader.join();
     ASSERT_TRUE(cut) << "the reader was not seen part-way";
     EXPECT_EQ(result, ReadResult::ReadFailed);
     EXPECT_EQ(CompareStates(StateOf(job), before), "");
+#endif
 }
 
 TEST(ReaderFailures, ReadErrorLeavesTheJobAsItWas)
 {
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("a regular file whose reads fail is /proc/self/mem");
+#else
     // /proc/self/mem is a regular file that opens, but reading at offset 0
     // fails with EIO because page 0 is never mapped.
     const int fd = open("/proc/self/mem", O_RDONLY);
@@ -357,6 +384,7 @@ TEST(ReaderFailures, ReadErrorLeavesTheJobAsItWas)
     if (!fails)
         GTEST_SKIP() << "reading /proc/self/mem at offset 0 does not fail here";
     EXPECT_EQ(ExpectFailedLoadKeepsJob("/proc/self/mem", ReadResult::ReadFailed), "");
+#endif
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -369,7 +397,9 @@ TEST(ReaderFailures, ReadErrorLeavesTheJobAsItWas)
 
 TEST(ReaderFailures, OutOfMemoryLeavesTheJobAsItWas)
 {
-#ifdef PERTOLAN_ASAN
+#if defined(_WIN32)
+    PERTOLAN_POSIX_ONLY("an address-space limit (setrlimit) makes the load run out of memory");
+#elif defined(PERTOLAN_ASAN)
     GTEST_SKIP() << "address-space limits do not work with AddressSanitizer's shadow memory";
 #else
     // 3 million points need 72 MB in one buffer; the child may map 32 MB more

@@ -58,6 +58,11 @@ std::vector<CanonCall> ParseCanonCalls(const std::string& out)
 
 bool Rs274Available(std::string& why)
 {
+#ifdef _WIN32
+    why = "LinuxCNC's rs274 is a Linux program: on Windows the G-code is compared byte for byte with the "
+          "Linux run's (scripts/test-windows), which rs274 judges";
+    return false;
+#endif
     const std::string path = RS274_PATH;
     if (path.empty() || access(path.c_str(), X_OK) != 0) {
         why = "LinuxCNC's rs274 is not installed (Debian package linuxcnc-uspace): "

@@ -4,36 +4,68 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
+#endif
 
 #include "platform/Numbers.h"
 
+std::filesystem::path FsPath(const std::string& utf8)
+{
+#ifdef _WIN32
+    return std::filesystem::u8path(utf8);
+#else
+    return std::filesystem::path(utf8);
+#endif
+}
+
+std::string Utf8(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return path.generic_u8string(); // '/' between names, as on POSIX
+#else
+    return path.string();
+#endif
+}
+
 CScratchDir::CScratchDir()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pertolan-test-XXXXXX").string();
-    if (!mkdtemp(&pattern[0]))
-        throw std::runtime_error("mkdtemp failed");
-    m_strPath = pattern;
+    // A fresh name; create_directory fails on one that exists.
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("pertolan-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(folder, error)) {
+            m_strPath = Utf8(folder);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a scratch folder");
 }
 
 CScratchDir::~CScratchDir()
 {
     std::error_code ignored;
-    std::filesystem::remove_all(m_strPath, ignored);
+    std::filesystem::remove_all(FsPath(m_strPath), ignored);
 }
 
 std::string CScratchDir::Write(const std::string& name, const std::string& bytes) const
 {
     const std::string path = m_strPath + "/" + name;
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(FsPath(path), std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
@@ -97,11 +129,13 @@ void FillKnownJob(CDrillData& job)
 
 std::string ReadWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FsPath(path), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+#ifndef _WIN32
 
 namespace {
 
@@ -145,37 +179,162 @@ bool ChangeWhileRead(pid_t pid, const std::string& path, const std::function<voi
     return false;
 }
 
-void TruncateFile(const std::string& path, off_t size)
+#endif
+
+std::vector<std::string> FolderNames(const std::string& folder)
 {
-    if (truncate(path.c_str(), size) != 0)
-        throw std::runtime_error("cannot truncate " + path);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(FsPath(folder)))
+        names.push_back(Utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-void AppendToFile(const std::string& path, const std::string& bytes)
+std::vector<std::string> CorpusFiles()
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
-    const bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    if (fd >= 0)
-        close(fd);
-    if (!written)
-        throw std::runtime_error("cannot append to " + path);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(CORPUS_DIR))
+        if (entry.is_regular_file() && entry.path().extension() != ".md")
+            files.push_back(Utf8(entry.path()));
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
-void RewriteInPlace(const std::string& path)
+bool MakeSymlink(const std::string& target, const std::string& link)
 {
-    struct stat st;
-    const int fd = open(path.c_str(), O_WRONLY);
-    bool done = fd >= 0 && fstat(fd, &st) == 0 && pwrite(fd, "Y9", 2, 40) == 2;
-    if (done) {
-        timespec times[2] = {st.st_atim, st.st_mtim};
-        times[1].tv_sec += 1;
-        done = futimens(fd, times) == 0;
+#ifdef _WIN32
+    // libstdc++ has no create_symlink for Windows. Wine reports success
+    // without making the link, so the link is looked for afterwards.
+    std::wstring to = FsPath(target).wstring();
+    for (wchar_t& c : to)
+        if (c == L'/')
+            c = L'\\';
+    const std::wstring at = FsPath(link).wstring();
+    return CreateSymbolicLinkW(at.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+           GetFileAttributesW(at.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    return symlink(target.c_str(), link.c_str()) == 0;
+#endif
+}
+
+bool TruncateFile(const std::string& path, long long size)
+{
+    std::error_code error;
+    std::filesystem::resize_file(FsPath(path), std::uintmax_t(size), error);
+    return !error;
+}
+
+bool AppendToFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::app);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out.flush());
+}
+
+bool RewriteInPlace(const std::string& path)
+{
+    const std::filesystem::path file = FsPath(path);
+    std::error_code error;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    if (error || !stream.seekp(40) || !stream.write("Y9", 2) || !stream.flush())
+        return false;
+    stream.close();
+    std::filesystem::last_write_time(file, modified + std::chrono::seconds(1), error);
+    return !error;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument as CommandLineToArgvW and the C runtime split it again:
+// quoted, with backslashes doubled where a quote follows them.
+std::wstring Quote(const std::wstring& arg)
+{
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
     }
-    if (fd >= 0)
-        close(fd);
-    if (!done)
-        throw std::runtime_error("cannot rewrite " + path);
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
 }
+
+std::string Drain(HANDLE pipe)
+{
+    std::string text;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        text.append(chunk, got);
+    return text;
+}
+
+} // namespace
+
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning)
+{
+    // Standard error goes to a file so that neither pipe can fill up and
+    // stall the child while the other is read.
+    CScratchDir scratch;
+    const std::filesystem::path errPath = FsPath(scratch.Path() + "/stderr");
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE outRead, outWrite;
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0))
+        throw std::runtime_error("CreatePipe failed");
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE errFile = CreateFileW(errPath.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring commandLine;
+    for (const std::string& a : argv)
+        commandLine += (commandLine.empty() ? L"" : L" ") + Quote(FsPath(a).wstring());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errFile;
+    PROCESS_INFORMATION process = {};
+    // Under wine a start fails now and then with ERROR_INTERNAL_ERROR (about
+    // one in a few thousand); it is tried again.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                 &process);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+    }
+    CloseHandle(outWrite);
+    CloseHandle(errFile);
+    ProcessResult result;
+    if (!started) {
+        CloseHandle(outRead);
+        result.status = 127;
+        result.err = "CreateProcessW failed with error " + std::to_string(GetLastError()) + "\n";
+        return result;
+    }
+    if (whileRunning)
+        whileRunning(pid_t(process.dwProcessId));
+    result.out = Drain(outRead);
+    CloseHandle(outRead);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    result.status = int(code);
+    result.err = ReadWholeFile(scratch.Path() + "/stderr");
+    return result;
+}
+
+#else
 
 namespace {
 
@@ -233,12 +392,5 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::functi
     return result;
 }
 
-std::vector<std::string> CorpusFiles()
-{
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(CORPUS_DIR))
-        if (entry.is_regular_file() && entry.path().extension() != ".md")
-            files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
+
+#endif

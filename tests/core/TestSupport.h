@@ -2,12 +2,14 @@
 // processes.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 #include "model/DrillData.h"
+#include "tests/support/PosixOnly.h"
 
 // A file in a fresh scratch folder, removed with the folder at the end of
 // the test.
@@ -65,17 +67,35 @@ struct ProcessResult {
 ProcessResult RunProgram(const std::vector<std::string>& argv,
                          const std::function<void(pid_t)>& whileRunning = {});
 
+#ifndef _WIN32
 // Waits until process `pid` is part-way through reading `path` (one of its
 // descriptors of the file is at an offset past 0 and before half the file),
 // then calls `change`. False, with nothing changed, when no such moment was
 // seen: the reader went past half the file first, or did not open it within
 // 20 s. With half the file still to read, the change is certain to come
-// before the reader's end.
+// before the reader's end. (On Windows nobody can change a file while the
+// readers have it open: they share it with no other opener.)
 bool ChangeWhileRead(pid_t pid, const std::string& path, const std::function<void()>& change);
+#endif
 
-// Changes to a file of at least 64 bytes, for ChangeWhileRead.
-void TruncateFile(const std::string& path, off_t size);
-void AppendToFile(const std::string& path, const std::string& bytes);
+// Changes to a file of at least 64 bytes; false when the change could not
+// be made.
+bool TruncateFile(const std::string& path, long long size);
+bool AppendToFile(const std::string& path, const std::string& bytes);
 // Other bytes of the same size, and a modification time a second later (set
 // outright, since writes within one clock tick may keep the old one).
-void RewriteInPlace(const std::string& path);
+bool RewriteInPlace(const std::string& path);
+
+// Makes a symbolic link at `link` naming `target` (as written: a relative
+// target is found from the link's folder). False where links cannot be made
+// (on Windows without the privilege or developer mode, and under wine).
+bool MakeSymlink(const std::string& target, const std::string& link);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder);
+
+// A UTF-8 path as std::filesystem takes it on every system, and back (with
+// '/' between names on Windows too).
+std::filesystem::path FsPath(const std::string& utf8);
+std::string Utf8(const std::filesystem::path& path);
+

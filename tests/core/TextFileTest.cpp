@@ -30,16 +30,18 @@ std::vector<std::string> ReadAllLines(const std::string& path, CTextFileReader::
         // The padding after the line is readable (AddressSanitizer checks it).
         volatile char past = line.data()[line.size() + CTextFileReader::kLinePadding - 1];
         (void)past;
-        if (chunk)
+        if (chunk) {
             EXPECT_LE(line.size(), chunk);
+        }
         joined.append(line);
         if (status == CTextFileReader::Status::Part) {
             EXPECT_TRUE(chunk == 0 || line.size() + 1 >= chunk) << "a part of a line that fits the buffer";
             inParts = true;
             continue;
         }
-        if (chunk && inParts)
+        if (chunk && inParts) {
             EXPECT_GE(joined.size() + 2, chunk) << "a line in parts that fits the buffer";
+        }
         lines.push_back(joined);
         joined.clear();
         inParts = false;
@@ -135,16 +137,16 @@ namespace {
 // What can happen to a file between two reads.
 struct Change {
     const char* name;
-    std::function<void(const std::string& path)> apply;
+    std::function<bool(const std::string& path)> apply; // false when refused
 };
 
 const std::vector<Change>& Changes()
 {
     static const std::vector<Change> changes = {
-        {"cut to a line boundary", [](const std::string& path) { TruncateFile(path, 64); }},
-        {"cut inside a line", [](const std::string& path) { TruncateFile(path, 61); }},
-        {"cut to nothing", [](const std::string& path) { TruncateFile(path, 0); }},
-        {"grown", [](const std::string& path) { AppendToFile(path, "X1Y1\n"); }},
+        {"cut to a line boundary", [](const std::string& path) { return TruncateFile(path, 64); }},
+        {"cut inside a line", [](const std::string& path) { return TruncateFile(path, 61); }},
+        {"cut to nothing", [](const std::string& path) { return TruncateFile(path, 0); }},
+        {"grown", [](const std::string& path) { return AppendToFile(path, "X1Y1\n"); }},
         {"rewritten in place", RewriteInPlace},
     };
     return changes;
@@ -163,22 +165,33 @@ std::string Lines(bool ctrlZ)
 
 // The file is changed after the first line was read, with a buffer of 16
 // bytes, so that most of the file is still to be read. The reader must end
-// in Error, never in End; the same file left alone reads to End.
+// in Error, never in End; the same file left alone reads to End. On Windows
+// the reader shares the file with no other opener, so the change itself is
+// refused and the reading goes on to the end.
 TEST(TextFile, FileChangedWhileReadIsAnError)
 {
     CScratchDir dir;
     for (const bool ctrlZ : {false, true}) {
         for (const Change& change : Changes()) {
+            const std::string what = std::string(change.name) + (ctrlZ ? ", Ctrl-Z" : "");
             const std::string path = dir.Write("changing.txt", Lines(ctrlZ));
             CTextFileReader file(16);
             ASSERT_TRUE(file.Open(path));
             std::string_view line;
             ASSERT_EQ(file.ReadLine(line), CTextFileReader::Status::Line);
-            change.apply(path);
+            const bool changed = change.apply(path);
             CTextFileReader::Status status;
-            while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line) {
-            }
-            EXPECT_EQ(status, CTextFileReader::Status::Error) << change.name << (ctrlZ ? ", Ctrl-Z" : "");
+            int lines = 1;
+            while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line)
+                ++lines;
+#ifdef _WIN32
+            EXPECT_FALSE(changed) << what;
+            EXPECT_EQ(status, CTextFileReader::Status::End) << what;
+            EXPECT_EQ(lines, 200) << what;
+#else
+            ASSERT_TRUE(changed) << what;
+            EXPECT_EQ(status, CTextFileReader::Status::Error) << what;
+#endif
         }
         CTextFileReader::Status last;
         EXPECT_EQ(ReadAllLines(dir.Write("same.txt", Lines(ctrlZ)), &last, 16).size(), 200u);

@@ -165,7 +165,8 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
     const std::string input = ReadWholeFile(in);
     CScratchDir dir;
     CGerbvDrill gerbvIn;
-    if (row.gerbvJudges && !row.refusedLine) {
+    const bool gerbvJudges = row.gerbvJudges && kGerbvJudges;
+    if (gerbvJudges && !row.refusedLine) {
         gerbvIn = ReadWithGerbv(in, dir.Path() + "/in.gerbv");
         ASSERT_TRUE(gerbvIn.m_bRead) << gerbvIn.m_strError;
     }
@@ -210,7 +211,7 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
         std::string why;
         EXPECT_TRUE(OnlyHoleLinesDiffer(input, output, why)) << why;
         EXPECT_TRUE(SamePositions(input, output, why)) << "the text reader sees " << why;
-        if (row.gerbvJudges) {
+        if (gerbvJudges) {
             const CGerbvDrill gerbvOut = ReadWithGerbv(out, dir.Path() + "/out.gerbv");
             ASSERT_TRUE(gerbvOut.m_bRead) << gerbvOut.m_strError;
             EXPECT_TRUE(SameHolesAnyOrder(gerbvIn, gerbvOut, why)) << "gerbv: " << why;

@@ -53,6 +53,8 @@ void ExpectSameHolesForOtherReaders(const std::string& in, const std::string& ou
 {
     std::string why;
     EXPECT_TRUE(SamePositions(in, out, why)) << "the text reader sees " << why;
+    if (!kGerbvJudges)
+        return;
     CScratchDir dir;
     const CGerbvDrill gerbvIn = ReadWithGerbv(dir.Write("in.drl", in), dir.Path() + "/in.gerbv");
     const CGerbvDrill gerbvOut = ReadWithGerbv(dir.Write("out.drl", out), dir.Path() + "/out.gerbv");

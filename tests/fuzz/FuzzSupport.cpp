@@ -5,9 +5,42 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
+#ifdef _WIN32
+#include <atomic>
+#include <filesystem>
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
+#endif
+
+#ifdef _WIN32
+
+// A file in the temporary folder, written whole and closed each time: the
+// reader shares a file with no other opener.
+CFuzzFile::CFuzzFile() : m_nFd(-1)
+{
+    static std::atomic<int> count{0};
+    m_strPath = (std::filesystem::temp_directory_path() /
+                 ("pertolan-fuzz-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++)))
+                    .string();
+}
+
+CFuzzFile::~CFuzzFile()
+{
+    std::error_code ignored;
+    std::filesystem::remove(m_strPath, ignored);
+}
+
+void CFuzzFile::Write(const uint8_t* data, size_t size)
+{
+    std::ofstream out(m_strPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    FUZZ_CHECK(bool(out.flush()));
+}
+
+#else
 
 CFuzzFile::CFuzzFile() : m_nFd(::memfd_create("pertolan-fuzz-input", MFD_CLOEXEC))
 {
@@ -18,14 +51,6 @@ CFuzzFile::CFuzzFile() : m_nFd(::memfd_create("pertolan-fuzz-input", MFD_CLOEXEC
 CFuzzFile::~CFuzzFile()
 {
     ::close(m_nFd);
-}
-
-std::string CFuzzFile::ReadBack() const
-{
-    std::ifstream in(m_strPath, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    FUZZ_CHECK(!in.bad());
-    return bytes;
 }
 
 void CFuzzFile::Write(const uint8_t* data, size_t size)
@@ -39,6 +64,16 @@ void CFuzzFile::Write(const uint8_t* data, size_t size)
         FUZZ_CHECK(n > 0);
         done += size_t(n);
     }
+}
+
+#endif
+
+std::string CFuzzFile::ReadBack() const
+{
+    std::ifstream in(m_strPath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FUZZ_CHECK(!in.bad());
+    return bytes;
 }
 
 bool IsFinitePoint(const CDrillPoint& p)

@@ -23,7 +23,8 @@
     } while (0)
 
 // An anonymous in-memory file that holds one input at a time. The reader opens
-// it through its /proc/self/fd path like any regular file.
+// it through its /proc/self/fd path like any regular file. (On Windows: a
+// file in the temporary folder, removed at the end.)
 class CFuzzFile
 {
 public:
@@ -39,7 +40,7 @@ public:
     const std::string& Path() const { return m_strPath; }
 
 private:
-    int m_nFd;
+    int m_nFd; // -1 on Windows
     std::string m_strPath;
 };
 

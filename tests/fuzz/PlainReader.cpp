@@ -1,9 +1,9 @@
 #include "tests/fuzz/PlainReader.h"
+#include "tests/support/StrtodInC.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 namespace {
@@ -16,12 +16,6 @@ bool IsSpace(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-locale_t CLocale()
-{
-    static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return c;
 }
 
 // Length of the longest prefix of `s` (from `i`) that the number grammar
@@ -70,7 +64,7 @@ double NumberAt(const std::string& line, size_t at)
     const std::string text = line.substr(at, length);
     errno = 0;
     char* end = nullptr;
-    const double value = strtod_l(text.c_str(), &end, CLocale());
+    const double value = StrtodInC(text.c_str(), &end);
     if (end != text.c_str() + text.size())
         std::abort(); // the grammar and strtod disagree on the span
     if (errno == ERANGE && (value == HUGE_VAL || value == -HUGE_VAL))

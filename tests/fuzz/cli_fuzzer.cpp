@@ -8,11 +8,9 @@
 // written there (checked after every run).
 #include <cstdint>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/CommandLine.h"
@@ -22,36 +20,36 @@ namespace {
 
 const size_t kMaxArguments = 64;
 
-std::string g_strFolder;
+std::filesystem::path g_folder;
 
 void RemoveFolder()
 {
-    rmdir(g_strFolder.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(g_folder, ignored);
 }
 
-// The empty folder, made in the system's temporary folder at the first call.
-const char* EmptyFolder()
+// The empty folder, made with a fresh name in the system's temporary folder
+// at the first call.
+const std::filesystem::path& EmptyFolder()
 {
-    if (g_strFolder.empty()) {
-        std::string folder = std::filesystem::temp_directory_path().string() + "/pertolan-cli-fuzz-XXXXXX";
-        FUZZ_CHECK(mkdtemp(&folder[0]) != nullptr);
-        g_strFolder = folder;
-        std::atexit(RemoveFolder);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && g_folder.empty(); ++attempt) {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("pertolan-cli-fuzz-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(folder, error)) {
+            g_folder = folder;
+            std::atexit(RemoveFolder);
+        }
     }
-    return g_strFolder.c_str();
+    FUZZ_CHECK(!g_folder.empty());
+    return g_folder;
 }
 
 bool FolderIsEmpty()
 {
-    DIR* folder = opendir(".");
-    FUZZ_CHECK(folder != nullptr);
-    int entries = 0;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        entries += name != "." && name != "..";
-    }
-    closedir(folder);
-    return entries == 0;
+    return std::filesystem::is_empty(std::filesystem::current_path());
 }
 
 // One argument a line, at most kMaxArguments; a NUL ends an argument's text
@@ -82,12 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (std::string& a : args)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    const int before = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    FUZZ_CHECK(before >= 0 && chdir(EmptyFolder()) == 0);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(EmptyFolder());
     const int status = RunCommandLine(int(args.size()), argv.data());
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
     FUZZ_CHECK(FolderIsEmpty());
-    FUZZ_CHECK(fchdir(before) == 0);
-    close(before);
+    std::filesystem::current_path(before);
     return 0;
 }

@@ -6,6 +6,15 @@
 #include <string>
 #include <vector>
 
+// gerbv is a Linux program, which a Windows test cannot run: the Windows
+// run leaves its judgement out, and compares what the Windows command line
+// writes with the Linux one's byte for byte instead (scripts/test-windows).
+#ifdef _WIN32
+constexpr bool kGerbvJudges = false;
+#else
+constexpr bool kGerbvJudges = true;
+#endif
+
 struct CGerbvDrill {
     bool m_bRead = false;              // gerbv ran, exited with 0 and wrote the export
     std::string m_strError;            // why not

@@ -1,0 +1,14 @@
+// What a command-line program needs of the system at its start.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's arguments, its name first: on Windows as UTF-8, taken from
+// the wide command line (argv holds them in the ANSI code page, which
+// cannot spell every name); elsewhere as they are.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Makes standard output and error write bytes as they are: on Windows "\n"
+// stays "\n" (no "\r\n"), and a console shows UTF-8. Nothing to do elsewhere.
+void WriteStandardStreamsAsBytes();

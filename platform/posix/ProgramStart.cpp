@@ -1,0 +1,10 @@
+#include "platform/ProgramStart.h"
+
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void WriteStandardStreamsAsBytes()
+{
+}
