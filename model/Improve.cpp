@@ -57,13 +57,16 @@ struct RoundPlan {
 };
 const int kWholeTool = INT32_MAX - 1;
 
-// Rounds of small sections with kicks, and whole tools without kicks, where
-// moves between far parts of a tool's path (its sections' order) are
-// found. Nothing here depends on the number of threads, so neither does the
-// result.
+// A round of sections without kicks first, which soon makes the path much
+// shorter than the greedy one (so that a search cut short early keeps
+// something); then rounds of sections with kicks, and of whole tools
+// without kicks, where moves between far parts of a tool's path (its
+// sections' order) are found. Nothing here depends on the number of
+// threads, so neither does the result.
 const RoundPlan kRounds[] = {
-    {kSectionPoints, false, 0, true}, {kSectionPoints, true, 1, true}, {kWholeTool, false, 0, false},
-    {kSectionPoints, false, 1, true}, {kSectionPoints, true, 0, true}, {kWholeTool, false, 1, false},
+    {kSectionPoints, false, 0, false}, {kSectionPoints, true, 1, true}, {kSectionPoints, false, 0, true},
+    {kWholeTool, false, 1, false},     {kSectionPoints, true, 0, true}, {kSectionPoints, false, 1, true},
+    {kWholeTool, false, 0, false},
 };
 
 using Clock = std::chrono::steady_clock;

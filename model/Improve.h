@@ -55,12 +55,13 @@ public:
 // sections between them are searched, each on its own, as a path from one
 // pin to the next (the last section of the job has a free end). So the
 // sections are independent and run on all threads at once. Rounds follow
-// each other: two of sections, the pins shifted by half a section between
-// them and the boundaries between tools pinned on alternating sides, then
+// each other, the pins shifted by half a section from one round of sections
+// to the next and the boundaries between tools pinned on alternating sides:
+// one of sections without kicks, then twice two of sections with kicks and
 // one of whole tools without kicks, where moves between far parts of a
-// tool's path (its sections' order) are found; all of it twice. A tool too
-// large for one section first takes the order of a closed space-filling
-// curve, so that its sections lie together on the board.
+// tool's path (its sections' order) are found. A tool too large for one
+// section first takes the order of a closed space-filling curve, so that its
+// sections lie together on the board.
 //
 // Per section: 2-opt, Or-opt (segments of up to 5 points) and sequential
 // 3-opt moves, looked for among each point's 8 candidate neighbours (the two
