@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -105,13 +106,10 @@ bool AllHolesAtOrigin(const CDrillData& job, bool& anyHole)
     return true;
 }
 
-} // namespace
-
-void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
+// Warns of a reading whose holes, if any, are all at the origin, saying what
+// the bytes show.
+void WarnOfNothingRead(const std::string& path, bool anyHole)
 {
-    bool anyHole;
-    if (!AllHolesAtOrigin(job, anyHole))
-        return;
     // Only now are the bytes looked at again, to say why.
     const ByteSigns signs = ScanBytes(path);
     std::string warning;
@@ -127,6 +125,26 @@ void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
         return;
     }
     ReportWarning(path + ": warning: " + warning);
+}
+
+} // namespace
+
+void WarnIfNothingWasRead(const std::string& path, const CDrillData& job)
+{
+    bool anyHole;
+    if (AllHolesAtOrigin(job, anyHole))
+        WarnOfNothingRead(path, anyHole);
+}
+
+void WarnIfNothingWasRead(const std::string& path, const CExcellonReading& reading)
+{
+    // Slots or routes show that the file was read, and every command says
+    // what it holds.
+    if (!reading.m_slots.empty() || !reading.m_routes.empty())
+        return;
+    if (std::none_of(reading.m_holes.begin(), reading.m_holes.end(),
+                     [](const CFileHole& h) { return h.m_dX != 0.0 || h.m_dY != 0.0; }))
+        WarnOfNothingRead(path, !reading.m_holes.empty());
 }
 
 namespace {
@@ -340,7 +358,7 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
         return false;
     }
     ToDrillData(reading, job);
-    WarnIfNothingWasRead(path, job);
+    WarnIfNothingWasRead(path, reading);
     return true;
 }
 
@@ -412,7 +430,10 @@ std::string FormatSaving(double fileOrder, double last)
 {
     if (!std::isfinite(fileOrder) || !std::isfinite(last))
         return "";
-    const double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    double saving = fileOrder > 0.0 ? 100.0 * (fileOrder - last) / fileOrder : 0.0;
+    // What rounds to 0.0 prints so, not as -0.0 (a travel a few bits longer).
+    if (std::fabs(saving) < 0.05)
+        saving = 0.0;
     return "saving                " + FormatC("%16.1f", saving) + " %\n";
 }
 

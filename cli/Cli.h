@@ -69,6 +69,9 @@ bool LoadJob(const std::string& path, CDrillData& job);
 // bytes show: line ends of a carriage return alone (the whole file is then
 // one line), NUL bytes. Standard output is not touched.
 void WarnIfNothingWasRead(const std::string& path, const CDrillData& job);
+// The same for the file's own reading, which says nothing of a file that
+// holds slots or routes: it was read, and the commands show what it holds.
+void WarnIfNothingWasRead(const std::string& path, const CExcellonReading& reading);
 
 // How a command reads its drill file: as the file itself says (the
 // default), or as the window does (--as-window). The file's reading takes

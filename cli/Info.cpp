@@ -1,12 +1,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
 #include "model/JobText.h"
-#include "model/Optimizer.h"
 #include "model/Travel.h"
+#include "model/WriteBack.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -32,28 +33,43 @@ std::string FormatToolTable(const CDrillData& job)
     return out;
 }
 
-// Per tool its holes, slots and routes, with the travel of its holes in
-// the job's order from where the previous tool's ended; the totals and the
-// extent of everything the machine goes to.
-std::string FormatReadingTable(const CExcellonReading& reading, const CDrillData& job)
+// Per tool (the last entry: holes with no tool) the machine's moves to its
+// holes, slot ends and route points, from the origin through the file's
+// sequence of positions: the file's own, or with `plan` the plan's path,
+// which holds the same positions in that sequence but for the order of the
+// holes within each block.
+std::vector<double> TravelByTool(const CExcellonReading& reading, const CWriteBack* plan)
+{
+    std::vector<double> travel(reading.m_tools.size() + 1, 0.0);
+    CDrillPoint at(0.0, 0.0);
+    size_t i = 0;
+    ForEachPosition(reading, [&](const CDrillPoint& own, int64_t, int32_t tool) {
+        const CDrillPoint& p = plan ? plan->m_path[i++] : own;
+        travel[tool < 0 ? reading.m_tools.size() : size_t(tool)] += at.Distance(p);
+        at = p;
+    });
+    return travel;
+}
+
+// Per tool its holes, slots, routes and travel (TravelByTool); the totals
+// and the extent of everything the machine goes to.
+std::string FormatReadingTable(const CExcellonReading& reading, const std::vector<double>& travel)
 {
     std::string out = "tool diameter     holes     slots    routes          travel\n";
-    CDrillPoint at(0.0, 0.0);
-    int job_t = 0;
-    auto row = [&](const std::string& name, double diameter, int holes, int slots, int routes) {
-        double travel = 0.0;
-        if (holes > 0 && job_t < job.GetSize())
-            travel = ToolTravel(*job.GetTool(job_t++), at);
+    auto row = [&](const std::string& name, double diameter, int holes, int slots, int routes, double mm) {
         out += name + FormatC("%10.3f", diameter) + FormatC("%10d", holes) + FormatC("%10d", slots) +
-               FormatC("%10d", routes) + FormatC("%16.3f", travel) + "\n";
+               FormatC("%10d", routes) + FormatC("%16.3f", mm) + "\n";
     };
     const int withoutTool = int(std::count_if(reading.m_holes.begin(), reading.m_holes.end(),
                                               [](const CFileHole& h) { return h.m_nTool < 0; }));
     if (withoutTool)
-        row("none", 0.0, withoutTool, 0, 0);
-    for (const CFileTool& tool : reading.m_tools)
+        row("none", 0.0, withoutTool, 0, 0, travel.back());
+    for (size_t t = 0; t < reading.m_tools.size(); ++t) {
+        const CFileTool& tool = reading.m_tools[t];
         if (tool.m_nHoles || tool.m_nSlots || tool.m_nRoutes)
-            row("T" + FormatC("%02d", tool.m_nNumber), tool.m_dDiameter, tool.m_nHoles, tool.m_nSlots, tool.m_nRoutes);
+            row("T" + FormatC("%02d", tool.m_nNumber), tool.m_dDiameter, tool.m_nHoles, tool.m_nSlots,
+                tool.m_nRoutes, travel[t]);
+    }
     out += "total   " + std::string(10, ' ') + FormatC("%10d", int(reading.m_holes.size())) +
            FormatC("%10d", int(reading.m_slots.size())) + FormatC("%10d", reading.CountRoutesCut()) + "\n";
     CDrillPoint min, max;
@@ -64,59 +80,55 @@ std::string FormatReadingTable(const CExcellonReading& reading, const CDrillData
     return out;
 }
 
-// A hole that the optimised order may move: a plain hit line of a tool.
-bool IsMovable(const CExcellonReading& reading, const CFileHole& hole)
+// A table, with "formatting" shown: a file of a million tools has as many rows.
+template <class Format>
+std::string FormattedShown(Format&& format)
 {
-    return hole.m_nTool >= 0 && reading.m_lineKinds[hole.m_nLine] == ELineKind::Hole;
+    const CShownStep shown(CProgressStep::Plain("formatting"));
+    return format();
 }
 
-bool OnlyBlankOrComment(const CExcellonReading& reading, uint32_t after, uint32_t before)
+const char kTravelInFileOrder[] = "travel in file order  ";
+const char kTravelOptimized[] = "travel optimized      ";
+
+// The window's reading: its job, and the job model's pass, as the window's
+// Optimize button orders it.
+std::string WindowInfo(CDrillData& job, bool optimize)
 {
-    for (uint32_t line = after + 1; line < before; ++line)
-        if (reading.m_lineKinds[line] != ELineKind::Blank && reading.m_lineKinds[line] != ELineKind::Comment)
-            return false;
-    return after < before;
+    std::string text = std::string("order: ") + (optimize ? "optimized" : "file") + "\n";
+    const double fileTravel = JobTravel(job);
+    if (!optimize)
+        text += FormattedShown([&] { return FormatToolTable(job); });
+    OptimizeShown(job);
+    const double optimizedTravel = JobTravel(job);
+    if (optimize)
+        text += FormattedShown([&] { return FormatToolTable(job); });
+    text += kTravelInFileOrder + FormatC("%16.3f", fileTravel) + " mm\n";
+    text += kTravelOptimized + FormatC("%16.3f", optimizedTravel) + " mm\n";
+    return text + FormatSaving(fileTravel, optimizedTravel);
 }
 
-// The travel of the file with its holes reordered as optimize reorders
-// them: the file's sequence of positions, each run of one tool's plain hit
-// lines that nothing but blank and comment lines interrupts ordered by the
-// greedy pass from where the machine stands when it starts; everything else
-// (repeats, slots, routes, hits with other codes) where it is. `placed`
-// counts the holes the greedy pass placed.
-double BlockOptimizedTravel(const CExcellonReading& reading, std::atomic<int64_t>& placed)
+// The file's reading: the travel optimize writes, its write-back of the
+// file with each block of holes in the greedy order; for a file it refuses,
+// the refusal in one line, since no command writes such a file reordered.
+std::string FileInfo(const CExcellonReading& reading, bool optimize)
 {
-    CDrillPoint at(0.0, 0.0);
-    double travel = 0.0;
-    CDrillTool block;
-    auto flush = [&] {
-        if (block.GetSize() == 0)
-            return;
-        CDrillPoint reference = at;
-        OptimizeTool(block, reference, nullptr, &placed);
-        travel += ToolTravel(block, at); // `at` ends at the block's last hole
-        block.m_nSize = 0;               // keeps the buffer for the next block
-    };
-    int64_t previous = -1; // the hole before, in the block
-    ForEachPosition(reading, [&](const CDrillPoint& p, int64_t h) {
-        const CFileHole* hole = h >= 0 ? &reading.m_holes[size_t(h)] : nullptr;
-        if (!hole || !IsMovable(reading, *hole)) {
-            flush();
-            travel += at.Distance(p);
-            at = p;
-            return;
-        }
-        const bool continues = block.GetSize() > 0 && block.m_nNumber == hole->m_nTool &&
-                               OnlyBlankOrComment(reading, reading.m_holes[size_t(previous)].m_nLine, hole->m_nLine);
-        if (!continues) {
-            flush();
-            block.m_nNumber = hole->m_nTool; // the tool's index, not its number: only compared
-        }
-        block.Add(p);
-        previous = h;
-    });
-    flush();
-    return travel;
+    std::string text = FormatReadingLines(reading, "reading: ", "note: ");
+    CWriteBack plan;
+    PlanWriteBack(reading, EGeometry::File, plan);
+    const bool ordered = optimize && !plan.Refused();
+    text += std::string("order: ") + (ordered ? "optimized" : "file") + "\n";
+    if (!plan.Refused())
+        OptimizeShown(plan);
+    text += FormattedShown([&] { return FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr)); });
+    const double fileTravel = FileOrderTravel(reading);
+    text += kTravelInFileOrder + FormatC("%16.3f", fileTravel) + " mm\n";
+    if (plan.Refused())
+        return text + kTravelOptimized + "none, optimize refuses this file (line " +
+               std::to_string(plan.m_nErrorLine + 1) + ")\n";
+    const double optimizedTravel = PathTravel(plan);
+    text += kTravelOptimized + FormatC("%16.3f", optimizedTravel) + " mm\n";
+    return text + FormatSaving(fileTravel, optimizedTravel);
 }
 
 int RunInfo(const InfoOptions& options)
@@ -125,37 +137,8 @@ int RunInfo(const InfoOptions& options)
     CExcellonReading reading;
     if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
-    // The window's reading knows only the job; the file's reading also its
-    // sequence, with slots and routes, which the optimiser leaves in place.
-    const bool asFile = !options.reading.m_bAsWindow;
-    // A file of a million tools has as many rows.
-    auto table = [&] {
-        const CShownStep shown(CProgressStep::Plain("formatting"));
-        return asFile ? FormatReadingTable(reading, job) : FormatToolTable(job);
-    };
-    std::string text = asFile ? FormatReadingLines(reading, "reading: ", "note: ") : std::string();
-    text += std::string("order: ") + (options.bOptimize ? "optimized" : "file") + "\n";
-    const double fileTravel = asFile ? FileOrderTravel(reading) : JobTravel(job);
-    if (!options.bOptimize)
-        text += table();
-    double optimizedTravel;
-    {
-        // The job's tools, then for the file the blocks: one count of both.
-        const int64_t blocks = asFile ? std::count_if(reading.m_holes.begin(), reading.m_holes.end(),
-                                                      [&](const CFileHole& h) { return IsMovable(reading, h); })
-                                      : 0;
-        std::atomic<int64_t> placed{0};
-        const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job) + blocks, "holes"));
-        job.OptimizeOrder(&placed);
-        optimizedTravel = asFile ? BlockOptimizedTravel(reading, placed) : JobTravel(job);
-    }
-    if (options.bOptimize)
-        text += table();
-    text += "travel in file order  " + FormatC("%16.3f", fileTravel) + " mm\n";
-    text += "travel optimized      " + FormatC("%16.3f", optimizedTravel) + " mm\n";
-    text += FormatSaving(fileTravel, optimizedTravel);
     CStandardOutput out;
-    out.Write(text);
+    out.Write(options.reading.m_bAsWindow ? WindowInfo(job, options.bOptimize) : FileInfo(reading, options.bOptimize));
     return out.Close() ? kExitOk : kExitFailed;
 }
 

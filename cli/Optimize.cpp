@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <memory>
 
 #include "cli/Cli.h"
@@ -43,13 +42,7 @@ int RunOptimize(const OptimizeOptions& options)
     CExcellonReading reading;
     if (!ReadAsItSays(in, choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice), reading))
         return kExitFailed;
-    // The warning has something to say only when no hole is away from the origin.
-    if (std::none_of(reading.m_holes.begin(), reading.m_holes.end(),
-                     [](const CFileHole& h) { return h.m_dX != 0.0 || h.m_dY != 0.0; })) {
-        CDrillData job;
-        ToDrillData(reading, job);
-        WarnIfNothingWasRead(in, job);
-    }
+    WarnIfNothingWasRead(in, reading);
     CWriteBack plan;
     PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
     if (plan.Refused()) {

@@ -1,76 +1,289 @@
 #include "model/ExcellonGuess.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/ExcellonNumber.h"
+#include "model/KdTree.h"
 #include "platform/Numbers.h"
 
 namespace {
 
 // Pitches of parts, millimetres: 0.1 inch and its half, and the metric ones.
 const double kPitches[] = {0.5, 0.65, 0.8, 1.0, 1.27, 2.0, 2.54, 5.08};
-const double kPitchTolerance = 0.002; // relative
-// Holes whose steps are counted: enough for any board's pattern.
-const size_t kHolesCounted = 20000;
-// A split replaces the default only with this many steps on a pitch, and
-// more than this many times the default's.
+// A step this close to a pitch (relative) is on it; one farther but within
+// the band around it shows how often steps fall near that pitch by chance.
+const double kPitchTolerance = 0.002;
+const double kPitchBand = 0.1;
+// Holes looked at: every hole up to this many; in a larger file those of
+// some cells of a grid over the board, cells of about kHolesPerCell holes.
+const size_t kHolesCounted = 2000;
+const size_t kHolesPerCell = 500;
+// A split replaces the default only with at least this many steps on a
+// pitch, so many that chance would put as many there at most once in
+// kChanceOdds, and more than kPitchAdvantage times the default's excess
+// over chance.
 const int kLeastPitchSteps = 5;
-const int kPitchAdvantage = 2;
+const double kChanceOdds = 1e6;
+const double kPitchAdvantage = 2.0;
 
-bool OnPitch(double stepMm)
-{
-    stepMm = std::fabs(stepMm);
-    for (double pitch : kPitches)
-        if (std::fabs(stepMm - pitch) <= pitch * kPitchTolerance)
-            return true;
-    return false;
-}
+// A hole as the guess sees it: its tool and its position in file units
+// under one candidate format, from its own number texts.
+struct CPlacedHole {
+    int tool;
+    double x, y;
+    bool operator<(const CPlacedHole& o) const
+    {
+        return tool < o.tool || (tool == o.tool && (x < o.x || (x == o.x && y < o.y)));
+    }
+    bool operator==(const CPlacedHole& o) const { return tool == o.tool && x == o.x && y == o.y; }
+};
 
-double TextValueMm(const CExcellonReading& reading, const CTextSpan& span, EUnits units, EZeros zeros,
-                   int integer, int decimal)
+bool ReadInteger(const CExcellonReading& reading, const CTextSpan& span, CNumber& n)
 {
     const char* begin = reading.m_bytes.Data() + span.m_nBegin;
-    CNumber n;
     ScanNumber(begin, begin + span.m_nLength, n);
-    return ToMm(FileValue(n, zeros, integer, decimal), units);
+    return !n.m_bPoint && n.m_nDigits > 0;
 }
 
-// Steps between consecutive holes of one tool (each axis that moves) and
-// repeat steps that fall on a pitch, under one candidate format.
-int CountPitchSteps(const CFormatEvidence& evidence, const CExcellonReading& reading, EUnits units,
-                    EZeros zeros, int integer, int decimal)
+// The cells of a grid over a box, each about kHolesPerCell of `holes` if
+// they were spread evenly, ranked by a hash of their place: a fixed order
+// of cells all over the board.
+class CCellRanks
 {
-    int onPitch = 0;
-    bool havePrevious = false;
-    double px = 0.0, py = 0.0;
-    int32_t previousTool = -2;
-    const size_t holes = std::min(reading.m_holes.size(), kHolesCounted);
-    for (size_t i = 0; i < holes; ++i) {
-        const CFileHole& hole = reading.m_holes[i];
-        const CTextSpan xs = hole.XText(), ys = hole.YText();
-        if (reading.KindOf(hole) == EHoleKind::Repeat || !xs.HasText() || !ys.HasText()) {
-            havePrevious = false;
+public:
+    static constexpr size_t kMaxSide = 256; // ranks fit in 16 bits
+
+    CCellRanks(size_t holes, const CDrillPoint& min, const CDrillPoint& max) : m_min(min)
+    {
+        m_nSide = std::min(kMaxSide, size_t(std::ceil(std::sqrt(double(holes) / double(kHolesPerCell)))));
+        m_dLast = double(m_nSide - 1);
+        m_dScaleX = max.x > min.x ? double(m_nSide) / (max.x - min.x) : 0.0;
+        m_dScaleY = max.y > min.y ? double(m_nSide) / (max.y - min.y) : 0.0;
+        std::vector<uint32_t> cellAt(m_nSide * m_nSide);
+        for (uint32_t c = 0; c < cellAt.size(); ++c)
+            cellAt[c] = c;
+        auto hash = [](uint32_t c) { return c * 2654435761u; }; // Knuth's multiplicative hash, a bijection
+        std::sort(cellAt.begin(), cellAt.end(), [&](uint32_t a, uint32_t b) { return hash(a) < hash(b); });
+        m_rankOf.resize(cellAt.size());
+        for (size_t r = 0; r < cellAt.size(); ++r)
+            m_rankOf[cellAt[r]] = uint16_t(r);
+    }
+
+    size_t Cells() const { return m_rankOf.size(); }
+    // The rank of the cell of a position, inside the box or not (NaN goes
+    // to the first cell, an infinity to the first or the last).
+    size_t RankOf(const CFileHole& hole) const
+    {
+        return m_rankOf[Index(hole.m_dY, m_min.y, m_dScaleY) * m_nSide + Index(hole.m_dX, m_min.x, m_dScaleX)];
+    }
+
+private:
+    // Monotonic in the coordinate; the box's largest in the last cell.
+    size_t Index(double v, double low, double scale) const
+    {
+        const double k = (v - low) * scale;
+        return size_t(k >= m_dLast ? m_dLast : k > 0.0 ? k : 0.0);
+    }
+
+    CDrillPoint m_min;
+    size_t m_nSide = 1;
+    double m_dLast = 0.0, m_dScaleX = 0.0, m_dScaleY = 0.0;
+    std::vector<uint16_t> m_rankOf; // by cell
+};
+
+// How many of the first ranks hold kHolesCounted holes (all, if they do not).
+size_t RanksToTake(const std::vector<uint32_t>& holesInRank)
+{
+    size_t ranks = 0;
+    for (size_t taken = 0; ranks < holesInRank.size() && taken < kHolesCounted; ++ranks)
+        taken += holesInRank[ranks];
+    return ranks;
+}
+
+// Those of `among` in the cells of the first ranks of a grid over their
+// box, until kHolesCounted holes are taken.
+std::vector<uint32_t> ChooseInCells(const CExcellonReading& reading, const std::vector<uint32_t>& among)
+{
+    CDrillPoint min(HUGE_VAL, HUGE_VAL), max(-HUGE_VAL, -HUGE_VAL);
+    for (const uint32_t h : among) {
+        const CFileHole& hole = reading.m_holes[h];
+        min = CDrillPoint(std::min(min.x, hole.m_dX), std::min(min.y, hole.m_dY));
+        max = CDrillPoint(std::max(max.x, hole.m_dX), std::max(max.y, hole.m_dY));
+    }
+    const CCellRanks ranks(among.size(), min, max);
+    std::vector<uint32_t> holesIn(ranks.Cells(), 0); // by rank
+    for (const uint32_t h : among)
+        ++holesIn[ranks.RankOf(reading.m_holes[h])];
+    const size_t taken = RanksToTake(holesIn);
+    std::vector<uint32_t> chosen;
+    for (const uint32_t h : among)
+        if (ranks.RankOf(reading.m_holes[h]) < taken)
+            chosen.push_back(h);
+    return chosen;
+}
+
+// The holes the guess looks at, as a set: in whatever order the file holds
+// them, the same holes are chosen. Those whose position comes from two
+// texts of their own (a repeat's stepped holes and literal numbers need no
+// format); in a file of more than kHolesCounted holes, those of the cells
+// of the first ranks of a grid over the board, until kHolesCounted holes
+// are taken. One pass over the holes' positions, which keeps the holes of
+// the first few ranks on the way; a second one only where these were too
+// few. Where a few cells hold too many (holes crowded in a part of the
+// board), the same choice is made again among them.
+std::vector<uint32_t> ChooseHoles(const CExcellonReading& reading, const CFormatEvidence& evidence)
+{
+    const std::vector<CFileHole>& holes = reading.m_holes;
+    auto givenByTexts = [&](uint32_t h) {
+        return holes[h].XText().HasText() && holes[h].YText().HasText() &&
+               reading.KindOf(holes[h]) != EHoleKind::Repeat;
+    };
+    std::vector<uint32_t> chosen;
+    if (holes.size() <= kHolesCounted || !(evidence.m_ptHolesMax.x >= evidence.m_ptHolesMin.x)) {
+        for (uint32_t h = 0; h < holes.size(); ++h)
+            if (givenByTexts(h))
+                chosen.push_back(h);
+        return chosen;
+    }
+    const CCellRanks ranks(holes.size(), evidence.m_ptHolesMin, evidence.m_ptHolesMax);
+    // Four times the cells that holes spread evenly would fill.
+    const size_t early = std::min(ranks.Cells(), 4 * kHolesCounted / kHolesPerCell);
+    std::vector<uint32_t> holesIn(ranks.Cells(), 0); // by rank
+    std::vector<std::pair<uint16_t, uint32_t>> earlyHoles; // rank and hole, for ranks below `early`
+    for (uint32_t h = 0; h < holes.size(); ++h) {
+        const size_t rank = ranks.RankOf(holes[h]);
+        ++holesIn[rank];
+        if (rank < early)
+            earlyHoles.emplace_back(uint16_t(rank), h);
+    }
+    const size_t taken = RanksToTake(holesIn);
+    if (taken <= early) {
+        for (const auto& [rank, h] : earlyHoles)
+            if (rank < taken && givenByTexts(h))
+                chosen.push_back(h);
+    } else {
+        for (uint32_t h = 0; h < holes.size(); ++h)
+            if (ranks.RankOf(holes[h]) < taken && givenByTexts(h))
+                chosen.push_back(h);
+    }
+    // Each round takes a grid over the box of the holes left; a few rounds
+    // reach below any coordinate's resolution.
+    for (int round = 0; round < 4 && chosen.size() > 4 * kHolesCounted; ++round)
+        chosen = ChooseInCells(reading, chosen);
+    return chosen;
+}
+
+// Each chosen hole's step to its nearest neighbour of the same tool (the
+// larger axis distance, as the optimiser measures; holes at one place count
+// once), and the repeat steps: file units under one candidate format. Other
+// candidates scale every step alike, by a power of ten.
+std::vector<double> NearestSteps(const CFormatEvidence& evidence, const CExcellonReading& reading, EZeros zeros,
+                                 int integer, int decimal)
+{
+    std::vector<CPlacedHole> holes;
+    for (const uint32_t h : ChooseHoles(reading, evidence)) {
+        const CFileHole& hole = reading.m_holes[h];
+        CNumber x, y;
+        if (ReadInteger(reading, hole.XText(), x) && ReadInteger(reading, hole.YText(), y))
+            holes.push_back({hole.m_nTool, FileValue(x, zeros, integer, decimal), FileValue(y, zeros, integer, decimal)});
+    }
+    std::sort(holes.begin(), holes.end());
+    holes.erase(std::unique(holes.begin(), holes.end()), holes.end());
+    std::vector<double> steps;
+    std::vector<CDrillPoint> points;
+    std::vector<int> nearest;
+    for (size_t begin = 0, end; begin < holes.size(); begin = end) {
+        points.clear();
+        for (end = begin; end < holes.size() && holes[end].tool == holes[begin].tool; ++end)
+            points.emplace_back(holes[end].x, holes[end].y);
+        if (points.size() < 2)
             continue;
+        CKdTree tree(points.data(), int(points.size()));
+        for (int k = 0; k < int(points.size()); ++k) {
+            tree.FindNeighbours(k, 1, nearest);
+            steps.push_back(points[size_t(k)].Distance(points[size_t(nearest[0])]));
         }
-        const double x = TextValueMm(reading, xs, units, zeros, integer, decimal);
-        const double y = TextValueMm(reading, ys, units, zeros, integer, decimal);
-        if (havePrevious && hole.m_nTool == previousTool) {
-            if (x != px && OnPitch(x - px))
+    }
+    for (const CTextSpan& span : evidence.m_repeatSteps) {
+        CNumber n;
+        if (ReadInteger(reading, span, n) && n.m_nMantissa != 0)
+            steps.push_back(std::fabs(FileValue(n, zeros, integer, decimal)));
+    }
+    return steps;
+}
+
+// The chance that a count of Poisson law with this mean reaches `least`.
+// Summed from its first term, which bounds the rest when least > mean.
+double PoissonTail(double mean, int least)
+{
+    if (double(least) <= mean)
+        return 1.0;
+    if (mean <= 0.0)
+        return 0.0;
+    double logTerm = -mean; // log of mean^j e^-mean / j!, from j = 0
+    for (int j = 1; j <= least; ++j)
+        logTerm += std::log(mean / double(j));
+    double tail = 0.0, term = std::exp(logTerm);
+    for (int j = least; term > tail * 1e-17; ++j) {
+        tail += term;
+        term *= mean / double(j + 1);
+    }
+    return tail;
+}
+
+// The multiples of `unit` in [low, high] (positive): the first and the
+// last, with a margin for rounding, so that a bound that is a multiple
+// counts.
+struct CMultiples {
+    double m_dFirst, m_dLast;
+
+    CMultiples(double low, double high, double unit)
+        : m_dFirst(std::ceil(low / unit * (1 - 1e-12))), m_dLast(std::floor(high / unit * (1 + 1e-12)))
+    {
+    }
+    double Count() const { return std::max(0.0, m_dLast - m_dFirst + 1.0); }
+    bool Holds(double multiple) const { return multiple >= m_dFirst && multiple <= m_dLast; }
+};
+
+// The steps on a pitch under one candidate, and how many chance would put
+// there: per pitch, the steps in the band around it but off the pitch,
+// times the share of the band's possible values that lie on the pitch. The
+// possible values are the multiples of the smallest step the texts can
+// write; a pitch whose band holds none beside those on it shows nothing and
+// is left out.
+struct CPitchScore {
+    int m_nOnPitch = 0;
+    double m_dChance = 0.0;
+
+    double Excess() const { return double(m_nOnPitch) - m_dChance; }
+    bool Significant() const
+    {
+        return m_nOnPitch >= kLeastPitchSteps && PoissonTail(m_dChance, m_nOnPitch) * kChanceOdds < 1.0;
+    }
+};
+
+// `steps` are multiples of the unit, `unitMm` millimetres long.
+CPitchScore ScorePitches(const std::vector<double>& steps, double unitMm)
+{
+    CPitchScore score;
+    for (double pitch : kPitches) {
+        const CMultiples on(pitch * (1 - kPitchTolerance), pitch * (1 + kPitchTolerance), unitMm);
+        const CMultiples band(pitch * (1 - kPitchBand), pitch * (1 + kPitchBand), unitMm);
+        const double offValues = band.Count() - on.Count();
+        if (on.Count() <= 0.0 || offValues <= 0.0)
+            continue;
+        int onPitch = 0, near = 0;
+        for (double step : steps) {
+            if (on.Holds(step))
                 ++onPitch;
-            if (y != py && OnPitch(y - py))
-                ++onPitch;
+            else if (band.Holds(step))
+                ++near;
         }
-        px = x;
-        py = y;
-        previousTool = hole.m_nTool;
-        havePrevious = true;
+        score.m_nOnPitch += onPitch;
+        score.m_dChance += double(near) * on.Count() / offValues;
     }
-    for (const CTextSpan& step : evidence.m_repeatSteps) {
-        const double v = TextValueMm(reading, step, units, zeros, integer, decimal);
-        if (v != 0.0 && OnPitch(v))
-            ++onPitch;
-    }
-    return onPitch;
+    return score;
 }
 
 int64_t Sum(const int64_t (&counts)[CFormatEvidence::kWidths], int below)
@@ -184,30 +397,46 @@ void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& readi
             integer = full ? widths.m_nLongest - k : defaultInteger;
         }
     };
+    // Numbers in full and longer than the default's are taken to add
+    // decimals (a writer lengthens them for precision: the default's
+    // integer digits span any board); shorter ones keep what decimals they can.
     int defaultK = fromLeft ? defaultInteger : defaultDecimal;
-    if (full && defaultK >= widths.m_nLongest)
-        defaultK = widths.m_nLongest - 1;
+    if (full)
+        defaultK = widths.m_nLongest > defaultInteger + defaultDecimal ? widths.m_nLongest - defaultInteger
+                                                                       : std::min(defaultK, widths.m_nLongest - 1);
     const int lastK = full ? widths.m_nLongest - 1 : 6;
-    int defaultScore = 0, bestK = defaultK, bestScore = -1;
-    if (!evidence.m_bIncremental) {
-        for (int k = 1; k <= lastK; ++k) {
-            int integer, decimal;
-            split(k, integer, decimal);
-            const int score = CountPitchSteps(evidence, reading, units, zeros, integer, decimal);
-            if (k == defaultK)
-                defaultScore = score;
-            if (score > bestScore) {
-                bestScore = score;
-                bestK = k;
-            }
+    // The steps under the default; each other candidate scales them, and the
+    // smallest step a text can write, by a power of ten.
+    int baseInteger, baseDecimal;
+    split(defaultK, baseInteger, baseDecimal);
+    std::vector<double> steps;
+    if (!evidence.m_bIncremental)
+        steps = NearestSteps(evidence, reading, zeros, baseInteger, baseDecimal);
+    const double baseUnit = fromLeft ? PowerOfTen(baseInteger - widths.m_nLongest) : 1.0 / PowerOfTen(baseDecimal);
+    for (double& step : steps)
+        step = std::round(step / baseUnit);
+    CPitchScore defaultScore, bestScore;
+    int bestK = defaultK;
+    for (int k = 1; k <= lastK && !steps.empty(); ++k) {
+        const int shift = fromLeft ? k - defaultK : defaultK - k;
+        const double scale = shift >= 0 ? PowerOfTen(shift) : 1.0 / PowerOfTen(-shift);
+        const CPitchScore score = ScorePitches(steps, ToMm(baseUnit * scale, units));
+        if (k == defaultK)
+            defaultScore = score;
+        if (score.Excess() > bestScore.Excess()) {
+            bestScore = score;
+            bestK = k;
         }
     }
     int integer, decimal;
-    if (bestK != defaultK && bestScore >= kLeastPitchSteps && bestScore > kPitchAdvantage * defaultScore) {
+    if (bestK != defaultK && bestScore.Significant() &&
+        bestScore.Excess() > kPitchAdvantage * std::max(defaultScore.Excess(), 0.0)) {
         split(bestK, integer, decimal);
-        guesses.m_strDigitsWhy = std::to_string(bestScore) + " steps between holes on a standard pitch, " +
-                                 std::to_string(defaultScore) + " under " + std::to_string(defaultInteger) +
-                                 "." + std::to_string(defaultDecimal);
+        guesses.m_strDigitsWhy = std::to_string(bestScore.m_nOnPitch) + " of " + std::to_string(steps.size()) +
+                                 " steps to the nearest hole on a standard pitch, " +
+                                 FormatC("%.1f", bestScore.m_dChance) + " by chance; " +
+                                 std::to_string(defaultScore.m_nOnPitch) + " under " + std::to_string(baseInteger) +
+                                 "." + std::to_string(baseDecimal);
     } else if (full && widths.m_nLongest != defaultInteger + defaultDecimal) {
         split(defaultK, integer, decimal);
         guesses.m_strDigitsWhy = "numbers of " + std::to_string(widths.m_nLongest) + " digits, " +

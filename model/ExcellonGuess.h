@@ -12,13 +12,25 @@
 // - Zeros: a writer that drops trailing zeros never ends a number with 0, one
 //   that drops leading zeros never starts one with 0; numbers that do both
 //   and are all as long are written in full, where the zeros do not matter.
-// - Digits: the split that makes the steps between neighbouring holes of a
-//   tool (and the repeat steps) fall on the standard pitches of parts (0.5 to
-//   2.54 mm, 0.1 inch and its halves) far more often than the default does.
-//   gEDA PCB 1.7 writes mils under "INCH,TZ", Allegro 3.5 or 4.4 at will,
-//   and only the spacing of the holes shows it.
+// - Digits: the split under which each hole's step to its nearest neighbour
+//   of the same tool (and the repeat steps) falls on a standard pitch of
+//   parts (0.5 to 5.08 mm, 0.1 inch and its halves) far more often than
+//   chance would put it there, and far more often than under the default.
+//   Chance is what the steps near each pitch, but off it, show. The nearest
+//   neighbours are those of the set of holes, so the order of the holes
+//   changes nothing: a file and its write-back read alike. gEDA PCB 1.7
+//   writes mils under "INCH,TZ", Allegro 3.5 or 4.4 at will, and only the
+//   spacing of the holes shows it. Numbers in full and longer than the
+//   default's take the extra digits as decimals unless the steps show
+//   otherwise.
+//
+// Costs: the nearest neighbours of at most a few thousand holes (k-d
+// trees); a larger file adds a pass over its holes' positions to choose
+// them.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,9 +55,19 @@ struct CFormatEvidence {
     double m_dLargestDiameter = 0.0; // as written, before any unit
     int m_nDiameters = 0;
     std::vector<CTextSpan> m_repeatSteps; // the first few, for the pitch count
+    // The box of every hole with finite coordinates, in the reading's
+    // positions (millimetres); empty (min above max) without one.
+    CDrillPoint m_ptHolesMin{HUGE_VAL, HUGE_VAL}, m_ptHolesMax{-HUGE_VAL, -HUGE_VAL};
 
     // Notes an integer coordinate text; zero itself shows nothing.
     void NoteInteger(const CNumber& n);
+    void NoteHole(double x, double y)
+    {
+        if (std::isfinite(x) && std::isfinite(y)) {
+            m_ptHolesMin = CDrillPoint(std::min(m_ptHolesMin.x, x), std::min(m_ptHolesMin.y, y));
+            m_ptHolesMax = CDrillPoint(std::max(m_ptHolesMax.x, x), std::max(m_ptHolesMax.y, y));
+        }
+    }
 };
 
 // The decisions for what the file leaves unstated; each holds only where it

@@ -120,7 +120,7 @@ double FileOrderTravel(const CExcellonReading& reading)
 {
     CDrillPoint at(0.0, 0.0);
     double travel = 0.0;
-    ForEachPosition(reading, [&](const CDrillPoint& p, int64_t) {
+    ForEachPosition(reading, [&](const CDrillPoint& p, int64_t, int32_t) {
         travel += at.Distance(p);
         at = p;
     });

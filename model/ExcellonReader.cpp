@@ -111,6 +111,7 @@ private:
     double ValueMm(const CNumber& n);
     void MoveTo(const CNumber* x, const CNumber* y);
     CTextSpan Span(const CNumber& n) const;
+    void NoteOmitted(bool hasX, bool hasY);
     void AddHole(uint32_t line);
     int32_t ToolIndex(uint32_t line, int32_t number);
     void SelectTool(uint32_t line, int32_t index);
@@ -238,6 +239,7 @@ const char* CParse::TryPlainHole(uint32_t line, const char* p, const char* textE
     if ((hasX && !fits(x)) || (hasY && !fits(y)))
         return nullptr;
     MoveTo(hasX ? &x : nullptr, hasY ? &y : nullptr);
+    NoteOmitted(hasX, hasY);
     AddHole(line);
     m_r.m_lineKinds.push_back(ELineKind::Hole);
     return next;
@@ -758,6 +760,8 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         written += 1 + words[k].m_number.m_nLength;
     const bool upper = (!x || x->m_pBegin[-1] == 'X') && (!y || y->m_pBegin[-1] == 'Y');
     const bool plain = !withCodes && written == codeLength && upper;
+    if (plain)
+        NoteOmitted(x != nullptr, y != nullptr);
     AddHole(line);
     return plain ? ELineKind::Hole : ELineKind::HoleWithCodes;
 }
@@ -880,6 +884,22 @@ void CParse::MoveTo(const CNumber* x, const CNumber* y)
     }
 }
 
+// The write-back writes a plain hit with both coordinates: the one its line
+// omits is evidence too, so that a file and its write-back show the same.
+void CParse::NoteOmitted(bool hasX, bool hasY)
+{
+    if (!m_bNoteNumbers || (hasX && hasY))
+        return;
+    for (const CTextSpan* span : {hasX ? nullptr : &m_xText, hasY ? nullptr : &m_yText}) {
+        if (!span || !span->HasText())
+            continue;
+        CNumber n;
+        ScanNumber(m_pBase + span->m_nBegin, m_pBase + span->m_nBegin + span->m_nLength, n);
+        if (!n.m_bPoint)
+            m_evidence.NoteInteger(n);
+    }
+}
+
 void CParse::AddHole(uint32_t line)
 {
     CFileHole hole;
@@ -889,6 +909,7 @@ void CParse::AddHole(uint32_t line)
     hole.m_nLine = line;
     hole.SetTexts(m_xText, m_yText);
     m_r.m_holes.push_back(hole);
+    m_evidence.NoteHole(hole.m_dX, hole.m_dY);
     if (m_nTool >= 0) {
         ++m_r.m_tools[size_t(m_nTool)].m_nHoles;
     } else if (!m_bNotedNoTool) {

@@ -258,11 +258,12 @@ void ToDrillData(const CExcellonReading& reading, CDrillData& job);
 // the file has none.
 bool ReadingExtent(const CExcellonReading& reading, CDrillPoint& min, CDrillPoint& max);
 
-// Calls visit(point, hole) for every position the machine goes through, in
-// file order: each hole (`hole` is its index into m_holes), both ends of
-// each slot and each route point (`hole` is -1). Holes, slots and route
-// points each stand in file order, and a line holds one kind of them, so
-// merging them by line gives the machine's sequence.
+// Calls visit(point, hole, tool) for every position the machine goes
+// through, in file order: each hole (`hole` is its index into m_holes), both
+// ends of each slot and each route point (`hole` is -1); `tool` is the index
+// into m_tools of the tool that drills or routes it, -1 for none. Holes,
+// slots and route points each stand in file order, and a line holds one
+// kind of them, so merging them by line gives the machine's sequence.
 template <class Visit>
 void ForEachPosition(const CExcellonReading& reading, Visit&& visit)
 {
@@ -270,6 +271,7 @@ void ForEachPosition(const CExcellonReading& reading, Visit&& visit)
     const auto& slots = reading.m_slots;
     const auto& points = reading.m_routePoints;
     size_t h = 0, s = 0, r = 0;
+    size_t route = 0; // the route of point r: routes hold the points in turn
     const uint32_t kNone = UINT32_MAX;
     for (;;) {
         const uint32_t hl = h < holes.size() ? holes[h].m_nLine : kNone;
@@ -278,14 +280,16 @@ void ForEachPosition(const CExcellonReading& reading, Visit&& visit)
         if (hl == kNone && sl == kNone && rl == kNone)
             return;
         if (hl <= sl && hl <= rl) {
-            visit(CDrillPoint(holes[h].m_dX, holes[h].m_dY), int64_t(h));
+            visit(CDrillPoint(holes[h].m_dX, holes[h].m_dY), int64_t(h), int32_t(holes[h].m_nTool));
             ++h;
         } else if (sl <= rl) {
-            visit(slots[s].m_ptStart, int64_t(-1));
-            visit(slots[s].m_ptEnd, int64_t(-1));
+            visit(slots[s].m_ptStart, int64_t(-1), slots[s].m_nTool);
+            visit(slots[s].m_ptEnd, int64_t(-1), slots[s].m_nTool);
             ++s;
         } else {
-            visit(points[r++].m_pt, int64_t(-1));
+            while (route + 1 < reading.m_routes.size() && reading.m_routes[route + 1].m_nFirstPoint <= r)
+                ++route;
+            visit(points[r++].m_pt, int64_t(-1), reading.m_routes[route].m_nTool);
         }
     }
 }

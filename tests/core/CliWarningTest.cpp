@@ -74,6 +74,30 @@ TEST(CliWarningFileReading, NoHolesFound)
     }
 }
 
+// A file of routes or slots alone was read well: every command says what
+// it holds (info and dump its slots and routes, optimize the tools it
+// keeps, gcode that it has nothing to drill), and "no holes found" would
+// mislead.
+TEST(CliWarningFileReading, NoneForRoutesOrSlotsAlone)
+{
+    for (const char* file : {"gerbv__jj1.drl", "gerbonara__LimeSDR-QPCIe_1v2-SlotHoles.TXT"}) {
+        const std::string path = std::string(CORPUS_DIR) + "/" + file;
+        CScratchDir dir;
+        for (const std::vector<std::string>& argv :
+             {std::vector<std::string>{CLI_PATH, "info", path}, std::vector<std::string>{CLI_PATH, "dump", path},
+              std::vector<std::string>{CLI_PATH, "render", path, "-o", dir.Path() + "/out.png"},
+              std::vector<std::string>{CLI_PATH, "optimize", path, "-o", dir.Path() + "/out.drl"}}) {
+            const ProcessResult run = RunProgram(argv);
+            EXPECT_EQ(run.status, 0) << file << " " << argv[1] << ": " << run.err;
+            EXPECT_EQ(run.err, "") << file << " " << argv[1];
+        }
+        const ProcessResult gcode = RunProgram({CLI_PATH, "gcode", path, "-o", dir.Path() + "/out.ngc"});
+        EXPECT_EQ(gcode.status, 1);
+        EXPECT_EQ(gcode.err.find("warning"), std::string::npos) << gcode.err;
+        EXPECT_NE(gcode.err.find("no holes to drill"), std::string::npos) << gcode.err;
+    }
+}
+
 const char kNoHoles[] = "no holes found";
 const char kCrOnly[] = "no holes found (its lines end in a carriage return alone, so it reads as one line)";
 const char kNulNoHoles[] = "no holes found (the file holds NUL bytes: is it UTF-16 text?)";

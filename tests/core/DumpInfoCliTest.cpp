@@ -85,6 +85,40 @@ TEST(DumpInfoCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
     }
 }
 
+// The file's reading: every move of the machine goes to some tool's hole,
+// slot end or route point, so the tools' travel adds up to the total, in
+// file order and in the order optimize writes (where it writes the file).
+TEST(DumpInfoCli, InfoToolTravelAddsUpToTheTotalOnEveryCorpusFile)
+{
+    for (const std::string& path : CorpusFiles()) {
+        for (const bool optimize : {false, true}) {
+            std::vector<std::string> argv = {CLI_PATH, "info", path};
+            if (optimize)
+                argv.push_back("--optimize");
+            const ProcessResult run = RunProgram(argv);
+            if (run.status != 0)
+                continue; // refused by the reading: ReadingCliTest
+            const std::vector<std::string> lines = Lines(run.out);
+            const std::string total = FieldAfter(lines, optimize ? "travel optimized" : "travel in file order");
+            if (total == "none,")
+                continue; // refused by optimize: WriteBackCorpusTest
+            double sum = 0.0;
+            int rows = 0;
+            bool inTable = false;
+            for (const std::string& line : lines) {
+                if (line.rfind("total", 0) == 0)
+                    break;
+                if (inTable) {
+                    sum += ParseDecimal(line.substr(line.find_last_of(' ') + 1));
+                    ++rows;
+                }
+                inTable |= line.rfind("tool diameter", 0) == 0;
+            }
+            EXPECT_NEAR(sum, ParseDecimal(total), 0.0005 * (rows + 1)) << path << "\n" << run.out;
+        }
+    }
+}
+
 // Tool 1 ends at (10, 10); tool 2 then costs 9 + 8 + 4 in file order and
 // 2 + 4 + 4 after the greedy pass: 31 mm against 20 mm, 35.5 % saved.
 const char kTwoTools[] = "M48\nMETRIC,TZ\nT1C0.500\nT2C1.000\n%\n"

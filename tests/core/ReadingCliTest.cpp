@@ -44,13 +44,14 @@ TEST(ReadingCli, InfoSaysHowTheFileWasReadAndGivesRealMillimetres)
     ASSERT_EQ(run.status, 0) << run.err;
     // In file order from the origin: (80.899, 25.4) 80.899, (25.4, 25.4)
     // 55.499, (79.70012, 25.4) 54.30012, (25.4, 50.8) 54.30012, the route's
-    // (50.8, 50.8) and (76.2, 50.8) 25.4 each: 295.79824. Optimised, T1's
-    // block goes 25.4, 54.30012, 1.19888 and T2's hole 55.499 from there.
+    // (50.8, 50.8) and (76.2, 50.8) 25.4 each: 295.79824, of which T2's
+    // hole and route take 105.10012. Optimised, T1's block goes 25.4,
+    // 54.30012, 1.19888 and T2's hole 55.499 from there.
     EXPECT_EQ(run.out, "reading: INCH, leading zeros, 2.4 digits from ;FILE_FORMAT (line 3)\n"
                        "order: file\n"
                        "tool diameter     holes     slots    routes          travel\n"
                        "T01     0.711         3         0         0         190.698\n"
-                       "T02     1.016         1         0         1          54.300\n"
+                       "T02     1.016         1         0         1         105.100\n"
                        "total                      4         0         1\n"
                        "extent 25.400 25.400 to 80.899 50.800 mm, 55.499 x 25.400 mm\n"
                        "travel in file order           295.798 mm\n"
@@ -95,7 +96,7 @@ TEST(ReadingCli, InfoReadingLineOfCorpusFiles)
         {"kicadqa__basic_test_excellon_default.drl", "METRIC, decimal numbers"},
         {"gerbonara__ZXINET.DRL", "METRIC, trailing zeros, 3.3 digits from the METRIC template (line 3)"},
         {"gerbv__numpres.pcb.output_plated-drill.grb",
-         "INCH, trailing zeros, format guessed 2.3 (68 steps between holes on a standard pitch, 0 under 2.4)"},
+         "INCH, trailing zeros, format guessed 2.3 (48 of 85 steps to the nearest hole on a standard pitch, 0.7 by chance; 0 under 2.4)"},
     };
     for (const Row& row : rows) {
         const ProcessResult run = RunProgram({CLI_PATH, "info", kCorpus + "/" + row.file});

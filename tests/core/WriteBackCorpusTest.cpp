@@ -133,6 +133,15 @@ std::string LastTravel(const std::string& summary)
     return last.substr(0, last.find(' '));
 }
 
+// The millimetres after a label of the travel summary.
+std::string TravelAfter(const std::string& summary, const std::string& label)
+{
+    for (const std::string& line : Lines(summary))
+        if (line.rfind(label, 0) == 0)
+            return LastTravel(line);
+    return "(no line '" + label + "')";
+}
+
 TEST(WriteBackCorpus, EveryFileHasAnOutcome)
 {
     std::vector<std::string> listed, found;
@@ -161,6 +170,17 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
         gerbvIn = ReadWithGerbv(in, dir.Path() + "/in.gerbv");
         ASSERT_TRUE(gerbvIn.m_bRead) << gerbvIn.m_strError;
     }
+    // info reports what optimize achieves: its greedy travel, or its refusal.
+    const ProcessResult infoIn = RunProgram({CLI_PATH, "info", in});
+    if (row.refusedLine == 1) {
+        EXPECT_EQ(infoIn.status, 1); // the reading refuses it too
+    } else if (row.refusedLine) {
+        EXPECT_NE(infoIn.out.find("travel optimized      none, optimize refuses this file (line " +
+                                  std::to_string(row.refusedLine) + ")\n"),
+                  std::string::npos)
+            << infoIn.out;
+        EXPECT_EQ(infoIn.out.find("saving"), std::string::npos) << infoIn.out;
+    }
     for (const bool improve : {false, true}) {
         SCOPED_TRACE(improve ? "with --improve" : "greedy");
         const std::string out = dir.Path() + (improve ? "/improved.drl" : "/greedy.drl");
@@ -177,9 +197,14 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.err;
-        // Nothing on standard error but, for a file of routes or slots only,
-        // the warning that it gives no holes.
-        EXPECT_TRUE(run.err.empty() || run.err == "pertolan-cli: " + in + ": warning: no holes found\n") << run.err;
+        if (!improve) {
+            EXPECT_EQ(TravelAfter(infoIn.out, "travel optimized"), TravelAfter(run.out, "travel after greedy"))
+                << infoIn.out << run.out;
+        }
+        // Nothing on standard error (for a file of routes or slots alone too)
+        // but the warning for the one file with no coordinates at all.
+        const bool empty = std::string(row.file) == "pcb2gcode__testCNC-NPTH.drl";
+        EXPECT_EQ(run.err, empty ? "pertolan-cli: " + in + ": warning: no holes found\n" : "");
         EXPECT_EQ(KeptLines(run.out), row.kept) << run.out;
 
         const std::string output = ReadWholeFile(out);
@@ -198,9 +223,18 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
         const size_t at = info.out.find("travel in file order");
         ASSERT_NE(at, std::string::npos) << info.out;
         EXPECT_EQ(LastTravel(info.out.substr(at, info.out.find('\n', at) - at)), LastTravel(run.out)) << info.out;
+        // OUT is in greedy order already: a saving that rounds to zero
+        // (a travel a few bits longer, as on gerbv__drill0.exc) prints without
+        // a sign.
+        EXPECT_EQ(info.out.find("-0.0 %"), std::string::npos) << info.out;
         CExcellonReading written;
         ASSERT_EQ(ReadExcellonFile(out, CReadOptions(), written), EExcellonResult::Read) << written.m_strError;
         EXPECT_EQ(LastTravel(run.out), FormatC("%.3f", FileOrderTravel(written))) << run.out;
+        // OUT reads in IN's format, guesses included: they do not depend on
+        // the order of the holes.
+        CExcellonReading read;
+        ASSERT_EQ(ReadExcellonFile(in, CReadOptions(), read), EExcellonResult::Read) << read.m_strError;
+        EXPECT_EQ(DescribeReading(written), DescribeReading(read));
     }
 }
 

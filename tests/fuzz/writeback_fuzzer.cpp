@@ -1,10 +1,9 @@
 // Bytes -> the file's reading -> write-back -> the file's reading. Whatever
 // the reading accepts is refused by the write-back or written so that the
-// written file reads again with as many holes, slots and route points; and
-// where no part of either format was guessed, with each tool's holes the same,
-// bit for bit, in any order, and with the travel the write-back reported,
-// and writing the written file again changes nothing. In the window's
-// geometry too.
+// written file reads again in the same format (guesses included), with each
+// tool's holes the same, bit for bit, in any order, as many slots and route
+// points, and the travel the write-back reported; and writing the written
+// file again changes nothing. In the window's geometry too.
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -23,21 +22,6 @@ bool Read(const char* data, size_t size, CExcellonReading& reading)
     CFileBytes bytes;
     bytes.Assign(data, size);
     return ReadExcellonBytes(std::move(bytes), CReadOptions(), reading) == EExcellonResult::Read;
-}
-
-// Where the file states nothing the reading guesses, partly from the steps
-// between consecutive holes, which a reordering changes: IN read by default
-// may give OUT a guess, or the reverse, and OUT is then read in another
-// format than IN, whatever its texts.
-bool AnyGuess(const CExcellonReading& reading)
-{
-    for (const CFormatChange& change : reading.m_formats) {
-        const CNumberFormat& f = change.m_format;
-        for (const CFormatPart* part : {&f.m_unitsPart, &f.m_zerosPart, &f.m_digitsPart})
-            if (part->m_decision == EDecision::Guessed)
-                return true;
-    }
-    return false;
 }
 
 CHolesByTool HolesByTool(const CExcellonReading& reading)
@@ -77,10 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         CExcellonReading out;
         FUZZ_CHECK(Read(text.data(), text.size(), out));
+        FUZZ_CHECK(DescribeReading(out) == DescribeReading(in));
         FUZZ_CHECK(out.m_holes.size() == in.m_holes.size() && out.m_slots.size() == in.m_slots.size() &&
                    out.m_routePoints.size() == in.m_routePoints.size());
-        if (AnyGuess(in) || AnyGuess(out))
-            continue;
         FUZZ_CHECK(HolesByTool(out) == HolesByTool(in));
         if (geometry == EGeometry::File)
             FUZZ_CHECK(FileOrderTravel(out) == travel);
