@@ -42,7 +42,7 @@ const int kSectionPoints = 8192;
 // more kicks a point for little time (they have few sections to share out
 // over the threads), large ones a time that grows linearly.
 const double kKickBudget = 300000.0;
-const double kMinKicksPerPoint = 1.0;
+const double kMinKicksPerPoint = 0.75;
 const double kMaxKicksPerPoint = 10.0;
 
 // One round: sections of at most `sectionPoints` points (a whole tool for

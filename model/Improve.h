@@ -70,7 +70,7 @@ public:
 // looked at again only when an edge at it has changed (don't-look bits).
 // Then kicks: two short neighbouring pieces of the path change places, the
 // moves run again around them, and all of it is undone unless the path got
-// shorter. A round of kicks makes 300,000 in all, but at least 1 and at most
+// shorter. A round of kicks makes 300,000 in all, but at least 0.75 and at most
 // 10 per point (times the control's effort), so small jobs get more kicks a
 // point and the time of large ones grows linearly. A section keeps its new
 // order only when it is shorter between its pins.
