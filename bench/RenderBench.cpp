@@ -7,17 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "model/DrillReader.h"
 #include "platform/Raster.h"
 #include "ui/LayoutDrawing.h"
 
 namespace {
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {

@@ -32,6 +32,7 @@
 #define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
 #endif
 
+#include "bench/BenchSupport.h"
 #include "cli/Progress.h"
 #include "model/DrillReader.h"
 #include "model/ExcellonReader.h"
@@ -56,13 +57,6 @@ double WallSeconds()
 struct Times {
     std::vector<double> cpu, wall;
 };
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 
 // A step run once: `prepare` untimed, then `work` timed; `counted` tells the
 // work to keep its counter and puts a step on the display that reads it.

@@ -19,15 +19,10 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 
+#include "bench/BenchSupport.h"
 #include "ui/MainDlg.h"
 
 namespace {
-
-double Now()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 const char* Arg(int argc, char** argv, const char* name, const char* fallback)
 {

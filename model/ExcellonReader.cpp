@@ -737,6 +737,10 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         readXY(x2, y2);
         if (i < count)
             Refuse(line, std::string("unexpected ") + words[i].m_cLetter + " after a slot");
+        // A coordinate after G85 may be left out when it equals the start's,
+        // but not both: where the slot ends would be a guess.
+        if (!x2 && !y2)
+            Refuse(line, "a slot without its end (no X or Y after G85)");
         MoveTo(x, y);
         const CDrillPoint start(m_dX + m_dOffsetX, m_dY + m_dOffsetY);
         MoveTo(x2, y2);

@@ -244,6 +244,8 @@ const std::vector<RefusalCase> kRefusals = {
     {"a huge repeat", Lines({"T1", "X1", "R99999X1"}), 3, "whole number after R"},
     {"repeats too many for the file", Lines({"T1", "X1", "R65535X1", "R65535X1"}), 4, "expand to more holes"},
     {"a number too long", Lines({"T1", "X1234567890123456789"}), 2, "too long"},
+    {"a slot without its end", Lines({"T1", "X1Y1", "G85"}), 3, "slot without its end"},
+    {"a slot whose end is its start", Lines({"T1", "X1Y1G85"}), 2, "slot without its end"},
 };
 // clang-format on
 

@@ -26,15 +26,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Four tools of 100,000 random holes: the search without a time limit takes
-// far longer than the tests wait, and writing the result takes a while too.
+// Four tools of 250,000 random holes: the search without a time limit takes
+// several seconds on all of 15 cores, far longer than the tests wait, and
+// writing the result takes a while too.
 std::string WriteLargeInput(const CScratchDir& dir)
 {
     std::mt19937 random(11);
     CDrillData job;
     for (int t = 0; t < 4; ++t) {
         CDrillTool tool(t + 1, 0.3 + 0.1 * t);
-        for (int j = 0; j < 100000; ++j)
+        for (int j = 0; j < 250000; ++j)
             tool.Add(CDrillPoint(double(random() % 300000) * 0.001, double(random() % 200000) * 0.001));
         job.AddTool(tool);
     }
@@ -203,7 +204,7 @@ TEST(InterruptCli, FirstInterruptWritesTheProgramOfGCode)
     size_t holes = 0;
     for (size_t at = program.find("\nX"); at != std::string::npos; at = program.find("\nX", at + 1))
         ++holes;
-    EXPECT_EQ(holes, 4u * 99999u);
+    EXPECT_EQ(holes, 4u * 249999u);
     EXPECT_EQ(program.substr(program.size() - 3), "M2\n");
 #endif
 }

@@ -98,7 +98,7 @@ TEST_P(ShortRunTest, TerminalGetsWhatAPipeGets)
     const TerminalRun both = RunOnTerminal(argv("both.out"));
     EXPECT_EQ(both.status, 0);
     EXPECT_EQ(both.bytes, piped.out);
-    const TerminalRun errOnly = RunOnTerminal(argv("err.out"), TerminalSetup{false});
+    const TerminalRun errOnly = RunOnTerminal(argv("err.out"), TerminalSetup{false, 80, false, {}});
     EXPECT_EQ(errOnly.out, piped.out);
     EXPECT_EQ(errOnly.bytes, "");
 }
@@ -124,7 +124,7 @@ TEST(ProgressLongRun, ImproveShowsItsLineThenTheSummary)
     CScratchDir dir;
     const std::string in = WriteLongJob(dir);
     const TerminalRun run = RunOnTerminal({CLI_PATH, "optimize", in, "-o", dir.Path() + "/out.drl", "--improve=1"},
-                                          TerminalSetup{true, 100});
+                                          TerminalSetup{true, 100, false, {}});
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.bytes.find("\rimproving: 0:00 of 0:01, 0:01 left"), std::string::npos) << run.bytes;
     size_t draws = 0;

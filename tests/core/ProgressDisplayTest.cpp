@@ -186,7 +186,7 @@ TEST(ProgressTerminal, LongStepIsShownThenErased)
 TEST(ProgressTerminal, NarrowTerminalKeepsTheLineInside)
 {
     PERTOLAN_NEEDS_PSEUDO_TERMINAL();
-    const TerminalRun run = RunOnTerminal({kDemo, "1500"}, TerminalSetup{true, 20});
+    const TerminalRun run = RunOnTerminal({kDemo, "1500"}, TerminalSetup{true, 20, false, {}});
     EXPECT_FALSE(Draws(run.bytes, "counting").empty()) << run.bytes;
     CScreen screen(20);
     screen.Feed(run.bytes);
@@ -229,7 +229,7 @@ TEST(ProgressTerminal, QuietShowsNothing)
 TEST(ProgressTerminal, OnlyStandardErrorOnTheTerminal)
 {
     PERTOLAN_NEEDS_PSEUDO_TERMINAL();
-    const TerminalRun run = RunOnTerminal({kDemo, "1000"}, TerminalSetup{false});
+    const TerminalRun run = RunOnTerminal({kDemo, "1000"}, TerminalSetup{false, 80, false, {}});
     EXPECT_EQ(run.out, kSummary);
     EXPECT_FALSE(Draws(run.bytes, "counting").empty()) << run.bytes;
     CScreen screen(80);

@@ -52,10 +52,15 @@ void CheckLines(const CExcellonReading& r, const uint8_t* data, size_t size)
 
 void CheckHoles(const CExcellonReading& r)
 {
-    // Incremental moves sum their numbers: no text gives the position.
+    // Incremental moves sum their numbers: no text gives the position. G91
+    // may also stand at the start of a slot's line.
     bool incremental = false;
-    for (ELineKind kind : r.m_lineKinds)
-        incremental |= kind == ELineKind::Incremental || kind == ELineKind::HoleWithCodes;
+    for (size_t line = 0; line < r.LineCount(); ++line) {
+        const ELineKind kind = r.m_lineKinds[line];
+        const std::string_view text = r.LineText(line);
+        incremental |= kind == ELineKind::Incremental || kind == ELineKind::HoleWithCodes ||
+                       text.find("G91") != std::string_view::npos || text.find("g91") != std::string_view::npos;
+    }
     long long withTool = 0;
     for (const CFileHole& h : r.m_holes) {
         FUZZ_CHECK(std::isfinite(h.m_dX) && std::isfinite(h.m_dY));
