@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The local search on generated board and panel layouts, in one run: 10k and
-# 100k holes against the Held-Karp bound, and the 1M-hole panel against the
-# 100k one. Usage: bench/improve_bench.sh [BUILD_DIR [DATA_DIR]] (defaults
+# 100k holes against the Held-Karp bound (at most 3 % above it), and the
+# 1M-hole panel against the 100k one. Usage: bench/improve_bench.sh [BUILD_DIR [DATA_DIR]] (defaults
 # build, build/bench-data). The files are made by ../shared/tools/gendrill.py
 # with fixed seeds and kept in DATA_DIR, so every run measures the same jobs.
 set -euo pipefail
@@ -21,7 +21,11 @@ for layout in board panel; do
     files+=("$(generate "$layout" "$holes")")
   done
 done
-"$build/bench/improve_bench" --per-tool "${files[@]}"
+bounded="$("$build/bench/improve_bench" --per-tool "${files[@]}")"
+echo "$bounded"
+echo "$bounded" | awk '$1 ~ /\.drl$/ {
+    printf "%s: improved / Held-Karp %s (goal <= 1.03): %s\n", $1, $NF, $NF <= 1.03 ? "met" : "MISSED"
+  }'
 echo
 out="$("$build/bench/improve_bench" --no-bound "$(generate panel 100000)" "$(generate panel 1000000)")"
 echo "$out"

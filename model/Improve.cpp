@@ -30,8 +30,11 @@ const int kNeighbourPool = 24;
 // The longest segment an Or-opt move carries.
 const int kMaxSegment = 5;
 
-// The longest piece a kick moves.
-const int kMaxKickPiece = 30;
+// The longest piece a kick moves. Long pieces let a kick swap whole runs of
+// the path (a row of holes, a part's pins) where short ones only reshuffle
+// a few neighbours: on 100k-hole panels, pieces of up to 200 give a path
+// about 0.5 % shorter than pieces of up to 30 for the same kicks.
+const int kMaxKickPiece = 200;
 
 // Points of a section at most, in the rounds that search sections on all
 // threads.
@@ -41,32 +44,44 @@ const int kSectionPoints = 8192;
 // at least kMinKicksPerPoint and at most kMaxKicksPerPoint. Small jobs so get
 // more kicks a point for little time (they have few sections to share out
 // over the threads), large ones a time that grows linearly.
-const double kKickBudget = 300000.0;
-const double kMinKicksPerPoint = 0.75;
-const double kMaxKicksPerPoint = 10.0;
+const double kKickBudget = 200000.0;
+const double kMinKicksPerPoint = 0.5;
+const double kMaxKicksPerPoint = 5.0;
 
 // One round: sections of at most `sectionPoints` points (a whole tool for
 // kWholeTool), the pins inside a tool shifted by half a section or not, the
 // boundaries between tools pinned on one side or the other (see
 // SectionsOfRound), and whether kicks follow each section's local optimum.
+// A round of junctions searches instead the path across every other
+// boundary between tools, those whose index along the path has the parity
+// `side` (see JunctionsOfRound).
 struct RoundPlan {
     int sectionPoints;
     bool shifted;
     int side;
     bool kicks;
+    bool junctions;
 };
 const int kWholeTool = INT32_MAX - 1;
+
+// Points of each tool in a junction at most: the end of the path through
+// the first, the start of the path through the second.
+const int kJunctionPoints = 1024;
 
 // A round of sections without kicks first, which soon makes the path much
 // shorter than the greedy one (so that a search cut short early keeps
 // something); then rounds of sections with kicks, and of whole tools
 // without kicks, where moves between far parts of a tool's path (its
-// sections' order) are found. Nothing here depends on the number of
-// threads, so neither does the result.
+// sections' order) are found, each followed by two rounds of junctions,
+// where a tool's path may end elsewhere as the next one starts elsewhere.
+// Nothing here depends on the number of threads, so neither does the result.
 const RoundPlan kRounds[] = {
-    {kSectionPoints, false, 0, false}, {kSectionPoints, true, 1, true}, {kSectionPoints, false, 0, true},
-    {kWholeTool, false, 1, false},     {kSectionPoints, true, 0, true}, {kSectionPoints, false, 1, true},
-    {kWholeTool, false, 0, false},
+    {kSectionPoints, false, 0, false, false}, {kSectionPoints, true, 1, true, false},
+    {kSectionPoints, false, 0, true, false},  {kWholeTool, false, 1, false, false},
+    {kJunctionPoints, false, 0, true, true},  {kJunctionPoints, false, 1, true, true},
+    {kSectionPoints, true, 0, true, false},   {kSectionPoints, false, 1, true, false},
+    {kWholeTool, false, 0, false, false},     {kJunctionPoints, false, 0, true, true},
+    {kJunctionPoints, false, 1, true, true},
 };
 
 using Clock = std::chrono::steady_clock;
@@ -121,21 +136,28 @@ public:
     // each of the n+2 nodes (point indices, n for S, n+1 for E; nearest
     // first, -1 padded). Only the nodes flagged in `dirty` (n entries) are
     // looked at before the first kick. `seed` starts the kicks' generator.
+    // With `levels` (one per node, >= 0), an edge also costs the difference
+    // of its ends' levels (see SearchJunction).
     CPathSearch(const CDrillPoint* points, int n, const CDrillPoint& start, const CDrillPoint* exit,
-                std::vector<int> neighbours, int k, const std::vector<char>& dirty, uint64_t seed)
-        : m_n(n), m_nStart(n), m_nEnd(n + 1), m_nNodes(n + 2), m_bFreeEnd(exit == nullptr), m_nK(k),
-          m_neighbours(std::move(neighbours)), m_nRandom(seed)
+                std::vector<int> neighbours, int k, const std::vector<char>& dirty, uint64_t seed,
+                const std::vector<double>* levels = nullptr)
+        : m_n(n), m_nStart(n), m_nEnd(n + 1), m_nNodes(n + 2), m_bFreeEnd(exit == nullptr),
+          m_bLevels(levels != nullptr), m_nK(k), m_neighbours(std::move(neighbours)), m_nRandom(seed)
     {
         m_xy.resize(size_t(n) + 2);
         double scale = std::fmax(std::fabs(start.x), std::fabs(start.y));
         for (int i = 0; i < n; ++i) {
-            m_xy[size_t(i)] = XY{points[i].x, points[i].y};
+            m_xy[size_t(i)] = XY{points[i].x, points[i].y, 0.0};
             scale = std::fmax(scale, std::fmax(std::fabs(points[i].x), std::fabs(points[i].y)));
         }
-        m_xy[size_t(m_nStart)] = XY{start.x, start.y};
+        m_xy[size_t(m_nStart)] = XY{start.x, start.y, 0.0};
         if (exit) {
-            m_xy[size_t(m_nEnd)] = XY{exit->x, exit->y};
+            m_xy[size_t(m_nEnd)] = XY{exit->x, exit->y, 0.0};
             scale = std::fmax(scale, std::fmax(std::fabs(exit->x), std::fabs(exit->y)));
+        }
+        for (size_t i = 0; levels && i < m_xy.size(); ++i) {
+            m_xy[i].level = (*levels)[i];
+            scale = std::fmax(scale, m_xy[i].level);
         }
         // A gain sums six distances of at most 2 * scale each; its rounding
         // error stays far below this, so a kept move really shortens the path.
@@ -205,7 +227,8 @@ private:
         const XY& q = m_xy[size_t(b)];
         const double dx = std::fabs(p.x - q.x);
         const double dy = std::fabs(p.y - q.y);
-        return dx >= dy ? dx : dy;
+        const double d = dx >= dy ? dx : dy;
+        return m_bLevels ? d + std::fabs(p.level - q.level) : d;
     }
 
     int Succ(int v) const
@@ -566,10 +589,11 @@ private:
     int m_nEnd;    // node E
     int m_nNodes;  // points, S and E
     bool m_bFreeEnd; // E is at distance 0 from every node
+    bool m_bLevels;  // edges also cost their ends' difference of level
     int m_nK;      // neighbours per node in m_neighbours
     double m_dEpsilon = 0.0;
     struct XY {
-        double x, y;
+        double x, y, level;
     };
     std::vector<XY> m_xy;           // of the points, S and a fixed E
     std::vector<int> m_neighbours;  // m_nK per node, nearest first, -1 padded
@@ -634,6 +658,38 @@ std::vector<Section> SectionsOfRound(const CDrillData& job, const std::vector<Pa
         }
     }
     return sections;
+}
+
+// The path across the boundary between two searched tools that follow each
+// other: the first's positions tailBegin .. (its end) and the second's
+// positions 0 .. headEnd-1, searched as one path from the point before them
+// (in the first tool, or where the path stands before it) to the point
+// after them (in the second tool, or a free end when it ends the job).
+// A junction leaves the last point of its second tool in place unless that
+// ends the job, so that the junction after it may start there.
+struct Junction {
+    int first, second;
+    int tailBegin, headEnd;
+};
+
+// The junctions of a round: at every boundary k between the path's tools k
+// and k+1 with k of the parity `side`, so that no two share a tool.
+std::vector<Junction> JunctionsOfRound(const CDrillData& job, const std::vector<PathTool>& path,
+                                       const RoundPlan& plan)
+{
+    std::vector<Junction> junctions;
+    for (size_t k = size_t(plan.side); k + 1 < path.size(); k += 2) {
+        if (!path[k].searched || !path[k + 1].searched)
+            continue;
+        const int n1 = job.GetTool(path[k].tool)->GetSize();
+        const int n2 = job.GetTool(path[k + 1].tool)->GetSize();
+        const bool last = k + 2 == path.size();
+        const int headEnd = std::min(last ? n2 : n2 - 1, plan.sectionPoints);
+        if (headEnd >= 1)
+            junctions.push_back(
+                Junction{path[k].tool, path[k + 1].tool, std::max(0, n1 - plan.sectionPoints), headEnd});
+    }
+    return junctions;
 }
 
 // Length of the path from `from` through points[0 .. n-1] and on to `*to`.
@@ -848,14 +904,20 @@ public:
             progress->m_nTools.store(searched, std::memory_order_relaxed);
             progress->m_nPoints.store(points, std::memory_order_relaxed);
         }
-        m_nWork = points * int64_t(std::size(kRounds));
+        int sectionRounds = 0;
+        for (const RoundPlan& plan : kRounds)
+            sectionRounds += plan.junctions ? 0 : 1;
+        m_nWork = points * int64_t(sectionRounds);
         if (points > 0)
             m_dKicksPerPoint = std::min(kMaxKicksPerPoint, std::max(kMinKicksPerPoint, kKickBudget / double(points)));
         m_dKicksPerPoint *= std::max(0.0, m_control.m_dEffort);
         Prepare();
         for (int round = 0; round < int(std::size(kRounds)); ++round) {
             CDeadline deadline = m_deadline; // its first look reads the clock and the flag
-            if (deadline.Passed() || !RunRound(round, round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
+            if (deadline.Passed())
+                return false;
+            if (kRounds[round].junctions ? !RunJunctionRound(round)
+                                         : !RunRound(round, round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
                 return false;
             if (round == 0)
                 FillTables();
@@ -996,6 +1058,125 @@ private:
             if (p.searched)
                 m_tools[size_t(p.tool)].section = std::move(now[size_t(p.tool)]);
         return complete.load();
+    }
+
+    // The round's junctions, on the threads.
+    bool RunJunctionRound(int round)
+    {
+        const std::vector<Junction> junctions = JunctionsOfRound(m_job, m_path, kRounds[round]);
+        std::atomic<size_t> next{0};
+        std::atomic<bool> complete{true};
+        RunOnThreads([&] {
+            CDeadline deadline = m_deadline;
+            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < junctions.size();)
+                if (!SearchJunction(junctions[i], round, deadline))
+                    complete.store(false, std::memory_order_relaxed);
+        }, junctions.size());
+        return complete.load();
+    }
+
+    // Searches a junction's points as one path, the second tool's points
+    // (and a fixed exit) a level above the first's, so that every change of
+    // tool costs the step between levels. The step exceeds the path's
+    // length: a path that changes tools more than once costs more than the
+    // path as it is, so the search, which keeps only shorter paths, keeps
+    // each tool's points together and in their order. Each tool's positions
+    // take its points in the new order when that is shorter; false when time
+    // ran out.
+    bool SearchJunction(const Junction& j, int round, CDeadline& deadline)
+    {
+        if (deadline.Passed())
+            return false;
+        CDrillTool& first = *m_job.GetTool(j.first);
+        CDrillTool& second = *m_job.GetTool(j.second);
+        const int n1 = first.GetSize() - j.tailBegin, n = n1 + j.headEnd;
+        bool done = true;
+        try {
+            std::vector<CDrillPoint> points(first.m_pData + j.tailBegin, first.m_pData + first.GetSize());
+            points.insert(points.end(), second.m_pData, second.m_pData + j.headEnd);
+            const CDrillPoint start = j.tailBegin > 0 ? first.m_pData[j.tailBegin - 1] : EndBefore(j.first);
+            const CDrillPoint* exit = j.headEnd < second.GetSize() ? &second.m_pData[j.headEnd] : StartAfter(j.second);
+            if (!IsFinite(start) || (exit && !IsFinite(*exit)))
+                return true;
+            const double before = SectionLength(points.data(), n, start, exit);
+            std::vector<double> levels(size_t(n) + 2, 0.0);
+            for (size_t i = size_t(n1); i < size_t(n); ++i)
+                levels[i] = before + 1.0;
+            levels[size_t(n) + 1] = before + 1.0;
+            CPathSearch search(points.data(), n, start, exit, JunctionNeighbours(points, n1, start, exit),
+                               kJunctionNeighbours, std::vector<char>(size_t(n), 1),
+                               SectionSeed(Section{j.first, j.tailBegin, j.headEnd}, round), &levels);
+            done = search.Run(deadline) && search.Perturb(deadline, (long long)(double(n) * m_dKicksPerPoint));
+            const std::vector<int> order = search.Order();
+            std::vector<CDrillPoint> moved;
+            moved.reserve(size_t(n));
+            bool together = true;
+            for (int i = 0; i < n; ++i) {
+                moved.push_back(points[size_t(order[size_t(i)])]);
+                together = together && (order[size_t(i)] < n1) == (i < n1);
+            }
+            if (together && SectionLength(moved.data(), n, start, exit) < before) {
+                ToolState& a = m_tools[size_t(j.first)];
+                ToolState& b = m_tools[size_t(j.second)];
+                std::vector<int> ids(a.ids.begin() + j.tailBegin, a.ids.end());
+                ids.insert(ids.end(), b.ids.begin(), b.ids.begin() + j.headEnd);
+                for (int i = 0; i < n; ++i) {
+                    const int id = ids[size_t(order[size_t(i)])];
+                    CDrillTool& tool = i < n1 ? first : second;
+                    ToolState& state = i < n1 ? a : b;
+                    const int position = i < n1 ? j.tailBegin + i : i - n1;
+                    tool.m_pData[position] = moved[size_t(i)];
+                    state.ids[size_t(position)] = id;
+                    state.positions[size_t(id)] = position;
+                    state.section[size_t(id)] = -2; // looked at again in the next round
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // No memory for this junction's search: it keeps its order.
+        }
+        return done;
+    }
+
+    // The candidates of a junction's nodes (its points[0 .. n-1], the first
+    // tool's n1 of them first, then S and E): per node, kNeighbours of its own
+    // tool as a section's (the start counted with the first tool, a fixed
+    // exit with the second), then the nearest two of the other tool, through
+    // which the path may change tools elsewhere. A free end is in no list.
+    static const int kJunctionNeighbours = kNeighbours + 2;
+    static std::vector<int> JunctionNeighbours(const std::vector<CDrillPoint>& points, int n1, const CDrillPoint& start,
+                                               const CDrillPoint* exit)
+    {
+        const int n = int(points.size());
+        std::vector<CDrillPoint> own[2] = {{points.begin(), points.begin() + n1}, {points.begin() + n1, points.end()}};
+        own[0].push_back(start);
+        if (exit)
+            own[1].push_back(*exit);
+        // Node of each tool's index entry: its points, then S or E.
+        auto node = [&](int side, int k) {
+            const int count = side == 0 ? n1 : n - n1;
+            return k < count ? (side == 0 ? k : n1 + k) : (side == 0 ? n : n + 1);
+        };
+        const CKdTree trees[2] = {CKdTree(own[0].data(), int(own[0].size())),
+                                  CKdTree(own[1].data(), int(own[1].size()))};
+        std::vector<int> lists(size_t(n + 2) * kJunctionNeighbours, -1);
+        std::vector<int> keys;
+        int chosen[kNeighbourPool];
+        for (int side = 0; side < 2; ++side) {
+            const std::vector<CDrillPoint>& nodes = own[side];
+            for (int k = 0; k < int(nodes.size()); ++k) {
+                int* list = &lists[size_t(node(side, k)) * kJunctionNeighbours];
+                trees[side].FindNeighbours(k, kNeighbourPool, keys);
+                const int count = CNeighbourTable::ChooseByQuadrant(
+                    nodes[size_t(k)], int(keys.size()), [&](int r) { return nodes[size_t(keys[size_t(r)])]; },
+                    kPerQuadrant, kNeighbours, chosen);
+                for (int r = 0; r < count; ++r)
+                    list[r] = node(side, keys[size_t(chosen[r])]);
+                trees[1 - side].FindNearest(nodes[size_t(k)], 2, keys);
+                for (size_t r = 0; r < keys.size(); ++r)
+                    list[count + int(r)] = node(1 - side, keys[r]);
+            }
+        }
+        return lists;
     }
 
     void RunOnThreads(const std::function<void()>& work, size_t tasks)

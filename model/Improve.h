@@ -59,21 +59,24 @@ public:
 // to the next and the boundaries between tools pinned on alternating sides:
 // one of sections without kicks, then twice two of sections with kicks and
 // one of whole tools without kicks, where moves between far parts of a
-// tool's path (its sections' order) are found. A tool too large for one
-// section first takes the order of a closed space-filling curve, so that its
-// sections lie together on the board.
+// tool's path (its sections' order) are found, each round of whole tools
+// followed by two rounds of junctions: the end of one tool's path and the
+// start of the next searched as one path, each tool's points kept together,
+// so that where a tool ends can move with where the next starts. A tool too
+// large for one section first takes the order of a closed space-filling
+// curve, so that its sections lie together on the board.
 //
 // Per section: 2-opt, Or-opt (segments of up to 5 points) and sequential
 // 3-opt moves, looked for among each point's 8 candidate neighbours (the two
 // nearest in each quadrant, then the nearest) and kept only when they shorten
 // the path by more than the rounding error of the comparison; a point is
 // looked at again only when an edge at it has changed (don't-look bits).
-// Then kicks: two short neighbouring pieces of the path change places, the
-// moves run again around them, and all of it is undone unless the path got
-// shorter. A round of kicks makes 300,000 in all, but at least 0.75 and at most
-// 10 per point (times the control's effort), so small jobs get more kicks a
-// point and the time of large ones grows linearly. A section keeps its new
-// order only when it is shorter between its pins.
+// Then kicks: two neighbouring pieces of the path (up to 200 points each)
+// change places, the moves run again around them, and all of it is undone
+// unless the path got shorter. A round of kicks makes 200,000 in all, but at
+// least 0.5 and at most 5 per point (times the control's effort), so small
+// jobs get more kicks a point and the time of large ones grows linearly. A
+// section keeps its new order only when it is shorter between its pins.
 //
 // With no time limit the search runs to its end, and its result depends on
 // the job alone: the kicks come from a pseudo-random sequence seeded by where

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -200,6 +201,55 @@ TEST(ImproveProperties, SameJobGivesTheSameOrder)
         ImproveOrder(a, LightSearch());
         ImproveOrder(b, LightSearch());
         EXPECT_TRUE(SameTools(SummarizeTools(a), SummarizeTools(b))) << "job " << i;
+    }
+}
+
+// The shortest job travel over every order of every tool, by trying them all.
+double ShortestTravel(const std::vector<Points>& tools)
+{
+    std::vector<std::vector<int>> orders(tools.size());
+    for (size_t t = 0; t < tools.size(); ++t)
+        for (int i = 0; i < int(tools[t].size()); ++i)
+            orders[t].push_back(i);
+    double best = std::numeric_limits<double>::infinity();
+    std::function<void(size_t)> tryTools = [&](size_t t) {
+        if (t == tools.size()) {
+            CDrillPoint at(0.0, 0.0);
+            double travel = 0.0;
+            for (size_t u = 0; u < tools.size(); ++u)
+                for (const int i : orders[u]) {
+                    travel += at.Distance(tools[u][size_t(i)]);
+                    at = tools[u][size_t(i)];
+                }
+            best = std::min(best, travel);
+            return;
+        }
+        std::sort(orders[t].begin(), orders[t].end());
+        do
+            tryTools(t + 1);
+        while (std::next_permutation(orders[t].begin(), orders[t].end()));
+    };
+    tryTools(0);
+    return best;
+}
+
+// Two small tools on a common board, where the first tool's path ends
+// decides where the second's best starts: the search must find the shortest
+// job (searching each tool between fixed ends, it stopped 11 times in 40 at
+// a path that only changing both tools at once shortens).
+TEST(ImproveQuality, TwoSmallToolsEndOnTheShortestTravel)
+{
+    std::mt19937 random(1234);
+    for (int i = 0; i < 40; ++i) {
+        std::vector<Points> tools(2);
+        for (Points& tool : tools)
+            for (int k = 0; k < 5; ++k)
+                tool.push_back({double(random() % 40), double(random() % 40)});
+        CDrillData job;
+        FillJob(job, tools);
+        job.OptimizeOrder();
+        ImproveOrder(job);
+        EXPECT_NEAR(JobTravel(job), ShortestTravel(tools), 1e-9) << "job " << i;
     }
 }
 
