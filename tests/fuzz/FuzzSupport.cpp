@@ -1,5 +1,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "model/DrillReader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -74,6 +76,12 @@ std::string CFuzzFile::ReadBack() const
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     FUZZ_CHECK(!in.bad());
     return bytes;
+}
+
+void ReadInput(CFuzzFile& file, const uint8_t* data, size_t size, CDrillData& job)
+{
+    file.Write(data, size);
+    FUZZ_CHECK(ReadDrillFile(job, file.Path()) == ReadResult::Read);
 }
 
 bool IsFinitePoint(const CDrillPoint& p)

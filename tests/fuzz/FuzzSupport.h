@@ -44,6 +44,10 @@ private:
     std::string m_strPath;
 };
 
+// Writes the input to `file` and reads it into `job` as the window does,
+// which reads every input: a failed read stops the run.
+void ReadInput(CFuzzFile& file, const uint8_t* data, size_t size, CDrillData& job);
+
 bool IsFinitePoint(const CDrillPoint& p);
 
 // What a successful read guarantees: the selection is cleared, every tool has

@@ -74,10 +74,8 @@ void CheckPngOf(const CBitmap& bitmap)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CFuzzFile file;
-    file.Write(data, size);
-
     CDrillData job;
-    FUZZ_CHECK(ReadDrillFile(job, file.Path()) == ReadResult::Read);
+    ReadInput(file, data, size, job);
     const uint64_t h = Hash(data, size);
     const int width = 1 + int(h % 64);
     const int height = 1 + int((h >> 8) % 48);

@@ -1,7 +1,6 @@
 // Bytes -> reader -> OptimizeOrder. The pass must only reorder each tool's
 // points, keep tools, box and selection, give exactly the plain quadratic
 // pass's order, and change nothing when run a second time.
-#include "model/DrillReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/PlainOptimizer.h"
 
@@ -14,10 +13,8 @@ const long long kPlainPassMaxPoints = 2000;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CFuzzFile file;
-    file.Write(data, size);
-
     CDrillData job;
-    FUZZ_CHECK(ReadDrillFile(job, file.Path()) == ReadResult::Read);
+    ReadInput(file, data, size, job);
     CDrillData original;
     CopyJob(job, original);
     // Any selection, also one naming no tool or point, stays as it is.

@@ -44,10 +44,8 @@ void CheckAcrossChunkBoundary(const uint8_t* data, size_t size, uint64_t hash, c
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CFuzzFile file;
-    file.Write(data, size);
-
     CDrillData job;
-    FUZZ_CHECK(ReadDrillFile(job, file.Path()) == ReadResult::Read);
+    ReadInput(file, data, size, job);
     CheckReaderGuarantees(job);
 
     CDrillData plain;
