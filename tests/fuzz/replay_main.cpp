@@ -56,12 +56,12 @@ int main(int argc, char** argv)
             const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
             if (in.bad()) {
-                std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+                std::fprintf(stderr, "%s: cannot read\n", path.u8string().c_str());
                 return 1;
             }
             // Named before it runs: a failing check aborts, and the last name
             // printed is the input that failed.
-            std::fprintf(stderr, "%s\n", path.c_str());
+            std::fprintf(stderr, "%s\n", path.u8string().c_str());
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
             ++replayed;
         }
