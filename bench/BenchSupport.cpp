@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 double Now()
 {
@@ -42,4 +46,43 @@ long long FileSize(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+
+ChildRun RunChild(const std::vector<std::string>& argv, bool keepOutput)
+{
+    ChildRun run;
+    int fds[2] = {-1, -1};
+    if (keepOutput && pipe(fds) != 0)
+        return run;
+    const double start = Now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int target = keepOutput ? fds[1] : open("/dev/null", O_WRONLY);
+        dup2(target, 1);
+        if (keepOutput) {
+            close(fds[0]);
+            close(fds[1]);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    if (keepOutput) {
+        close(fds[1]);
+        char chunk[4096];
+        ssize_t got;
+        while ((got = read(fds[0], chunk, sizeof chunk)) > 0)
+            run.out.append(chunk, size_t(got));
+        close(fds[0]);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    run.seconds = Now() - start;
+    run.peakKiB = usage.ru_maxrss;
+    run.ok = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
 }

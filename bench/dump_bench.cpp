@@ -13,12 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -48,53 +44,6 @@ int LoadOnce(const char* path, bool asWindow)
     }
     std::printf("%.6f %ld\n", seconds, PeakResidentKiB());
     return 0;
-}
-
-struct Run {
-    double seconds = -1.0; // wall time; negative when the program failed
-    long peakKiB = -1;     // the child's peak resident memory
-    std::string out;       // its standard output, when kept
-};
-
-// Runs a program to its end; its standard output is kept or goes to /dev/null.
-Run RunChild(const std::vector<std::string>& argv, bool keepOutput)
-{
-    Run run;
-    int fds[2] = {-1, -1};
-    if (keepOutput && pipe(fds) != 0)
-        return run;
-    const double start = Now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int target = keepOutput ? fds[1] : open("/dev/null", O_WRONLY);
-        dup2(target, 1);
-        if (keepOutput) {
-            close(fds[0]);
-            close(fds[1]);
-        }
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    if (keepOutput) {
-        close(fds[1]);
-        char chunk[4096];
-        ssize_t got;
-        while ((got = read(fds[0], chunk, sizeof chunk)) > 0)
-            run.out.append(chunk, size_t(got));
-        close(fds[0]);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-        run.seconds = Now() - start;
-        run.peakKiB = usage.ru_maxrss;
-    }
-    return run;
 }
 
 } // namespace
@@ -136,11 +85,10 @@ int main(int argc, char** argv)
     bool allMet = true;
     for (const long holes : sizes) {
         const std::string path = dir + "/panel-" + std::to_string(holes) + ".drl";
-        if (!Exists(path) &&
-            RunChild({"python3", gendrill, "--holes", std::to_string(holes), "--tools", "1", "--seed", "1",
-                      "--layout", "panel", "--out", path},
-                     false)
-                    .seconds < 0) {
+        if (!Exists(path) && !RunChild({"python3", gendrill, "--holes", std::to_string(holes), "--tools", "1",
+                                        "--seed", "1", "--layout", "panel", "--out", path},
+                                       false)
+                                  .ok) {
             std::fprintf(stderr, "cannot generate %s\n", path.c_str());
             return 1;
         }
@@ -154,15 +102,15 @@ int main(int argc, char** argv)
                     load.push_back("--as-window");
                     dump.push_back("--as-window");
                 }
-                const Run loaded = RunChild(load, true);
+                const ChildRun loaded = RunChild(load, true);
                 double seconds = 0.0;
                 long peak = 0;
-                if (loaded.seconds < 0 || std::sscanf(loaded.out.c_str(), "%lf %ld", &seconds, &peak) != 2) {
+                if (!loaded.ok || std::sscanf(loaded.out.c_str(), "%lf %ld", &seconds, &peak) != 2) {
                     std::fprintf(stderr, "cannot load %s\n", path.c_str());
                     return 1;
                 }
-                const Run dumped = RunChild(dump, false);
-                if (dumped.seconds < 0) {
+                const ChildRun dumped = RunChild(dump, false);
+                if (!dumped.ok) {
                     std::fprintf(stderr, "pertolan-cli dump %s failed\n", path.c_str());
                     return 1;
                 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The local search on generated board and panel layouts, in one run: 10k and
 # 100k holes against the Held-Karp bound (at most 3 % above it), and the
-# 1M-hole panel against the 100k one. Usage: bench/improve_bench.sh [BUILD_DIR [DATA_DIR]] (defaults
-# build, build/bench-data). The files are made by ../shared/tools/gendrill.py
-# with fixed seeds and kept in DATA_DIR, so every run measures the same jobs.
+# 1M-hole panel against the 100k one. Usage: bench/improve_bench.sh
+# [BUILD_DIR [DATA_DIR]] (defaults build, build/bench-data). The files are
+# made by ../shared/tools/gendrill.py with fixed seeds and kept in DATA_DIR,
+# so every run measures the same jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"

@@ -15,11 +15,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -59,41 +56,6 @@ int LoadOnceAsTheFileSays(const char* path)
     return 0;
 }
 
-// Runs a program, its standard output captured (or discarded), and returns
-// the wall time in seconds, or a negative value on failure.
-double RunTimed(const std::vector<std::string>& argv, std::string* out)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const double start = Now();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string text;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fds[0], chunk, sizeof chunk)) > 0)
-        text.append(chunk, size_t(got));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    const double seconds = Now() - start;
-    if (out)
-        *out = text;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
 struct Figures {
     long holes;
     long long bytes;
@@ -107,13 +69,13 @@ struct Figures {
 // that it read every hole.
 bool TimedLoad(const char* mode, const std::string& path, long holes, double& seconds, long& peakKiB)
 {
-    std::string out;
-    if (RunTimed({"/proc/self/exe", mode, path}, &out) < 0) {
+    const ChildRun run = RunChild({"/proc/self/exe", mode, path}, true);
+    if (!run.ok) {
         std::fprintf(stderr, "load of %s failed\n", path.c_str());
         return false;
     }
     long kib = 0, loaded = 0;
-    std::sscanf(out.c_str(), "%lf %ld %ld", &seconds, &kib, &loaded);
+    std::sscanf(run.out.c_str(), "%lf %ld %ld", &seconds, &kib, &loaded);
     if (loaded != holes) {
         std::fprintf(stderr, "%s: loaded %ld holes, expected %ld\n", path.c_str(), loaded, holes);
         return false;
@@ -153,12 +115,12 @@ bool LongLines(const std::string& dir, long megabytes, int runs)
         std::vector<double> loads;
         long peakKiB = 0;
         for (int r = 0; r < runs; ++r) {
-            std::string out;
-            if (RunTimed({"/proc/self/exe", "--load", path}, &out) < 0)
+            const ChildRun run = RunChild({"/proc/self/exe", "--load", path}, true);
+            if (!run.ok)
                 return false;
             double seconds = 0;
             long kib = 0, loaded = 0;
-            std::sscanf(out.c_str(), "%lf %ld %ld", &seconds, &kib, &loaded);
+            std::sscanf(run.out.c_str(), "%lf %ld %ld", &seconds, &kib, &loaded);
             if (loaded != 1) {
                 std::fprintf(stderr, "%s: loaded %ld holes, expected 1\n", path.c_str(), loaded);
                 return false;
@@ -217,14 +179,14 @@ int main(int argc, char** argv)
         const std::string path = dir + "/panel-" + std::to_string(holes) + ".drl";
         if (!Exists(path)) {
             std::fprintf(stderr, "generating %s\n", path.c_str());
-            if (RunTimed({"python3", gendrill, "--holes", std::to_string(holes), "--tools", "1", "--seed", "1",
-                          "--layout", "panel", "--out", path}, nullptr) < 0) {
+            if (!RunChild({"python3", gendrill, "--holes", std::to_string(holes), "--tools", "1", "--seed", "1",
+                           "--layout", "panel", "--out", path}, false).ok) {
                 std::fprintf(stderr, "gendrill.py failed\n");
                 return 1;
             }
         }
         Figures f{holes, FileSize(path), 0, 0, 0, 0, 0};
-        RunTimed({"wc", "-l", path}, nullptr); // warms the page cache
+        RunChild({"wc", "-l", path}, false); // warms the page cache
         std::vector<double> loads, wcs, fileLoads;
         for (int r = 0; r < runs; ++r) {
             // The two readings take turns, so that both see the same load of
@@ -235,7 +197,8 @@ int main(int argc, char** argv)
                 return 1;
             loads.push_back(seconds);
             fileLoads.push_back(fileSeconds);
-            wcs.push_back(RunTimed({"wc", "-l", path}, nullptr));
+            const ChildRun wc = RunChild({"wc", "-l", path}, false);
+            wcs.push_back(wc.ok ? wc.seconds : -1.0);
         }
         f.load = Median(loads);
         f.wc = Median(wcs);

@@ -28,10 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -71,49 +68,6 @@ int LoadOnce(const char* path, bool fileReading)
         holes += job.GetTool(t)->GetSize();
     std::printf("%.6f %ld %d %ld\n", seconds, PeakResidentKiB(), job.GetSize(), holes);
     return 0;
-}
-
-struct Run {
-    bool ok = false;
-    double seconds = 0;  // wall time of the whole process
-    long maxRssKiB = 0;  // the child's peak resident memory
-    std::string out;     // its standard output
-};
-
-// Runs a program with its standard output captured and its standard error
-// left to ours.
-Run RunMeasured(const std::vector<std::string>& argv)
-{
-    Run run;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return run;
-    const double start = Now();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fds[0], chunk, sizeof chunk)) > 0)
-        run.out.append(chunk, size_t(got));
-    close(fds[0]);
-    int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    run.seconds = Now() - start;
-    run.maxRssKiB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
 }
 
 // Coordinates from a fixed pseudo-random sequence, in micrometres: 0 to 300 mm.
@@ -175,7 +129,7 @@ bool Measure(const Input& input, const std::string& path, const std::string& pro
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
         if (process == "load" || process == "file reading") {
-            const Run run = RunMeasured({"/proc/self/exe", process == "load" ? "--load" : "--load-file", path});
+            const ChildRun run = RunChild({"/proc/self/exe", process == "load" ? "--load" : "--load-file", path}, true);
             double seconds = 0;
             long kib = 0, tools = 0, holes = 0;
             char refused[8] = "";
@@ -198,11 +152,11 @@ bool Measure(const Input& input, const std::string& path, const std::string& pro
             f.peakKiB = std::max(f.peakKiB, kib);
         } else {
             // The window's reading: the file's own refuses very many tools.
-            const Run run = RunMeasured({process, "info", "--as-window", path});
+            const ChildRun run = RunChild({process, "info", "--as-window", path}, true);
             if (!run.ok)
                 return false;
             times.push_back(run.seconds);
-            f.peakKiB = std::max(f.peakKiB, run.maxRssKiB);
+            f.peakKiB = std::max(f.peakKiB, run.peakKiB);
         }
     }
     f.seconds = Median(times);

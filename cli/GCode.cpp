@@ -198,14 +198,6 @@ std::vector<std::string> ReadingNotes(const CExcellonReading& reading)
     return notes;
 }
 
-int HoleCount(const CDrillData& job)
-{
-    int holes = 0;
-    for (int t = 0; t < job.GetSize(); ++t)
-        holes += job.GetTool(t)->GetSize();
-    return holes;
-}
-
 std::string Count(int n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -214,8 +206,8 @@ std::string Count(int n, const char* one, const char* many)
 std::string Summary(const CExcellonReading& reading, const CDrillData& fileJob, const CDrillData& job)
 {
     std::string text = "program: " + Count(job.GetSize(), "tool", "tools") + ", " +
-                       Count(HoleCount(job), "hole", "holes") + "\n";
-    const int notDrilled = HoleCount(fileJob) - HoleCount(job);
+                       Count(int(CountHoles(job)), "hole", "holes") + "\n";
+    const int notDrilled = int(CountHoles(fileJob) - CountHoles(job));
     text += "left out: " + Count(int(reading.m_slots.size()), "slot", "slots") + ", " +
             Count(reading.CountRoutesCut(), "route", "routes") + ", " +
             Count(notDrilled, "hole of tools not drilled", "holes of tools not drilled") + "\n";

@@ -142,22 +142,23 @@ public:
                 std::vector<int> neighbours, int k, const std::vector<char>& dirty, uint64_t seed,
                 const std::vector<double>* levels = nullptr)
         : m_n(n), m_nStart(n), m_nEnd(n + 1), m_nNodes(n + 2), m_bFreeEnd(exit == nullptr),
-          m_bLevels(levels != nullptr), m_nK(k), m_neighbours(std::move(neighbours)), m_nRandom(seed)
+          m_nK(k), m_neighbours(std::move(neighbours)), m_nRandom(seed)
     {
         m_xy.resize(size_t(n) + 2);
         double scale = std::fmax(std::fabs(start.x), std::fabs(start.y));
         for (int i = 0; i < n; ++i) {
-            m_xy[size_t(i)] = XY{points[i].x, points[i].y, 0.0};
+            m_xy[size_t(i)] = XY{points[i].x, points[i].y};
             scale = std::fmax(scale, std::fmax(std::fabs(points[i].x), std::fabs(points[i].y)));
         }
-        m_xy[size_t(m_nStart)] = XY{start.x, start.y, 0.0};
+        m_xy[size_t(m_nStart)] = XY{start.x, start.y};
         if (exit) {
-            m_xy[size_t(m_nEnd)] = XY{exit->x, exit->y, 0.0};
+            m_xy[size_t(m_nEnd)] = XY{exit->x, exit->y};
             scale = std::fmax(scale, std::fmax(std::fabs(exit->x), std::fabs(exit->y)));
         }
-        for (size_t i = 0; levels && i < m_xy.size(); ++i) {
-            m_xy[i].level = (*levels)[i];
-            scale = std::fmax(scale, m_xy[i].level);
+        if (levels) {
+            m_levels = *levels;
+            for (const double level : m_levels)
+                scale = std::fmax(scale, level);
         }
         // A gain sums six distances of at most 2 * scale each; its rounding
         // error stays far below this, so a kept move really shortens the path.
@@ -228,7 +229,7 @@ private:
         const double dx = std::fabs(p.x - q.x);
         const double dy = std::fabs(p.y - q.y);
         const double d = dx >= dy ? dx : dy;
-        return m_bLevels ? d + std::fabs(p.level - q.level) : d;
+        return m_levels.empty() ? d : d + std::fabs(m_levels[size_t(a)] - m_levels[size_t(b)]);
     }
 
     int Succ(int v) const
@@ -589,13 +590,13 @@ private:
     int m_nEnd;    // node E
     int m_nNodes;  // points, S and E
     bool m_bFreeEnd; // E is at distance 0 from every node
-    bool m_bLevels;  // edges also cost their ends' difference of level
     int m_nK;      // neighbours per node in m_neighbours
     double m_dEpsilon = 0.0;
     struct XY {
-        double x, y, level;
+        double x, y;
     };
     std::vector<XY> m_xy;           // of the points, S and a fixed E
+    std::vector<double> m_levels;   // per node, or empty: see the constructor
     std::vector<int> m_neighbours;  // m_nK per node, nearest first, -1 padded
     std::vector<int> m_tour, m_pos; // node at each position, position of each node
     std::vector<int> m_queue;       // nodes to look at, each at most once: a ring from m_nQueueFront

@@ -125,11 +125,12 @@ bool SameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
+} // namespace
+
 bool SamePoint(const CDrillPoint& a, const CDrillPoint& b)
 {
     return SameBits(a.x, b.x) && SameBits(a.y, b.y);
 }
-} // namespace
 
 bool SameJob(const CDrillData& a, const CDrillData& b)
 {

@@ -58,6 +58,9 @@ void CheckReaderGuarantees(const CDrillData& job);
 // Makes `target` (an empty job) hold copies of the source's tools and box.
 void CopyJob(const CDrillData& source, CDrillData& target);
 
+// The same coordinates, bit for bit.
+bool SamePoint(const CDrillPoint& a, const CDrillPoint& b);
+
 // True when every tool of `b` holds the same points as the same tool of `a`,
 // in any order, with the same number and diameter.
 bool SamePointSets(const CDrillData& a, const CDrillData& b);

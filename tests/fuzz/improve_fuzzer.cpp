@@ -2,7 +2,6 @@
 // reorder each tool's points (its permutations saying how), keep tools, box
 // and selection, never lengthen the job's travel, and give the same order on
 // one thread as on several.
-#include <cstring>
 #include <vector>
 
 #include "model/Improve.h"
@@ -37,9 +36,7 @@ bool FollowsOrders(const CDrillData& before, const CDrillData& after, const std:
             const int k = orders[size_t(t)][size_t(i)];
             if (k < 0 || k >= from.GetSize())
                 return false;
-            const CDrillPoint& a = from.m_pData[k];
-            const CDrillPoint& b = to.m_pData[i];
-            if (std::memcmp(&a.x, &b.x, sizeof a.x) != 0 || std::memcmp(&a.y, &b.y, sizeof a.y) != 0)
+            if (!SamePoint(from.m_pData[k], to.m_pData[i]))
                 return false;
         }
     }

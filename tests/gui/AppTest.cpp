@@ -92,11 +92,7 @@ INSTANTIATE_TEST_SUITE_P(App, ApplicationRun, testing::ValuesIn(kRunCases), Case
 TEST(ApplicationRunWithFile, LoadsTheFileNamedOnTheCommandLine)
 {
     QTemporaryDir dir;
-    const QString strPath = dir.filePath(QStringLiteral("two.drl"));
-    QFile file(strPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kTwoTools);
-    file.close();
+    const QString strPath = WriteTextFile(dir.filePath(QStringLiteral("two.drl")), kTwoTools);
 
     CModalAnswerer answerer;
     QString strShown;

@@ -82,12 +82,8 @@ TEST_F(MainLayout, DesignedSizeWithTheDesignFont)
 TEST_F(MainLayout, PreviewIsTheSizeTheCommandLineRendersByDefault)
 {
     QTemporaryDir dir;
-    const QString strDrill = dir.filePath("two.drl");
+    const QString strDrill = WriteTextFile(dir.filePath("two.drl"), kTwoTools);
     const QString strPng = dir.filePath("two.png");
-    QFile file(strDrill);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kTwoTools);
-    file.close();
     QProcess cli;
     cli.start(QStringLiteral(CLI_PATH), {"render", strDrill, "-o", strPng});
     ASSERT_TRUE(cli.waitForFinished(30000));

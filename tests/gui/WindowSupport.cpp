@@ -52,13 +52,17 @@ CWindowTest::~CWindowTest()
     EXPECT_EQ(m_answerer.Pending(), 0);
 }
 
-QString CWindowTest::WriteFile(const QString& strName, const char* szText)
+QString WriteTextFile(const QString& path, const char* szText)
 {
-    const QString path = m_dir.filePath(strName);
     QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(szText);
     return path;
+}
+
+QString CWindowTest::WriteFile(const QString& strName, const char* szText)
+{
+    return WriteTextFile(m_dir.filePath(strName), szText);
 }
 
 void CWindowTest::Browse(const std::optional<QString>& path)

@@ -24,6 +24,9 @@ extern const char kFourTools[];
 // Two tools.
 extern const char kTwoTools[];
 
+// Writes the text to a new file at `path` and returns the path.
+QString WriteTextFile(const QString& path, const char* szText);
+
 // How many pixels of the preview's picture have the colour.
 int CountPixels(const CPreviewCtrl& preview, COLORREF colour);
 
