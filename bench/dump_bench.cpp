@@ -19,7 +19,8 @@
 
 #include "bench/BenchSupport.h"
 #include "model/DrillReader.h"
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "model/DrillReader.h"
-#include "model/Improve.h"
+#include "path/Improve.h"
 #include "model/Travel.h"
-#include "model/KdTree.h"
+#include "path/KdTree.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // tool and compares with `wc -l` on the same files; then files of one long
 // line (junk between X and Y, and a number with that many leading zeros),
 // whose memory must not grow with the line. The 1M and 10M files are read
-// by the file's own reading too (model/ExcellonReader.h), which may take at
+// by the file's own reading too (excellon/ExcellonReader.h), which may take at
 // most 1.5 times the window's reading.
 //
 //   load_bench [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N,...] [--long-line MB]
@@ -21,7 +21,7 @@
 
 #include "bench/BenchSupport.h"
 #include "model/DrillReader.h"
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonReader.h"
 
 namespace {
 

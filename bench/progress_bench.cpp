@@ -35,8 +35,8 @@
 #include "bench/BenchSupport.h"
 #include "cli/Progress.h"
 #include "model/DrillReader.h"
-#include "model/ExcellonReader.h"
-#include "model/Improve.h"
+#include "excellon/ExcellonReader.h"
+#include "path/Improve.h"
 #include "platform/FileBytes.h"
 
 namespace {

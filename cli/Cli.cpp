@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "cli/Progress.h"
+#include "excellon/ExcellonJob.h"
 #include "model/DrillReader.h"
-#include "model/Improve.h"
+#include "path/Improve.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
 #include "platform/FileIdentity.h"

@@ -8,8 +8,8 @@
 #include <CLI/CLI.hpp>
 
 #include "model/DrillData.h"
-#include "model/ExcellonReader.h"
-#include "model/WriteBack.h"
+#include "excellon/ExcellonReader.h"
+#include "excellon/WriteBack.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };

@@ -2,6 +2,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
+#include "excellon/ReadingText.h"
 #include "model/JobText.h"
 
 namespace {

@@ -5,8 +5,9 @@
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
-#include "model/GCodeWriter.h"
-#include "model/MachineJob.h"
+#include "excellon/ExcellonJob.h"
+#include "machine/GCodeWriter.h"
+#include "machine/MachineJob.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
 

@@ -5,9 +5,10 @@
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
-#include "model/JobText.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ReadingText.h"
 #include "model/Travel.h"
-#include "model/WriteBack.h"
+#include "excellon/WriteBack.h"
 #include "platform/Numbers.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <memory>
 
 #include "cli/Cli.h"
-#include "model/ExcellonReader.h"
-#include "model/WriteBack.h"
+#include "excellon/ExcellonReader.h"
+#include "excellon/WriteBack.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/Improve.h"
+#include "path/Improve.h"
 
 enum class EProgressShow {
     None,  // nothing

@@ -2,10 +2,14 @@
 # a header of a folder above it. Run as
 #   cmake -DSOURCE_DIR=<repository> -P CheckLayers.cmake
 # Each rule: a folder, then the folders its files must not include from.
+# The core's folders from the bottom up: model/, path/, excellon/, machine/.
 set(rules
-  "model|app/ cli/ platform/qt/ res/ ui/"
-  "platform|app/ cli/ model/ res/ ui/"
-  "res|app/ cli/ model/ ui/"
+  "platform|app/ cli/ excellon/ machine/ model/ path/ res/ ui/"
+  "model|app/ cli/ excellon/ machine/ path/ platform/qt/ res/ ui/"
+  "path|app/ cli/ excellon/ machine/ platform/qt/ res/ ui/"
+  "excellon|app/ cli/ machine/ platform/qt/ res/ ui/"
+  "machine|app/ cli/ platform/qt/ res/ ui/"
+  "res|app/ cli/ excellon/ machine/ model/ path/ ui/"
   "ui|app/ cli/")
 
 set(violations "")

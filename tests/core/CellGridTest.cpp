@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/CellGrid.h"
+#include "path/CellGrid.h"
 #include "tests/support/TestCases.h"
 
 namespace {

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
 #include "tests/support/GerbvDrill.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
 
 namespace {
 

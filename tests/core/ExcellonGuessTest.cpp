@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "model/ExcellonReader.h"
-#include "model/WriteBack.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
+#include "excellon/WriteBack.h"
 #include "tests/support/TestCases.h"
 
 namespace {

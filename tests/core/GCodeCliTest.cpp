@@ -10,7 +10,8 @@
 
 #include "Rs274Judge.h"
 #include "TestSupport.h"
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
 #include "tests/support/PlainOptimizer.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Rs274Judge.h"
-#include "model/GCodeWriter.h"
+#include "machine/GCodeWriter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "model/GCodeWriter.h"
+#include "machine/GCodeWriter.h"
 
 namespace {
 

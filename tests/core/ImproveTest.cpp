@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "model/Improve.h"
+#include "path/Improve.h"
 #include "model/Travel.h"
 #include "tests/support/TestCases.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "model/KdTree.h"
+#include "path/KdTree.h"
 #include "tests/support/TestCases.h"
 
 namespace {

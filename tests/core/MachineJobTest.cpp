@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "model/MachineJob.h"
+#include "machine/MachineJob.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 
 #include "OutTargets.h"
 #include "TestSupport.h"
-#include "model/ExcellonReader.h"
-#include "model/Improve.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
+#include "path/Improve.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
 #include "tests/support/TestCases.h"

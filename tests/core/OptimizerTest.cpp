@@ -16,7 +16,7 @@
 #include "TestSupport.h"
 #include "model/DrillData.h"
 #include "model/DrillReader.h"
-#include "model/Optimizer.h"
+#include "path/Optimizer.h"
 #include "tests/support/PlainOptimizer.h"
 #include "tests/support/TestCases.h"
 

@@ -9,9 +9,9 @@
 
 #include "TestSupport.h"
 #include "model/DrillReader.h"
-#include "model/ExcellonReader.h"
-#include "model/Optimizer.h"
-#include "model/WriteBack.h"
+#include "excellon/ExcellonReader.h"
+#include "path/Optimizer.h"
+#include "excellon/WriteBack.h"
 #include "platform/FileBytes.h"
 #include "tests/support/DrillWriter.h"
 

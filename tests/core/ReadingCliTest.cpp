@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "model/ExcellonReader.h"
-#include "model/JobText.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
+#include "excellon/ReadingText.h"
 
 namespace {
 

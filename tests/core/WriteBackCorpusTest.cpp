@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
 #include "platform/Numbers.h"
 #include "tests/support/GerbvDrill.h"
 #include "tests/support/TextPositions.h"

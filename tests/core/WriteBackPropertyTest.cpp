@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "model/ExcellonReader.h"
-#include "model/WriteBack.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
+#include "excellon/WriteBack.h"
 #include "tests/support/TextPositions.h"
 
 namespace {

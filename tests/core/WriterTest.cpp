@@ -15,7 +15,7 @@
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "tests/support/DrillWriter.h"
-#include "model/Improve.h"
+#include "path/Improve.h"
 #include "platform/Numbers.h"
 #include "tests/support/TestCases.h"
 

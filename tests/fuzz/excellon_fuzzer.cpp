@@ -8,7 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

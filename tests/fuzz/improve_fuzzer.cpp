@@ -4,7 +4,7 @@
 // one thread as on several.
 #include <vector>
 
-#include "model/Improve.h"
+#include "path/Improve.h"
 #include "model/Travel.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -9,8 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/ExcellonReader.h"
-#include "model/WriteBack.h"
+#include "excellon/ExcellonJob.h"
+#include "excellon/ExcellonReader.h"
+#include "excellon/WriteBack.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // A writer of test inputs: a job as a drill file in one fixed dialect that
 // the window's reader (model/DrillReader.h) reads back to exactly the same
 // job. The program writes no such file: `optimize` writes the input itself
-// with its holes moved (model/WriteBack.h).
+// with its holes moved (excellon/WriteBack.h).
 #pragma once
 
 #include <string>

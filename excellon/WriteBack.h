@@ -40,8 +40,8 @@
 #include <vector>
 
 #include "model/DrillData.h"
-#include "model/ExcellonReader.h"
-#include "model/Improve.h"
+#include "excellon/ExcellonReader.h"
+#include "path/Improve.h"
 
 enum class EGeometry : uint8_t {
     File,   // the reading's positions: real millimetres

@@ -1,8 +1,7 @@
-// What the command line makes of a reading: its description, the job model
-// and the travel through the file as written.
+#include "excellon/ExcellonJob.h"
+
 #include <algorithm>
 
-#include "model/ExcellonReader.h"
 #include "platform/Numbers.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "model/MachineJob.h"
+#include "machine/MachineJob.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "model/GCodeWriter.h"
+#include "machine/GCodeWriter.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
 

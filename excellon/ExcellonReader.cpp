@@ -1,4 +1,4 @@
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <new>
 #include <unordered_map>
 
-#include "model/ExcellonGuess.h"
-#include "model/ExcellonNumber.h"
+#include "excellon/ExcellonGuess.h"
+#include "excellon/ExcellonNumber.h"
 #include "platform/Numbers.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model/KdTree.h"
+#include "path/KdTree.h"
 
 #include <algorithm>
 #include <cmath>

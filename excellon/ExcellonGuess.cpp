@@ -1,10 +1,10 @@
-#include "model/ExcellonGuess.h"
+#include "excellon/ExcellonGuess.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/ExcellonNumber.h"
-#include "model/KdTree.h"
+#include "excellon/ExcellonNumber.h"
+#include "path/KdTree.h"
 #include "platform/Numbers.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "model/WriteBack.h"
+#include "excellon/WriteBack.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "model/DrillReader.h"
-#include "model/Optimizer.h"
+#include "path/Optimizer.h"
 #include "platform/Numbers.h"
 
 namespace {

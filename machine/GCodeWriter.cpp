@@ -1,4 +1,4 @@
-#include "model/GCodeWriter.h"
+#include "machine/GCodeWriter.h"
 
 #include <charconv>
 #include <cmath>

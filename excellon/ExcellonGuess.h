@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonReader.h"
 
 struct CNumber;
 

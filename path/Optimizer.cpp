@@ -1,7 +1,7 @@
 // The greedy nearest-neighbour drilling order. Its result is defined by the
 // plain pass below, to the last tie; large tools get the same order from a
 // spatial index in about n log n instead of n(n+1)/2 distances.
-#include "model/Optimizer.h"
+#include "path/Optimizer.h"
 
 #include <atomic>
 #include <new>
@@ -9,9 +9,9 @@
 #include <optional>
 #include <utility>
 
-#include "model/CellGrid.h"
+#include "path/CellGrid.h"
 #include "model/DrillData.h"
-#include "model/KdTree.h"
+#include "path/KdTree.h"
 #include "model/Travel.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model/CellGrid.h"
+#include "path/CellGrid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "model/ExcellonNumber.h"
+#include "excellon/ExcellonNumber.h"
 
 #include <cmath>
 

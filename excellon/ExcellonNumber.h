@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/ExcellonReader.h"
+#include "excellon/ExcellonReader.h"
 
 const double kMmPerInch = 25.4;
 // Significant digits a number may have: its mantissa stays exact in 64 bits.
