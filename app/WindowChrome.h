@@ -14,8 +14,8 @@ constexpr unsigned SC_MOVE = 0xF010;
 constexpr unsigned SC_CLOSE = 0xF060;
 
 enum class SysCommandRoute {
-  AboutBox,  // open the About box
-  Default,   // let the window's own handling carry the command out
+    AboutBox, // open the About box
+    Default,  // let the window's own handling carry the command out
 };
 
 // Where a system command goes. The low four bits of a system command are the

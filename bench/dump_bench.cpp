@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "model/DrillReader.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
+#include "model/DrillReader.h"
 
 namespace {
 
@@ -74,20 +74,22 @@ int main(int argc, char** argv)
                 p = *end == ',' ? end + 1 : end;
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N]\n"
-                                 "       %s --load FILE [--as-window]\n", argv[0], argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N]\n"
+                         "       %s --load FILE [--as-window]\n",
+                         argv[0], argv[0]);
             return 2;
         }
     }
     mkdir(dir.c_str(), 0777);
     std::printf("runs %d; times are medians in seconds, peaks in MiB\n", runs);
-    std::printf("%-24s %-12s %8s %8s %8s %8s %9s %10s\n", "file", "reading", "load s", "dump s", "ratio",
-                "load MiB", "dump MiB", "extra MiB");
+    std::printf("%-24s %-12s %8s %8s %8s %8s %9s %10s\n", "file", "reading", "load s", "dump s", "ratio", "load MiB",
+                "dump MiB", "extra MiB");
     bool allMet = true;
     for (const long holes : sizes) {
         const std::string path = dir + "/panel-" + std::to_string(holes) + ".drl";
-        if (!Exists(path) && !RunChild({"python3", gendrill, "--holes", std::to_string(holes), "--tools", "1",
-                                        "--seed", "1", "--layout", "panel", "--out", path},
+        if (!Exists(path) && !RunChild({"python3", gendrill, "--holes", std::to_string(holes), "--tools", "1", "--seed",
+                                        "1", "--layout", "panel", "--out", path},
                                        false)
                                   .ok) {
             std::fprintf(stderr, "cannot generate %s\n", path.c_str());

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "model/DrillReader.h"
-#include "path/Improve.h"
 #include "model/Travel.h"
+#include "path/Improve.h"
 #include "path/KdTree.h"
 
 namespace {
@@ -49,9 +49,8 @@ std::vector<Edge> ManhattanCandidates(std::vector<Point64> ps)
     std::iota(id.begin(), id.end(), 0);
     std::vector<Edge> edges;
     for (int k = 0; k < 4; ++k) {
-        std::sort(id.begin(), id.end(), [&](int i, int j) {
-            return ps[size_t(i)].x - ps[size_t(j)].x < ps[size_t(j)].y - ps[size_t(i)].y;
-        });
+        std::sort(id.begin(), id.end(),
+                  [&](int i, int j) { return ps[size_t(i)].x - ps[size_t(j)].x < ps[size_t(j)].y - ps[size_t(i)].y; });
         std::map<int64_t, int> sweep;
         for (const int i : id) {
             for (auto it = sweep.lower_bound(-ps[size_t(i)].y); it != sweep.end(); sweep.erase(it++)) {
@@ -389,8 +388,8 @@ void PrintToolExcess(const CDrillData& job, const std::vector<double>& bounds)
         const double move = at.Distance(tool.GetAt(0));
         CDrillPoint from = tool.GetAt(0);
         const double path = ToolTravel(tool, from) + (first ? move : 0.0);
-        std::printf("  tool %d: %d holes, move in %.3f mm, path %.3f mm, bound %.3f mm, %+.2f %%\n", t,
-                    tool.GetSize(), move, path, bounds[size_t(t)], 100.0 * (path / bounds[size_t(t)] - 1.0));
+        std::printf("  tool %d: %d holes, move in %.3f mm, path %.3f mm, bound %.3f mm, %+.2f %%\n", t, tool.GetSize(),
+                    move, path, bounds[size_t(t)], 100.0 * (path / bounds[size_t(t)] - 1.0));
         at = from;
         first = false;
     }
@@ -444,9 +443,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::printf("times: median of %d runs, seconds; threads: %d (0: one per core)\n", runs, threads);
-    std::printf("%-20s %8s %12s %8s %12s %9s %7s %12s %10s %12s %7s %8s\n", "file", "holes", "greedy mm",
-                "greedy s", "improved mm", "improve s", "ratio", "tree mm", "impr/tree", "HK mm", "HK s",
-                "impr/HK");
+    std::printf("%-20s %8s %12s %8s %12s %9s %7s %12s %10s %12s %7s %8s\n", "file", "holes", "greedy mm", "greedy s",
+                "improved mm", "improve s", "ratio", "tree mm", "impr/tree", "HK mm", "HK s", "impr/HK");
     for (const char* file : files) {
         CDrillData greedyJob;
         if (ReadDrillFile(greedyJob, file) != ReadResult::Read) {
@@ -486,10 +484,10 @@ int main(int argc, char** argv)
         double heldKarp = 0.0;
         for (const double b : bounds)
             heldKarp += b;
-        std::printf("%-20s %8d %12.3f %8.3f %12.3f %9.3f %7.4f %12.3f %10.4f %12.3f %7.1f %8.4f%s\n",
-                    BaseName(file), CountHoles(greedyJob), greedy, Median(greedySeconds), improved,
-                    Median(improveSeconds), improved / greedy, tree, improved / tree, heldKarp, heldKarpSeconds,
-                    improved / heldKarp, reproducible ? "" : "  (runs differ!)");
+        std::printf("%-20s %8d %12.3f %8.3f %12.3f %9.3f %7.4f %12.3f %10.4f %12.3f %7.1f %8.4f%s\n", BaseName(file),
+                    CountHoles(greedyJob), greedy, Median(greedySeconds), improved, Median(improveSeconds),
+                    improved / greedy, tree, improved / tree, heldKarp, heldKarpSeconds, improved / heldKarp,
+                    reproducible ? "" : "  (runs differ!)");
         if (perTool)
             PrintToolExcess(job, bounds);
         std::fflush(stdout);

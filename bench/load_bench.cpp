@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "model/DrillReader.h"
 #include "excellon/ExcellonReader.h"
+#include "model/DrillReader.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ struct Figures {
     long long bytes;
     double load, wc;
     long peakKiB;
-    double fileLoad;   // the file's reading
+    double fileLoad; // the file's reading
     long filePeakKiB;
 };
 
@@ -102,7 +102,12 @@ bool WriteLongLine(const std::string& path, const char* before, char filler, lon
 // line's length (the reader holds a buffer and a few short numbers).
 bool LongLines(const std::string& dir, long megabytes, int runs)
 {
-    struct Case { const char* name; const char* before; char filler; const char* after; };
+    struct Case {
+        const char* name;
+        const char* before;
+        char filler;
+        const char* after;
+    };
     const Case cases[] = {{"junk", "X1", 'Z', "Y2"}, {"zeros", "X", '0', "1Y2"}};
     std::printf("%10s %8s %9s %10s %8s\n", "line", "MB", "load s", "peak MiB", "limit");
     bool ok = true;
@@ -129,8 +134,8 @@ bool LongLines(const std::string& dir, long megabytes, int runs)
             peakKiB = std::max(peakKiB, kib);
         }
         const bool small = peakKiB / 1024.0 <= 16.0;
-        std::printf("%10s %8.1f %9.4f %10.1f %8.1f %s\n", c.name, FileSize(path) / 1e6, Median(loads),
-                    peakKiB / 1024.0, 16.0, small ? "met" : "MISSED");
+        std::printf("%10s %8.1f %9.4f %10.1f %8.1f %s\n", c.name, FileSize(path) / 1e6, Median(loads), peakKiB / 1024.0,
+                    16.0, small ? "met" : "MISSED");
         ok = ok && small;
     }
     return ok;
@@ -168,8 +173,10 @@ int main(int argc, char** argv)
                 p = *end ? end + 1 : end;
             }
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N] [--long-line MB]\n"
-                                 "       %s --load FILE | --load-file FILE\n", argv[0], argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--dir DIR] [--gendrill PATH] [--holes N,N] [--long-line MB]\n"
+                         "       %s --load FILE | --load-file FILE\n",
+                         argv[0], argv[0]);
             return 2;
         }
     }
@@ -180,7 +187,9 @@ int main(int argc, char** argv)
         if (!Exists(path)) {
             std::fprintf(stderr, "generating %s\n", path.c_str());
             if (!RunChild({"python3", gendrill, "--holes", std::to_string(holes), "--tools", "1", "--seed", "1",
-                           "--layout", "panel", "--out", path}, false).ok) {
+                           "--layout", "panel", "--out", path},
+                          false)
+                     .ok) {
                 std::fprintf(stderr, "gendrill.py failed\n");
                 return 1;
             }
@@ -206,19 +215,19 @@ int main(int argc, char** argv)
         all.push_back(f);
     }
 
-    std::printf("%10s %8s %9s %12s %9s %9s %9s %10s %8s\n", "holes", "MB", "load s", "holes/s", "load MB/s",
-                "wc -l s", "wc MB/s", "peak MiB", "limit");
+    std::printf("%10s %8s %9s %12s %9s %9s %9s %10s %8s\n", "holes", "MB", "load s", "holes/s", "load MB/s", "wc -l s",
+                "wc MB/s", "peak MiB", "limit");
     bool ok = true;
     for (const Figures& f : all) {
         const double mb = f.bytes / 1e6;
         const double limitMiB = (1.3 * 16 * f.holes + 40e6) / (1024.0 * 1024.0);
         const double peakMiB = f.peakKiB / 1024.0;
-        std::printf("%10ld %8.1f %9.4f %12.0f %9.1f %9.4f %9.1f %10.1f %8.1f\n", f.holes, mb, f.load,
-                    f.holes / f.load, mb / f.load, f.wc, mb / f.wc, peakMiB, limitMiB);
+        std::printf("%10ld %8.1f %9.4f %12.0f %9.1f %9.4f %9.1f %10.1f %8.1f\n", f.holes, mb, f.load, f.holes / f.load,
+                    mb / f.load, f.wc, mb / f.wc, peakMiB, limitMiB);
         const bool fast = mb / f.load >= (mb / f.wc) / 5;
         const bool small = peakMiB <= limitMiB;
-        std::printf("%10s load throughput / wc's = 1/%.2f (goal <= 1/5): %s; peak memory: %s\n", "",
-                    f.load / f.wc, fast ? "met" : "MISSED", small ? "met" : "MISSED");
+        std::printf("%10s load throughput / wc's = 1/%.2f (goal <= 1/5): %s; peak memory: %s\n", "", f.load / f.wc,
+                    fast ? "met" : "MISSED", small ? "met" : "MISSED");
         ok = ok && fast && small;
     }
     std::printf("\nthe file's own reading of the same files (median of the same runs):\n");
@@ -226,15 +235,15 @@ int main(int argc, char** argv)
     for (const Figures& f : all) {
         const double ratio = f.fileLoad / f.load;
         const bool near = ratio <= 1.5;
-        std::printf("%10ld %9.4f %9.4f %9.2f %10.1f  (goal ratio <= 1.5): %s\n", f.holes, f.load, f.fileLoad,
-                    ratio, f.filePeakKiB / 1024.0, near ? "met" : "MISSED");
+        std::printf("%10ld %9.4f %9.4f %9.2f %10.1f  (goal ratio <= 1.5): %s\n", f.holes, f.load, f.fileLoad, ratio,
+                    f.filePeakKiB / 1024.0, near ? "met" : "MISSED");
         ok = ok && near;
     }
     if (all.size() >= 2) {
         const double ratio = all.back().load / all.front().load;
         const bool linear = ratio <= 11.0 * double(all.back().holes) / (10.0 * all.front().holes);
-        std::printf("load(%ld) / load(%ld) = %.2f (goal <= 11): %s\n", all.back().holes, all.front().holes,
-                    ratio, linear ? "met" : "MISSED");
+        std::printf("load(%ld) / load(%ld) = %.2f (goal <= 11): %s\n", all.back().holes, all.front().holes, ratio,
+                    linear ? "met" : "MISSED");
         ok = ok && linear;
     }
     if (longLineMB > 0)

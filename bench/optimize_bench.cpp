@@ -91,8 +91,8 @@ bool Measure(const std::string& path, bool withPlain, int runs)
         CopyJob(original, plain);
         const double plainSeconds = Seconds([&] { PlainOptimizeOrder(plain); }); // once: it is slow
         same = SameOrder(plain, fast);
-        std::printf("  plain %9.3f s  plain/production %8.0f  order %s", plainSeconds,
-                    plainSeconds / optimiseMedian, same ? "identical" : "DIFFERS");
+        std::printf("  plain %9.3f s  plain/production %8.0f  order %s", plainSeconds, plainSeconds / optimiseMedian,
+                    same ? "identical" : "DIFFERS");
     }
     std::printf("\n");
     std::fflush(stdout);

@@ -34,8 +34,8 @@
 
 #include "bench/BenchSupport.h"
 #include "cli/Progress.h"
-#include "model/DrillReader.h"
 #include "excellon/ExcellonReader.h"
+#include "model/DrillReader.h"
 #include "path/Improve.h"
 #include "platform/FileBytes.h"
 

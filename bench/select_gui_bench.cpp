@@ -46,8 +46,8 @@ int main(int argc, char** argv)
 
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        const std::string command = "mkdir -p '" + dir + "' && python3 '" + gendrill + "' --holes " + holes
-            + " --tools 2 --seed 1 --layout panel --out '" + path + "'";
+        const std::string command = "mkdir -p '" + dir + "' && python3 '" + gendrill + "' --holes " + holes +
+                                    " --tools 2 --seed 1 --layout panel --out '" + path + "'";
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "cannot generate %s\n", path.c_str());
             return 2;

@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "model/DrillReader.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
+#include "model/DrillReader.h"
 
 namespace {
 
@@ -145,8 +145,8 @@ bool Measure(const Input& input, const std::string& path, const std::string& pro
                 return false;
             const long expectedTools = input.alternate ? input.tools / 2 : input.tools;
             if (tools != expectedTools || holes != input.Holes()) {
-                std::fprintf(stderr, "%s: %ld tools, %ld holes; expected %ld and %ld\n", path.c_str(), tools,
-                             holes, expectedTools, input.Holes());
+                std::fprintf(stderr, "%s: %ld tools, %ld holes; expected %ld and %ld\n", path.c_str(), tools, holes,
+                             expectedTools, input.Holes());
                 return false;
             }
             times.push_back(seconds);
@@ -186,8 +186,10 @@ int main(int argc, char** argv)
         else if (a == "--scale" && hasValue)
             scale = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--dir DIR] [--cli PATH] [--scale F]\n"
-                                 "       %s --load FILE\n", argv[0], argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--dir DIR] [--cli PATH] [--scale F]\n"
+                         "       %s --load FILE\n",
+                         argv[0], argv[0]);
             return 2;
         }
     }
@@ -231,8 +233,8 @@ int main(int argc, char** argv)
         const double limitMiB = (10.0 * double(f.bytes) + 64e6) / (1024.0 * 1024.0);
         const double peakMiB = f.peakKiB / 1024.0;
         const bool small = peakMiB <= limitMiB;
-        std::printf("%-18s %-12s %8.1f %9.3f %10.1f %10.1f %7s%s\n", f.name.c_str(), f.process.c_str(),
-                    f.bytes / 1e6, f.seconds, peakMiB, limitMiB, small ? "met" : "MISSED",
+        std::printf("%-18s %-12s %8.1f %9.3f %10.1f %10.1f %7s%s\n", f.name.c_str(), f.process.c_str(), f.bytes / 1e6,
+                    f.seconds, peakMiB, limitMiB, small ? "met" : "MISSED",
                     f.refused ? "  (refused: too many tools)" : "");
         ok = ok && small;
     }
@@ -245,8 +247,8 @@ int main(int argc, char** argv)
                 !f.refused) {
                 const double ratio = f.seconds / reference.seconds;
                 const bool isGoal = f.process != "cli info";
-                std::printf("%s / %s (%s) = %.2f%s\n", f.name.c_str(), reference.name.c_str(), f.process.c_str(),
-                            ratio, isGoal ? (ratio <= 3.0 ? " (goal <= 3): met" : " (goal <= 3): MISSED") : "");
+                std::printf("%s / %s (%s) = %.2f%s\n", f.name.c_str(), reference.name.c_str(), f.process.c_str(), ratio,
+                            isGoal ? (ratio <= 3.0 ? " (goal <= 3): met" : " (goal <= 3): MISSED") : "");
                 ok = ok && (!isGoal || ratio <= 3.0);
             }
     return ok ? 0 : 1;

@@ -235,8 +235,7 @@ const char* SearchUntilInterrupted(const std::function<bool(const CImproveContro
 
 const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
 {
-    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); },
-                                  seconds);
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); }, seconds);
 }
 
 const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds)
@@ -286,18 +285,17 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
     CLI::Option* units = command.add_option("--units", choice.m_strUnits, "the file's units, whatever it says")
                              ->check(CLI::IsMember({"mm", "inch"}).description(""))
                              ->type_name("mm|inch");
-    CLI::Option* zeros = command.add_option("--zeros", choice.m_strZeros,
-                                            "which zeros the numbers keep: LZ leading, TZ trailing")
-                             ->check(CLI::IsMember({"LZ", "TZ"}).description(""))
-                             ->type_name("LZ|TZ");
-    CLI::Option* format = command.add_option("--format", choice.m_strFormat,
-                                             "digits before and after the implied decimal point")
-                              ->check([](const std::string& text) {
-                                  int integer, decimal;
-                                  return ParseDigits(text, integer, decimal) ? std::string()
-                                                                             : std::string("expects I:D, e.g. 2:4");
-                              })
-                              ->type_name("I:D");
+    CLI::Option* zeros =
+        command.add_option("--zeros", choice.m_strZeros, "which zeros the numbers keep: LZ leading, TZ trailing")
+            ->check(CLI::IsMember({"LZ", "TZ"}).description(""))
+            ->type_name("LZ|TZ");
+    CLI::Option* format =
+        command.add_option("--format", choice.m_strFormat, "digits before and after the implied decimal point")
+            ->check([](const std::string& text) {
+                int integer, decimal;
+                return ParseDigits(text, integer, decimal) ? std::string() : std::string("expects I:D, e.g. 2:4");
+            })
+            ->type_name("I:D");
     if (asWindow)
         for (CLI::Option* option : {units, zeros, format})
             asWindow->excludes(option);
@@ -348,8 +346,7 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
     return false;
 }
 
-bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
-                CExcellonReading& reading)
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job, CExcellonReading& reading)
 {
     if (choice.m_bAsWindow)
         return LoadJob(path, job);

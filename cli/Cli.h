@@ -7,9 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "model/DrillData.h"
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
+#include "model/DrillData.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -79,9 +79,9 @@ void WarnIfNothingWasRead(const std::string& path, const CExcellonReading& readi
 // it wrongly.
 struct CReadingChoice {
     bool m_bAsWindow = false;
-    std::string m_strUnits;  // "mm", "inch" or "" for the file's
-    std::string m_strZeros;  // "LZ", "TZ" or ""
-    std::string m_strFormat; // "I:D" or ""
+    std::string m_strUnits;       // "mm", "inch" or "" for the file's
+    std::string m_strZeros;       // "LZ", "TZ" or ""
+    std::string m_strFormat;      // "I:D" or ""
     bool m_bWindowOffered = true; // --as-window is an option of the command
 };
 
@@ -102,8 +102,7 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
 // and routes left out), with its progress shown; the file's reading, when
 // used, stays in `reading`.
 // On failure reports it, naming the file (and, for a refusal, the line).
-bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job,
-                CExcellonReading& reading);
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job, CExcellonReading& reading);
 
 // Whether a command may write OUT, checked before any work (the write
 // itself checks again): never anything but a regular file, never the input

@@ -12,11 +12,11 @@
 namespace {
 
 const CliCommand kCommands[] = {
-    {"dump",     "print the tools, points, box and travel of a drill file",       DeclareDump},
-    {"info",     "per-tool holes and travel, and the travel saved by optimising", DeclareInfo},
-    {"render",   "draw the layout preview of a drill file as a PNG picture",      DeclareRender},
-    {"optimize", "write IN to OUT with its holes in a shorter drilling order",    DeclareOptimize},
-    {"gcode",    "write IN's holes, optimised, as a G-code program for a CNC",    DeclareGCode},
+    {"dump", "print the tools, points, box and travel of a drill file", DeclareDump},
+    {"info", "per-tool holes and travel, and the travel saved by optimising", DeclareInfo},
+    {"render", "draw the layout preview of a drill file as a PNG picture", DeclareRender},
+    {"optimize", "write IN to OUT with its holes in a shorter drilling order", DeclareOptimize},
+    {"gcode", "write IN's holes, optimised, as a G-code program for a CNC", DeclareGCode},
 };
 
 // CLI11's help layout, but a flag that takes an optional value reads as

@@ -31,16 +31,15 @@ const MachineSetting kSettings[] = {
      GCodeLimits::kDrillDepth},
     {"--retract-z", "MM", "mm", "height the drilling feed starts from and pecks rise to (R)",
      &CGCodeOptions::m_dRetractZ, GCodeLimits::kRetractZ},
-    {"--safe-z", "MM", "mm", "height of the moves from hole to hole", &CGCodeOptions::m_dSafeZ,
-     GCodeLimits::kSafeZ},
+    {"--safe-z", "MM", "mm", "height of the moves from hole to hole", &CGCodeOptions::m_dSafeZ, GCodeLimits::kSafeZ},
     {"--change-z", "MM", "mm", "height of the tool changes and of the end", &CGCodeOptions::m_dChangeZ,
      GCodeLimits::kChangeZ},
     {"--feed", "MM/MIN", "mm/min", "feed of the drilling moves", &CGCodeOptions::m_dFeed, GCodeLimits::kFeed},
     {"--spindle", "RPM", "rpm", "spindle speed", &CGCodeOptions::m_dSpindle, GCodeLimits::kSpindle},
     {"--dwell", "SECONDS", "s", "wait after the spindle starts (G4 P, which Mach3 must read as seconds)",
      &CGCodeOptions::m_dDwell, GCodeLimits::kDwell},
-    {"--peck", "MM", "mm", "drill in pecks of this depth (G83) instead of one plunge (G81)",
-     &CGCodeOptions::m_dPeck, GCodeLimits::kPeck},
+    {"--peck", "MM", "mm", "drill in pecks of this depth (G83) instead of one plunge (G81)", &CGCodeOptions::m_dPeck,
+     GCodeLimits::kPeck},
 };
 const size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
 
@@ -285,26 +284,30 @@ CommandRun DeclareGCode(CLI::App& command)
     for (size_t i = 0; i < kSettingCount; ++i)
         command.add_option(kSettings[i].name, c->vstrSettings[i], SettingHelp(kSettings[i], defaults))
             ->type_name(kSettings[i].valueName);
-    command.add_option("--toolchange", c->strToolChange,
-                       "changer: T<n> M6 (default); pause: spindle off and M0 with a message naming the tool "
-                       "and diameter, for machines without a changer (Grbl)")
+    command
+        .add_option("--toolchange", c->strToolChange,
+                    "changer: T<n> M6 (default); pause: spindle off and M0 with a message naming the tool "
+                    "and diameter, for machines without a changer (Grbl)")
         ->type_name("KIND")
         ->check(CLI::IsMember({"changer", "pause"}));
     command.add_flag("--no-canned-cycles", c->bNoCannedCycles,
                      "drill with plain G0/G1 moves, the same motion as G81/G83 (Grbl has no canned cycles)");
     command.add_flag("--inch", c->bInch, "write the program in inches (G20); the options stay in mm");
-    command.add_option("--mirror-x", c->strMirror,
-                       "drill from the back: mirror X about the line X = AXIS mm (X becomes 2*AXIS - X); "
-                       "--offset applies after it")
+    command
+        .add_option("--mirror-x", c->strMirror,
+                    "drill from the back: mirror X about the line X = AXIS mm (X becomes 2*AXIS - X); "
+                    "--offset applies after it")
         ->type_name("AXIS");
     command.add_option("--offset", c->strOffset, "move every hole by DX, DY mm (default 0,0)")->type_name("DX,DY");
-    command.add_option("--tools", c->strTools,
-                       "drill only these tools, comma-separated: T3 a tool, 0.8 a diameter in mm as 'info' "
-                       "prints it, 0.6-0.9 a range of diameters (default every tool)")
+    command
+        .add_option("--tools", c->strTools,
+                    "drill only these tools, comma-separated: T3 a tool, 0.8 a diameter in mm as 'info' "
+                    "prints it, 0.6-0.9 a range of diameters (default every tool)")
         ->type_name("LIST");
-    command.add_option("--one-bit", c->vstrOneBits,
-                       "drill the tools of LIST (default every tool drilled) with one bit of D mm, in one block; "
-                       "give it again for other bits")
+    command
+        .add_option("--one-bit", c->vstrOneBits,
+                    "drill the tools of LIST (default every tool drilled) with one bit of D mm, in one block; "
+                    "give it again for other bits")
         ->type_name("D[:LIST]")
         ->allow_extra_args(false);
     c->pImprove = DeclareImprove(command, c->strImprove);

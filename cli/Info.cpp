@@ -7,8 +7,8 @@
 #include "cli/Progress.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ReadingText.h"
-#include "model/Travel.h"
 #include "excellon/WriteBack.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -68,8 +68,8 @@ std::string FormatReadingTable(const CExcellonReading& reading, const std::vecto
     for (size_t t = 0; t < reading.m_tools.size(); ++t) {
         const CFileTool& tool = reading.m_tools[t];
         if (tool.m_nHoles || tool.m_nSlots || tool.m_nRoutes)
-            row("T" + FormatC("%02d", tool.m_nNumber), tool.m_dDiameter, tool.m_nHoles, tool.m_nSlots,
-                tool.m_nRoutes, travel[t]);
+            row("T" + FormatC("%02d", tool.m_nNumber), tool.m_dDiameter, tool.m_nHoles, tool.m_nSlots, tool.m_nRoutes,
+                travel[t]);
     }
     out += "total   " + std::string(10, ' ') + FormatC("%10d", int(reading.m_holes.size())) +
            FormatC("%10d", int(reading.m_slots.size())) + FormatC("%10d", reading.CountRoutesCut()) + "\n";
@@ -82,8 +82,7 @@ std::string FormatReadingTable(const CExcellonReading& reading, const std::vecto
 }
 
 // A table, with "formatting" shown: a file of a million tools has as many rows.
-template <class Format>
-std::string FormattedShown(Format&& format)
+template <class Format> std::string FormattedShown(Format&& format)
 {
     const CShownStep shown(CProgressStep::Plain("formatting"));
     return format();
@@ -121,7 +120,8 @@ std::string FileInfo(const CExcellonReading& reading, bool optimize)
     text += std::string("order: ") + (ordered ? "optimized" : "file") + "\n";
     if (!plan.Refused())
         OptimizeShown(plan);
-    text += FormattedShown([&] { return FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr)); });
+    text +=
+        FormattedShown([&] { return FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr)); });
     const double fileTravel = FileOrderTravel(reading);
     text += kTravelInFileOrder + FormatC("%16.3f", fileTravel) + " mm\n";
     if (plan.Refused())

@@ -46,9 +46,8 @@ bool ParseInt(const std::string& text, int& value)
 bool ParseSize(const std::string& text, int& width, int& height)
 {
     const size_t x = text.find('x');
-    return x != std::string::npos && ParseInt(text.substr(0, x), width) &&
-           ParseInt(text.substr(x + 1), height) && width >= 1 && height >= 1 &&
-           width <= kMaxSide && height <= kMaxSide;
+    return x != std::string::npos && ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) &&
+           width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide;
 }
 
 int RunRender(const RenderOptions& options)
@@ -79,8 +78,7 @@ int RunRender(const RenderOptions& options)
     CBitmap bitmap;
     CDC dc;
     if (!bitmap.Create(width, height) || !dc.CreateMemoryDC()) {
-        ReportError("cannot create a picture of " + std::to_string(width) + "x" +
-                    std::to_string(height) + " pixels");
+        ReportError("cannot create a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
         return kExitFailed;
     }
     {
@@ -111,15 +109,18 @@ CommandRun DeclareRender(CLI::App& command)
     auto options = std::make_shared<RenderOptions>();
     command.add_option("FILE", options->strFile, "the drill file")->required();
     command.add_option("-o", options->strOut, "the PNG picture to write")->required()->type_name("OUT.png");
-    options->pSize = command.add_option("--size", options->strSize,
-                       "picture size in pixels, each side 1 to " + std::to_string(kMaxSide) + " (default " +
-                           std::to_string(kDefaultWidth) + "x" + std::to_string(kDefaultHeight) +
-                           ", the window's preview)")
-        ->type_name("WxH");
-    options->pTool = command.add_option("--tool", options->strTool, "index of the selected tool (dotted path, yellow points)")
-        ->type_name("I");
-    options->pPoint = command.add_option("--point", options->strPoint, "index of the selected point of that tool (red)")
-        ->type_name("J");
+    options->pSize = command
+                         .add_option("--size", options->strSize,
+                                     "picture size in pixels, each side 1 to " + std::to_string(kMaxSide) +
+                                         " (default " + std::to_string(kDefaultWidth) + "x" +
+                                         std::to_string(kDefaultHeight) + ", the window's preview)")
+                         ->type_name("WxH");
+    options->pTool =
+        command.add_option("--tool", options->strTool, "index of the selected tool (dotted path, yellow points)")
+            ->type_name("I");
+    options->pPoint =
+        command.add_option("--point", options->strPoint, "index of the selected point of that tool (red)")
+            ->type_name("J");
     command.add_flag("--optimize", options->bOptimize, "draw the greedy drilling order");
     command.add_flag("--force", options->bForce, "replace OUT.png if it exists (never FILE itself)");
     DeclareReadingOptions(command, options->reading);

@@ -149,7 +149,7 @@ std::vector<uint32_t> ChooseHoles(const CExcellonReading& reading, const CFormat
     const CCellRanks ranks(holes.size(), evidence.m_ptHolesMin, evidence.m_ptHolesMax);
     // Four times the cells that holes spread evenly would fill.
     const size_t early = std::min(ranks.Cells(), 4 * kHolesCounted / kHolesPerCell);
-    std::vector<uint32_t> holesIn(ranks.Cells(), 0); // by rank
+    std::vector<uint32_t> holesIn(ranks.Cells(), 0);       // by rank
     std::vector<std::pair<uint16_t, uint32_t>> earlyHoles; // rank and hole, for ranks below `early`
     for (uint32_t h = 0; h < holes.size(); ++h) {
         const size_t rank = ranks.RankOf(holes[h]);
@@ -186,7 +186,8 @@ std::vector<double> NearestSteps(const CFormatEvidence& evidence, const CExcello
         const CFileHole& hole = reading.m_holes[h];
         CNumber x, y;
         if (ReadInteger(reading, hole.XText(), x) && ReadInteger(reading, hole.YText(), y))
-            holes.push_back({hole.m_nTool, FileValue(x, zeros, integer, decimal), FileValue(y, zeros, integer, decimal)});
+            holes.push_back(
+                {hole.m_nTool, FileValue(x, zeros, integer, decimal), FileValue(y, zeros, integer, decimal)});
     }
     std::sort(holes.begin(), holes.end());
     holes.erase(std::unique(holes.begin(), holes.end()), holes.end());
@@ -240,8 +241,7 @@ struct CMultiples {
 
     CMultiples(double low, double high, double unit)
         : m_dFirst(std::ceil(low / unit * (1 - 1e-12))), m_dLast(std::floor(high / unit * (1 + 1e-12)))
-    {
-    }
+    {}
     double Count() const { return std::max(0.0, m_dLast - m_dFirst + 1.0); }
     bool Holds(double multiple) const { return multiple >= m_dFirst && multiple <= m_dLast; }
 };
@@ -371,14 +371,14 @@ bool DecideZeros(const CFormatEvidence& evidence, const CWidths& widths, CGuesse
         const int64_t shortStart = Sum(evidence.m_nStartZero, widths.m_nLongest);
         const int64_t shortEnd = Sum(evidence.m_nEndZero, widths.m_nLongest);
         guesses.m_zeros = shortStart > shortEnd ? EZeros::Leading : EZeros::Trailing;
-        guesses.m_strZerosWhy = "of the shorter numbers " + Count(shortStart, "keep a leading 0") + " and " +
-                                Count(shortEnd, "end in 0");
+        guesses.m_strZerosWhy =
+            "of the shorter numbers " + Count(shortStart, "keep a leading 0") + " and " + Count(shortEnd, "end in 0");
     }
     return false;
 }
 
-void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& reading, const CWidths& widths,
-                  bool full, EUnits units, EZeros zeros, CGuesses& guesses)
+void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& reading, const CWidths& widths, bool full,
+                  EUnits units, EZeros zeros, CGuesses& guesses)
 {
     if (!evidence.m_bDigitsUnstated || !widths.m_nTexts)
         return;

@@ -34,7 +34,8 @@ std::string DescribeFormat(const CNumberFormat& format, bool integers, bool anyN
     if (!integers)
         return text + ", decimal numbers";
     const CFormatPart& zeros = format.m_zerosPart;
-    const bool inFull = zeros.m_decision == EDecision::Guessed && zeros.m_strWhy.rfind("numbers written in full", 0) == 0;
+    const bool inFull =
+        zeros.m_decision == EDecision::Guessed && zeros.m_strWhy.rfind("numbers written in full", 0) == 0;
     if (inFull) {
         text += ", " + zeros.m_strWhy;
     } else {
@@ -73,8 +74,8 @@ void ToDrillData(const CExcellonReading& reading, CDrillData& job)
     CDrillData built;
     // Slot of each reading tool in the job; the holes without a tool go
     // first, in a tool numbered -1.
-    const bool anyWithoutTool = std::any_of(reading.m_holes.begin(), reading.m_holes.end(),
-                                            [](const CFileHole& h) { return h.m_nTool < 0; });
+    const bool anyWithoutTool =
+        std::any_of(reading.m_holes.begin(), reading.m_holes.end(), [](const CFileHole& h) { return h.m_nTool < 0; });
     if (anyWithoutTool)
         built.AddTool(CDrillTool(-1, 0.0));
     const int first = anyWithoutTool ? 1 : 0;

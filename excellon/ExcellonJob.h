@@ -30,8 +30,7 @@ bool ReadingExtent(const CExcellonReading& reading, CDrillPoint& min, CDrillPoin
 // into m_tools of the tool that drills or routes it, -1 for none. Holes,
 // slots and route points each stand in file order, and a line holds one
 // kind of them, so merging them by line gives the machine's sequence.
-template <class Visit>
-void ForEachPosition(const CExcellonReading& reading, Visit&& visit)
+template <class Visit> void ForEachPosition(const CExcellonReading& reading, Visit&& visit)
 {
     const auto& holes = reading.m_holes;
     const auto& slots = reading.m_slots;

@@ -16,10 +16,10 @@ struct CNumber {
     uint32_t m_nLength = 0;
     bool m_bNegative = false;
     bool m_bPoint = false;
-    bool m_bTooLong = false;  // more than kMaxSignificant significant digits
-    uint64_t m_nMantissa = 0; // the digits as one integer, the point ignored
-    int m_nDigits = 0;        // digits written, leading zeros included
-    int m_nFraction = 0;      // digits after the point
+    bool m_bTooLong = false;        // more than kMaxSignificant significant digits
+    uint64_t m_nMantissa = 0;       // the digits as one integer, the point ignored
+    int m_nDigits = 0;              // digits written, leading zeros included
+    int m_nFraction = 0;            // digits after the point
     char m_cFirst = 0, m_cLast = 0; // first and last digit
 };
 

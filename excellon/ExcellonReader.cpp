@@ -63,10 +63,9 @@ bool IsStated(const CFormatPart& part)
 // Header commands that change nothing this reading follows.
 bool IsHarmlessCommand(const std::string& name)
 {
-    static const char* const kNames[] = {"AFS", "ATC",  "BLKD", "CCW",   "CP",     "DETECT",  "DN",
-                                         "DTMDIST", "EXDA", "FSB", "HPCK", "NCSL",  "OM48", "OSTOP",
-                                         "OTCLMP", "PCKPARAM", "PF", "PPR", "PVS", "R", "SBK", "SG",
-                                         "TCST", "UP", "VER"};
+    static const char* const kNames[] = {
+        "AFS",   "ATC",    "BLKD",     "CCW", "CP",  "DETECT", "DN", "DTMDIST", "EXDA", "FSB",  "HPCK", "NCSL", "OM48",
+        "OSTOP", "OTCLMP", "PCKPARAM", "PF",  "PPR", "PVS",    "R",  "SBK",     "SG",   "TCST", "UP",   "VER"};
     for (const char* n : kNames)
         if (name == n)
             return true;
@@ -84,8 +83,7 @@ enum class ESection { None, Header, Body };
 class CParse
 {
 public:
-    CParse(const CReadOptions& options, const CGuesses& guesses, CExcellonReading& reading,
-           CFormatEvidence& evidence);
+    CParse(const CReadOptions& options, const CGuesses& guesses, CExcellonReading& reading, CFormatEvidence& evidence);
     void Run();
 
 private:
@@ -132,8 +130,8 @@ private:
     bool m_bIncremental = false;
     bool m_bRouteMode = false;
     bool m_bEnded = false;
-    int32_t m_nTool = -1;      // index of the selected tool, -1 for none
-    int32_t m_nOpenRoute = -1; // index of the route being drawn, -1 for none
+    int32_t m_nTool = -1;                      // index of the selected tool, -1 for none
+    int32_t m_nOpenRoute = -1;                 // index of the route being drawn, -1 for none
     double m_dX = 0.0, m_dY = 0.0;             // programmed position, mm
     double m_dOffsetX = 0.0, m_dOffsetY = 0.0; // G93 zero, mm
     CTextSpan m_xText, m_yText;                // the texts that set m_dX and m_dY
@@ -141,9 +139,9 @@ private:
     int64_t m_nRepeatLimit = 0;
     bool m_bNotedNoTool = false;
     bool m_bNotedAfterEnd = false;
-    bool m_bNoteNumbers = false;  // the zeros or the digits are not stated: integer texts are evidence
-    bool m_bFormatUnused = true;  // no number read under m_format yet
-    bool m_bAnyNumber = false;    // a coordinate or diameter has been read
+    bool m_bNoteNumbers = false; // the zeros or the digits are not stated: integer texts are evidence
+    bool m_bFormatUnused = true; // no number read under m_format yet
+    bool m_bAnyNumber = false;   // a coordinate or diameter has been read
     std::unordered_map<int32_t, int32_t> m_toolOfNumber;
     std::unordered_map<int32_t, double> m_commentDiameters; // tool number -> mm, from ;Holesize
 };
@@ -523,8 +521,8 @@ ELineKind CParse::ReadMCode(uint32_t line, int code, const char* options, const 
     case 8:
     case 25:
     case 26:
-        Refuse(line, "step-and-repeat or pattern code M" + FormatC("%02d", code) +
-                         ": expand the patterns in your CAM tool");
+        Refuse(line,
+               "step-and-repeat or pattern code M" + FormatC("%02d", code) + ": expand the patterns in your CAM tool");
     case 70:
     case 80:
     case 90:
@@ -547,7 +545,8 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
     for (int i = 0; i < count; ++i) {
         const char letter = words[i].m_cLetter;
         const bool coordinate = letter == 'X' || letter == 'Y';
-        const bool allowed = (coordinate && (code <= 3 || code == 93)) || (arc && (letter == 'A' || letter == 'I' || letter == 'J'));
+        const bool allowed =
+            (coordinate && (code <= 3 || code == 93)) || (arc && (letter == 'A' || letter == 'I' || letter == 'J'));
         if (!allowed)
             Refuse(line, std::string("unexpected ") + letter + " after G" + FormatC("%02d", code));
         if (words[i].m_number.m_nDigits == 0)
@@ -623,13 +622,13 @@ ELineKind CParse::ReadTool(uint32_t line, const CWord* words, int count)
         if (diameter->m_bNegative)
             Refuse(line, "a negative tool diameter");
         if (diameter->m_bPoint) {
-            m_evidence.m_dLargestDiameter = std::max(m_evidence.m_dLargestDiameter,
-                                                     FileValue(*diameter, EZeros::Trailing, 0, 0));
+            m_evidence.m_dLargestDiameter =
+                std::max(m_evidence.m_dLargestDiameter, FileValue(*diameter, EZeros::Trailing, 0, 0));
             ++m_evidence.m_nDiameters;
         }
         m_bAnyNumber = true;
-        const double mm = ToMm(FileValue(*diameter, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal),
-                               m_format.m_units);
+        const double mm =
+            ToMm(FileValue(*diameter, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal), m_format.m_units);
         const int32_t index = ToolIndex(line, number);
         CFileTool& tool = m_r.m_tools[size_t(index)];
         if (tool.m_diameterFrom == EDiameterFrom::Stated) {
@@ -646,8 +645,8 @@ ELineKind CParse::ReadTool(uint32_t line, const CWord* words, int count)
         return ELineKind::ToolDefinition;
     }
     const auto known = m_toolOfNumber.find(0);
-    if (number == 0 && (known == m_toolOfNumber.end() ||
-                        m_r.m_tools[size_t(known->second)].m_diameterFrom != EDiameterFrom::Stated)) {
+    if (number == 0 &&
+        (known == m_toolOfNumber.end() || m_r.m_tools[size_t(known->second)].m_diameterFrom != EDiameterFrom::Stated)) {
         SelectTool(line, -1);
         return ELineKind::Unload;
     }

@@ -42,8 +42,8 @@ enum class EDecision : uint8_t {
 
 struct CFormatPart {
     EDecision m_decision = EDecision::Default;
-    int32_t m_nLine = -1;   // the stating line (0-based), -1 for none
-    std::string m_strWhy;   // what stated it or what the guess rests on
+    int32_t m_nLine = -1; // the stating line (0-based), -1 for none
+    std::string m_strWhy; // what stated it or what the guess rests on
 };
 
 // The number format in force from one line on.
@@ -102,8 +102,8 @@ class CFileHole
 {
 public:
     double m_dX = 0.0, m_dY = 0.0; // real millimetres, zero offset included
-    uint32_t m_nLine = 0;           // 0-based line it came from
-    int16_t m_nTool = -1;           // index into the reading's tools; -1: no tool selected
+    uint32_t m_nLine = 0;          // 0-based line it came from
+    int16_t m_nTool = -1;          // index into the reading's tools; -1: no tool selected
 
     // The number texts that gave the hole its X and its Y: its own line's,
     // or, for a coordinate the line omits, those of the line that set it
@@ -139,9 +139,9 @@ class CFileTool
 {
 public:
     int32_t m_nNumber = 0;
-    double m_dDiameter = 0.0;   // millimetres
+    double m_dDiameter = 0.0; // millimetres
     EDiameterFrom m_diameterFrom = EDiameterFrom::None;
-    int32_t m_nFirstLine = -1;  // the line that first names the tool
+    int32_t m_nFirstLine = -1; // the line that first names the tool
     int32_t m_nHoles = 0, m_nSlots = 0, m_nRoutes = 0;
 };
 
@@ -169,7 +169,7 @@ struct CRoutePoint {
 struct CFileRoute {
     int32_t m_nTool;
     uint32_t m_nFirstPoint, m_nPointCount; // in CExcellonReading::m_routePoints
-    bool m_bCut; // the tool went down: a routed slot or outline
+    bool m_bCut;                           // the tool went down: a routed slot or outline
 };
 
 struct CFormatChange {
@@ -237,7 +237,6 @@ public:
 };
 
 // Reads the file. Whatever the result, `reading` is replaced.
-EExcellonResult ReadExcellonFile(const std::string& path, const CReadOptions& options,
-                                 CExcellonReading& reading);
+EExcellonResult ReadExcellonFile(const std::string& path, const CReadOptions& options, CExcellonReading& reading);
 // Reads bytes already in memory, which the reading takes.
 EExcellonResult ReadExcellonBytes(CFileBytes bytes, const CReadOptions& options, CExcellonReading& reading);

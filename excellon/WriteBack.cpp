@@ -119,8 +119,7 @@ public:
     uint32_t m_nPoint = 0, m_nPointEnd = 0; // its route points
 
 private:
-    template <class T>
-    uint32_t Advance(uint32_t& end, const std::vector<T>& items) const
+    template <class T> uint32_t Advance(uint32_t& end, const std::vector<T>& items) const
     {
         const uint32_t begin = end;
         while (end < items.size() && items[end].m_nLine == m_nLine)
@@ -173,8 +172,7 @@ class CPlanner
 public:
     CPlanner(const CExcellonReading& reading, EGeometry geometry, CWriteBack& plan)
         : m_r(reading), m_geometry(geometry), m_plan(plan), m_keptAs(reading.m_tools.size(), -1)
-    {
-    }
+    {}
 
     void Run()
     {
@@ -224,21 +222,30 @@ private:
     static const char* Construct(ELineKind kind)
     {
         switch (kind) {
-        case ELineKind::Hole: return "the hole";
-        case ELineKind::HoleWithCodes: return "the hole with other codes";
-        case ELineKind::Repeat: return "the repeat";
-        case ELineKind::Slot: return "the G85 slot";
-        default: return "the route";
+        case ELineKind::Hole:
+            return "the hole";
+        case ELineKind::HoleWithCodes:
+            return "the hole with other codes";
+        case ELineKind::Repeat:
+            return "the repeat";
+        case ELineKind::Slot:
+            return "the G85 slot";
+        default:
+            return "the route";
         }
     }
 
     static const char* WhyKept(ELineKind kind)
     {
         switch (kind) {
-        case ELineKind::HoleWithCodes: return "is a hole with other codes";
-        case ELineKind::Repeat: return "is a repeat";
-        case ELineKind::Slot: return "is a G85 slot";
-        default: return "is part of a route (a routed slot or outline)";
+        case ELineKind::HoleWithCodes:
+            return "is a hole with other codes";
+        case ELineKind::Repeat:
+            return "is a repeat";
+        case ELineKind::Slot:
+            return "is a G85 slot";
+        default:
+            return "is part of a route (a routed slot or outline)";
         }
     }
 
@@ -303,8 +310,12 @@ private:
                 const CFileHole& hole = m_r.m_holes[events.m_nHole];
                 const bool x = hole.XText().HasText(), y = hole.YText().HasText();
                 if (!x || !y)
-                    Keep(tool, line, std::string("is a hole whose ") + (x ? "Y" : y ? "X" : "X and Y") +
-                                         " no number of the file states");
+                    Keep(tool, line,
+                         std::string("is a hole whose ") +
+                             (x   ? "Y"
+                              : y ? "X"
+                                  : "X and Y") +
+                             " no number of the file states");
             } else {
                 Keep(tool, line, WhyKept(kind));
             }
@@ -465,8 +476,7 @@ CDrillTool BlockTool(const CWriteBack& plan, const CHoleBlock& block)
 // What happens between two blocks, for the local search: the machine
 // arrives at the first position and leaves from the last, so these two
 // stand for all of them.
-void AddFixedPart(const CWriteBack& plan, uint64_t begin, uint64_t end, CDrillData& job,
-                  std::vector<bool>& fixed)
+void AddFixedPart(const CWriteBack& plan, uint64_t begin, uint64_t end, CDrillData& job, std::vector<bool>& fixed)
 {
     if (begin == end)
         return;

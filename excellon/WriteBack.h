@@ -39,8 +39,8 @@
 #include <string>
 #include <vector>
 
-#include "model/DrillData.h"
 #include "excellon/ExcellonReader.h"
+#include "model/DrillData.h"
 #include "path/Improve.h"
 
 enum class EGeometry : uint8_t {
@@ -56,7 +56,7 @@ struct CKeptTool {
 
 // A block of two holes or more (a single hole has nothing to move).
 struct CHoleBlock {
-    uint32_t m_nFirstHole;  // into the reading's holes, which are consecutive for a block
+    uint32_t m_nFirstHole; // into the reading's holes, which are consecutive for a block
     uint32_t m_nHoles;
     uint64_t m_nFirstPoint; // into CWriteBack::m_path
 };

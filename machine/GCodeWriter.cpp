@@ -111,8 +111,7 @@ void CProgramText::Header(const CDrillData& job, const CGCodeHeader& header)
         drilling += " in pecks of " + Length(o.m_dPeck) + units;
     Comment(drilling);
     Comment("moves at Z" + Length(o.m_dSafeZ) + ", tool changes at Z" + Length(o.m_dChangeZ) + ", spindle " +
-            FormatGCodeNumber(o.m_dSpindle, false) + " rpm, dwell " + FormatGCodeNumber(o.m_dDwell, false) +
-            " s");
+            FormatGCodeNumber(o.m_dSpindle, false) + " rpm, dwell " + FormatGCodeNumber(o.m_dDwell, false) + " s");
     Comment("Z0 is the board's surface; no work or tool-length offset is set");
     Line(std::string(m_bInch ? "G20" : "G21") + " G90 G17 G94 G80");
 }
@@ -202,8 +201,7 @@ std::string FormatGCodeNumber(double value, bool inch)
 {
     // The largest double has 309 integer digits: every finite value fits.
     char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, inch ? 5 : 4);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, inch ? 5 : 4);
     std::string text(buffer, result.ptr);
     if (text.find('.') != std::string::npos) {
         text.erase(text.find_last_not_of('0') + 1);

@@ -52,9 +52,9 @@ const CSettingRange kChangeZ = {1.0, 100.0};
 const CSettingRange kFeed = {1.0, 5000.0};
 const CSettingRange kSpindle = {100.0, 200000.0};
 const CSettingRange kDwell = {0.0, 60.0};
-const CSettingRange kPeck = {0.05, 10.0};         // smaller pecks make thousands of moves a hole
+const CSettingRange kPeck = {0.05, 10.0}; // smaller pecks make thousands of moves a hole
 const CSettingRange kBitDiameter = {0.01, 20.0};
-const double kMaxPlacement = 10000.0;             // |mirror axis| and |offset|, mm
+const double kMaxPlacement = 10000.0; // |mirror axis| and |offset|, mm
 } // namespace GCodeLimits
 
 // The machine's settings. Valid values lie in their GCodeLimits range, with

@@ -15,8 +15,7 @@ namespace {
 const double kDiameterSlack = 0.0005;
 
 // A whole decimal text as a number of the given kind, and nothing more.
-template <class T>
-bool ParseWhole(std::string_view text, T& value)
+template <class T> bool ParseWhole(std::string_view text, T& value)
 {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value);
@@ -49,8 +48,8 @@ bool ParsePattern(std::string_view text, CToolPattern& pattern, std::string& pro
         return true;
     }
     if (ParseWhole(text, pattern.m_nNumber))
-        problem = quoted + " could be a tool or a diameter: write T" + pattern.m_strText + " or " +
-                  pattern.m_strText + ".0";
+        problem =
+            quoted + " could be a tool or a diameter: write T" + pattern.m_strText + " or " + pattern.m_strText + ".0";
     else
         problem = quoted + " is neither a tool (T3) nor a diameter in mm (0.8, 0.6-0.9)";
     return false;
@@ -72,8 +71,7 @@ void AppendPoints(CDrillTool& to, const CDrillTool& from)
 
 // Which file tools are drilled: all, or those the patterns match. Holes
 // without a tool match no pattern.
-bool ChooseTools(const CDrillData& fileJob, const CMachineSetup& setup, std::vector<bool>& chosen,
-                 std::string& problem)
+bool ChooseTools(const CDrillData& fileJob, const CMachineSetup& setup, std::vector<bool>& chosen, std::string& problem)
 {
     chosen.assign(size_t(fileJob.GetSize()), setup.m_tools.empty());
     for (const CToolPattern& pattern : setup.m_tools) {
@@ -149,8 +147,8 @@ std::string GroupNote(const CDrillData& fileJob, const std::vector<int>& groupOf
         members += (members.empty() ? "" : ", ") + ("T" + std::to_string(tool.m_nNumber)) + " " +
                    FormatC("%.3f", tool.m_dDiameter) + " mm";
     }
-    return "one " + FormatC("%.3f", block.m_dDiameter) + " mm bit as T" + std::to_string(block.m_nNumber) +
-           " drills " + members;
+    return "one " + FormatC("%.3f", block.m_dDiameter) + " mm bit as T" + std::to_string(block.m_nNumber) + " drills " +
+           members;
 }
 
 // A tool changer takes T0 for "no tool"; the tool gets the number above the

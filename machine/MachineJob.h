@@ -47,11 +47,11 @@ bool ParseOneBit(std::string_view text, COneBitGroup& group, std::string& proble
 class CMachineSetup
 {
 public:
-    std::vector<CToolPattern> m_tools;    // the tools to drill; empty: every tool
+    std::vector<CToolPattern> m_tools; // the tools to drill; empty: every tool
     std::vector<COneBitGroup> m_oneBits;
-    bool m_bToolChanger = true;           // T0 M6 would unload the spindle: renumber a tool 0
+    bool m_bToolChanger = true; // T0 M6 would unload the spindle: renumber a tool 0
     bool m_bMirror = false;
-    double m_dMirrorX = 0.0;              // mm: X becomes 2 * m_dMirrorX - X
+    double m_dMirrorX = 0.0;                   // mm: X becomes 2 * m_dMirrorX - X
     double m_dOffsetX = 0.0, m_dOffsetY = 0.0; // mm, added after the mirror
 };
 

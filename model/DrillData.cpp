@@ -38,8 +38,7 @@ int32_t SteppedCapacity(int32_t capacity)
 // copy). Points and tools hold no pointer into themselves, so moving their
 // bytes keeps them intact. The new slots are zero-filled and then
 // constructed as empty elements.
-template <class T>
-T* HoldMore(T* data, int32_t held, int32_t newHeld)
+template <class T> T* HoldMore(T* data, int32_t held, int32_t newHeld)
 {
     T* buffer = data;
     const size_t allocated = AllocatedSlots(newHeld);
@@ -55,8 +54,7 @@ T* HoldMore(T* data, int32_t held, int32_t newHeld)
     return buffer;
 }
 
-template <class T>
-void DestroyBuffer(T* data, int32_t held)
+template <class T> void DestroyBuffer(T* data, int32_t held)
 {
     for (int32_t i = 0; i < held; ++i)
         data[i].T::~T(); // every slot holds exactly a T: no virtual dispatch needed
@@ -147,10 +145,7 @@ void CDrillTool::Reset()
     m_dDiameter = 0.0;
 }
 
-CDrillData::CDrillData()
-    : m_nSize(0), m_pData(nullptr), m_nMaxSize(0), m_nSelTool(-1), m_nSelPoint(-1)
-{
-}
+CDrillData::CDrillData() : m_nSize(0), m_pData(nullptr), m_nMaxSize(0), m_nSelTool(-1), m_nSelPoint(-1) {}
 
 CDrillData::~CDrillData()
 {

@@ -30,8 +30,7 @@ struct LineScan {
     // Header blanking: both words are matched exactly, before any upper-casing.
     bool IsHeader() const
     {
-        return hasM && (text.find("METRIC") != std::string_view::npos ||
-                        text.find("M48") != std::string_view::npos);
+        return hasM && (text.find("METRIC") != std::string_view::npos || text.find("M48") != std::string_view::npos);
     }
 };
 
@@ -111,12 +110,10 @@ LineScan ScanLine(std::string_view line)
 #endif
 }
 
-
 // A coordinate line (`Line` is a LineScan or a LongLineWords): the number
 // after X, after Y or both, times 0.001, replaces that coordinate of the
 // position. False for a line without X and Y.
-template <class Line>
-bool ApplyCoordinates(const Line& line, CDrillPoint& position)
+template <class Line> bool ApplyCoordinates(const Line& line, CDrillPoint& position)
 {
     const bool hasX = line.Has(kX);
     const bool hasY = line.Has(kY);
@@ -180,8 +177,7 @@ public:
     explicit CLoad(CDrillData& job) : m_job(job) {}
 
     // `Line` is a LineScan or a LongLineWords.
-    template <class Line>
-    void Interpret(const Line& line)
+    template <class Line> void Interpret(const Line& line)
     {
         if (line.IsHeader())
             return;

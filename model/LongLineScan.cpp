@@ -132,8 +132,8 @@ std::string CNumberText::RewrittenDecimal() const
     std::string text = m_bNegative ? "-" : "";
     if (m_strDigits.empty())
         return text + "0";
-    const int64_t power = std::clamp(m_nScale + (m_bExponentNegative ? -m_nExponent : m_nExponent),
-                                     -kPowerLimit, kPowerLimit);
+    const int64_t power =
+        std::clamp(m_nScale + (m_bExponentNegative ? -m_nExponent : m_nExponent), -kPowerLimit, kPowerLimit);
     text += "0." + m_strDigits;
     if (m_bDroppedNonZero)
         text += '1';

@@ -69,14 +69,14 @@ private:
 
     bool m_bDecimal = true;
     Part m_part = Part::Space;
-    std::string m_strBytes;   // the bytes taken, while there are at most kKeptBytes
-    size_t m_nBytes = 0;      // bytes taken in all
+    std::string m_strBytes; // the bytes taken, while there are at most kKeptBytes
+    size_t m_nBytes = 0;    // bytes taken in all
     bool m_bNegative = false;
     bool m_bMantissa = false; // a digit before the exponent
     std::string m_strDigits;  // significant digits, at most kKeptDigits
     bool m_bDroppedNonZero = false;
-    int64_t m_nScale = 0;     // the value is 0.<digits> x 10^(m_nScale + exponent)
-    int64_t m_nExponent = 0;  // saturated
+    int64_t m_nScale = 0;    // the value is 0.<digits> x 10^(m_nScale + exponent)
+    int64_t m_nExponent = 0; // saturated
     bool m_bExponentNegative = false;
     std::string m_strText;
 };
@@ -93,9 +93,9 @@ public:
 private:
     void NoteHeaderWords(std::string_view text);
 
-    bool m_bCut = false;      // a comment mark was seen: the rest is not read
-    std::string m_strTail;    // the last bytes before this part, for words across parts
-    int m_nNumber = -1;       // letter whose number is being taken, -1 for none
+    bool m_bCut = false;   // a comment mark was seen: the rest is not read
+    std::string m_strTail; // the last bytes before this part, for words across parts
+    int m_nNumber = -1;    // letter whose number is being taken, -1 for none
     CNumberText m_numbers[kLetterCount];
     LineWords m_words;
 };

@@ -204,8 +204,7 @@ void CCellGrid::ChooseShape(double cells, double halfSpanX, double halfSpanY)
 {
     m_nColumns = m_nRows = 1;
     if (halfSpanX > 0.0 && halfSpanY > 0.0) {
-        const double columns =
-            std::min(cells, std::sqrt(cells) * std::sqrt(halfSpanX) / std::sqrt(halfSpanY));
+        const double columns = std::min(cells, std::sqrt(cells) * std::sqrt(halfSpanX) / std::sqrt(halfSpanY));
         m_nColumns = CellsAlong(columns);
         m_nRows = CellsAlong(std::min(cells, cells / double(m_nColumns)));
     } else if (halfSpanX > 0.0) {
@@ -219,10 +218,9 @@ void CCellGrid::ChooseShape(double cells, double halfSpanX, double halfSpanY)
 CCellGrid::CellRect CCellGrid::BlockCells(int level, int32_t bx0, int32_t bx1, int32_t by0, int32_t by1) const
 {
     const int64_t side = int64_t(1) << (kBlockShift * level);
-    return CellRect{int32_t(std::max<int64_t>(0, bx0 * side)),
-                    int32_t(std::min<int64_t>(m_nColumns - 1, (bx1 + 1) * side - 1)),
-                    int32_t(std::max<int64_t>(0, by0 * side)),
-                    int32_t(std::min<int64_t>(m_nRows - 1, (by1 + 1) * side - 1))};
+    return CellRect{
+        int32_t(std::max<int64_t>(0, bx0 * side)), int32_t(std::min<int64_t>(m_nColumns - 1, (bx1 + 1) * side - 1)),
+        int32_t(std::max<int64_t>(0, by0 * side)), int32_t(std::min<int64_t>(m_nRows - 1, (by1 + 1) * side - 1))};
 }
 
 // A lower bound of the distance from (x, y) to every point outside `square`;
@@ -323,8 +321,8 @@ void CCellGrid::VisitBlock(int level, int32_t bx, int32_t by, double x, double y
 }
 
 // The blocks at Chebyshev distance r (in blocks) from block (bx, by).
-void CCellGrid::VisitRing(int level, int32_t bx, int32_t by, int32_t r, double x, double y,
-                          const CellRect& done, Best& best) const
+void CCellGrid::VisitRing(int level, int32_t bx, int32_t by, int32_t r, double x, double y, const CellRect& done,
+                          Best& best) const
 {
     const Level& l = m_levels[size_t(level)];
     if (r == 0) {

@@ -76,7 +76,7 @@ private:
         int32_t c0, c1, r0, r1;
     };
     struct Level {
-        int32_t width, height; // in blocks
+        int32_t width, height;     // in blocks
         std::vector<int32_t> live; // points in the index per block, row by row
     };
 
@@ -110,8 +110,7 @@ private:
     double OutsideGap(const CellRect& square, double x, double y, bool& covered) const;
     void VisitRing(int level, int32_t bx, int32_t by, int32_t r, double x, double y, const CellRect& done,
                    Best& best) const;
-    void VisitBlock(int level, int32_t bx, int32_t by, double x, double y, const CellRect& done,
-                    Best& best) const;
+    void VisitBlock(int level, int32_t bx, int32_t by, double x, double y, const CellRect& done, Best& best) const;
     bool NearCells(int32_t column, int32_t row, double x, double y, Best& best) const;
     void FarCells(int32_t column, int32_t row, double x, double y, Best& best) const;
     void ScanRow(int32_t row, int32_t c0, int32_t c1, double x, double y, Best& best) const;
@@ -128,10 +127,10 @@ private:
     // By cell, row by row; the live entries of a cell (m_levels[0].live of
     // them) come first, those taken out after them.
     std::vector<XY> m_points;
-    std::vector<int32_t> m_keys;    // key of each entry of m_points
-    std::vector<int32_t> m_entryOf; // key -> entry index
+    std::vector<int32_t> m_keys;      // key of each entry of m_points
+    std::vector<int32_t> m_entryOf;   // key -> entry index
     std::vector<int32_t> m_cellStart; // entries of cell c: m_cellStart[c] .. m_cellStart[c+1]-1
-    std::vector<Level> m_levels;    // [0]: cells; the last has one block
+    std::vector<Level> m_levels;      // [0]: cells; the last has one block
     // xLow[c]: smallest x of the points in columns c and above (+inf when
     // none); xHigh[c]: largest x in columns c and below (-inf when none).
     std::vector<double> m_xLow, m_xHigh, m_yLow, m_yHigh;

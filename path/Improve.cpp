@@ -28,7 +28,6 @@ const int kNeighbours = 8;
 const int kPerQuadrant = 2;
 const int kNeighbourPool = 24;
 
-
 // Points of a section at most, in the rounds that search sections on all
 // threads.
 const int kSectionPoints = 8192;
@@ -76,7 +75,6 @@ const RoundPlan kRounds[] = {
     {kWholeTool, false, 0, false, false},     {kJunctionPoints, false, 0, true, true},
     {kJunctionPoints, false, 1, true, true},
 };
-
 
 bool IsFinite(const CDrillPoint& p)
 {
@@ -144,8 +142,7 @@ struct Junction {
 
 // The junctions of a round: at every boundary k between the path's tools k
 // and k+1 with k of the parity `side`, so that no two share a tool.
-std::vector<Junction> JunctionsOfRound(const CDrillData& job, const std::vector<PathTool>& path,
-                                       const RoundPlan& plan)
+std::vector<Junction> JunctionsOfRound(const CDrillData& job, const std::vector<PathTool>& path, const RoundPlan& plan)
 {
     std::vector<Junction> junctions;
     for (size_t k = size_t(plan.side); k + 1 < path.size(); k += 2) {
@@ -280,8 +277,7 @@ public:
     // Indexes the tool's points; the lists are made by Fill.
     explicit CNeighbourTable(const CDrillTool& tool)
         : m_tool(tool), m_grid(tool.m_pData, tool.GetSize()), m_list(size_t(tool.GetSize()) * kStored, -1)
-    {
-    }
+    {}
 
     // The lists of points first .. first+kBlock-1; blocks may be filled on
     // different threads at once.
@@ -386,8 +382,9 @@ public:
             CDeadline deadline = m_deadline; // its first look reads the clock and the flag
             if (deadline.Passed())
                 return false;
-            if (kRounds[round].junctions ? !RunJunctionRound(round)
-                                         : !RunRound(round, round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
+            if (kRounds[round].junctions
+                    ? !RunJunctionRound(round)
+                    : !RunRound(round, round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
                 return false;
             if (round == 0)
                 FillTables();
@@ -414,9 +411,9 @@ private:
     // What the search keeps of a tool. A point's identity is its index
     // before the search.
     struct ToolState {
-        std::vector<int> ids;       // identity of the point at each position
-        std::vector<int> positions; // position of each identity
-        std::vector<int> section;   // identity -> section of the last round, -1 for a pin
+        std::vector<int> ids;                        // identity of the point at each position
+        std::vector<int> positions;                  // position of each identity
+        std::vector<int> section;                    // identity -> section of the last round, -1 for a pin
         std::unique_ptr<CNeighbourTable> neighbours; // by identity
     };
 
@@ -437,12 +434,14 @@ private:
             }
         m_copies.resize(tools.size());
         std::atomic<size_t> next{0};
-        RunOnThreads([&] {
-            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tools.size();) {
-                m_copies[i] = std::make_unique<CDrillTool>(*m_job.GetTool(tools[i]));
-                StartAlongCurve(tools[i], starts[i]);
-            }
-        }, tools.size());
+        RunOnThreads(
+            [&] {
+                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tools.size();) {
+                    m_copies[i] = std::make_unique<CDrillTool>(*m_job.GetTool(tools[i]));
+                    StartAlongCurve(tools[i], starts[i]);
+                }
+            },
+            tools.size());
         m_tableTools = tools;
     }
 
@@ -465,10 +464,12 @@ private:
             for (int first = 0; first < m_job.GetTool(t)->GetSize(); first += CNeighbourTable::kBlock)
                 blocks.emplace_back(t, first);
         std::atomic<size_t> next{0};
-        RunOnThreads([&] {
-            for (size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks.size();)
-                m_tools[size_t(blocks[b].first)].neighbours->Fill(blocks[b].second);
-        }, blocks.size());
+        RunOnThreads(
+            [&] {
+                for (size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks.size();)
+                    m_tools[size_t(blocks[b].first)].neighbours->Fill(blocks[b].second);
+            },
+            blocks.size());
         m_bTables = true;
     }
 
@@ -514,16 +515,18 @@ private:
         });
         std::atomic<size_t> next{0};
         std::atomic<bool> complete{true};
-        RunOnThreads([&] {
-            CDeadline deadline = m_deadline;
-            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size() + more.size();) {
-                if (i >= order.size())
-                    more[i - order.size()]();
-                else if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)],
-                                        round, deadline))
-                    complete.store(false, std::memory_order_relaxed);
-            }
-        }, sections.size() + more.size());
+        RunOnThreads(
+            [&] {
+                CDeadline deadline = m_deadline;
+                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size() + more.size();) {
+                    if (i >= order.size())
+                        more[i - order.size()]();
+                    else if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)],
+                                            round, deadline))
+                        complete.store(false, std::memory_order_relaxed);
+                }
+            },
+            sections.size() + more.size());
         for (const PathTool& p : m_path)
             if (p.searched)
                 m_tools[size_t(p.tool)].section = std::move(now[size_t(p.tool)]);
@@ -536,12 +539,14 @@ private:
         const std::vector<Junction> junctions = JunctionsOfRound(m_job, m_path, kRounds[round]);
         std::atomic<size_t> next{0};
         std::atomic<bool> complete{true};
-        RunOnThreads([&] {
-            CDeadline deadline = m_deadline;
-            for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < junctions.size();)
-                if (!SearchJunction(junctions[i], round, deadline))
-                    complete.store(false, std::memory_order_relaxed);
-        }, junctions.size());
+        RunOnThreads(
+            [&] {
+                CDeadline deadline = m_deadline;
+                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < junctions.size();)
+                    if (!SearchJunction(junctions[i], round, deadline))
+                        complete.store(false, std::memory_order_relaxed);
+            },
+            junctions.size());
         return complete.load();
     }
 
@@ -737,8 +742,8 @@ private:
         for (int i = 0; i < int(nodes.size()); ++i) {
             tree.FindNeighbours(i, kNeighbourPool, keys);
             const int count = CNeighbourTable::ChooseByQuadrant(
-                nodes[size_t(i)], int(keys.size()), [&](int k) { return nodes[size_t(keys[size_t(k)])]; },
-                kPerQuadrant, kNeighbours, chosen);
+                nodes[size_t(i)], int(keys.size()), [&](int k) { return nodes[size_t(keys[size_t(k)])]; }, kPerQuadrant,
+                kNeighbours, chosen);
             for (int k = 0; k < count; ++k)
                 lists[size_t(i) * kNeighbours + size_t(k)] = keys[size_t(chosen[k])];
         }
@@ -787,8 +792,8 @@ private:
                               (state.section[size_t(near[k])] == state.section[size_t(id)]);
                 dirty[size_t(i)] = changed;
             }
-            std::vector<int> neighbours = m_bTables ? SectionNeighbours(s, index, now, start, exit)
-                                                    : OwnNeighbours(points, n, start, exit);
+            std::vector<int> neighbours =
+                m_bTables ? SectionNeighbours(s, index, now, start, exit) : OwnNeighbours(points, n, start, exit);
             CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
                                SectionSeed(s, round));
             const long long kicks = kRounds[round].kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
@@ -849,11 +854,11 @@ private:
     int m_nThreads = 1;
     std::vector<PathTool> m_path;
     std::vector<ToolState> m_tools;
-    std::vector<int> m_tableTools; // the searched tools, which get neighbour tables
+    std::vector<int> m_tableTools;                     // the searched tools, which get neighbour tables
     std::vector<std::unique_ptr<CDrillTool>> m_copies; // what the tables index, by place in m_tableTools
-    bool m_bTables = false; // the tables are complete (from the second round on)
-    double m_dKicksPerPoint = kMinKicksPerPoint; // in each round of kicks
-    int64_t m_nWork = 0; // points to search, times the rounds
+    bool m_bTables = false;                            // the tables are complete (from the second round on)
+    double m_dKicksPerPoint = kMinKicksPerPoint;       // in each round of kicks
+    int64_t m_nWork = 0;                               // points to search, times the rounds
     std::atomic<int64_t> m_nWorkDone{0};
 };
 

@@ -17,8 +17,8 @@ public:
     std::atomic<double> m_dBestTravel{0.0};   // the travel of the best order found so far
     std::atomic<int> m_nTools{0};             // tools to search (with points, not fixed)
     std::atomic<int> m_nToolsDone{0};
-    std::atomic<int64_t> m_nPoints{0};        // points of those tools
-    std::atomic<int64_t> m_nPointsDone{0};    // the share of the work done, in points
+    std::atomic<int64_t> m_nPoints{0};     // points of those tools
+    std::atomic<int64_t> m_nPointsDone{0}; // the share of the work done, in points
 };
 
 // How the search runs.
@@ -92,5 +92,4 @@ bool ImproveOrder(CDrillData& job, double seconds = 0.0);
 // order before the call, of the point now at that position (the identity for
 // a tool left as it was). Returns false when the time ran out or the stop
 // flag was set before every tool was done.
-bool ImproveOrder(CDrillData& job, const CImproveControl& control,
-                  std::vector<std::vector<int>>* orders = nullptr);
+bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<std::vector<int>>* orders = nullptr);

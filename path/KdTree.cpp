@@ -39,10 +39,7 @@ inline bool Precedes(double distance, int32_t key, double bestDistance, int32_t 
 struct Candidate {
     double distance;
     int32_t key;
-    bool operator<(const Candidate& other) const
-    {
-        return Precedes(distance, key, other.distance, other.key);
-    }
+    bool operator<(const Candidate& other) const { return Precedes(distance, key, other.distance, other.key); }
 };
 
 const CKdTree::Box kEverywhere{-kInfinity, -kInfinity, kInfinity, kInfinity};
@@ -82,8 +79,8 @@ CKdTree::CKdTree(const CDrillPoint* points, int count)
     for (int32_t i = 0; i < n; ++i) {
         const double x = points[i].x, y = points[i].y;
         m_entries[size_t(i)] = Entry{x, y, i, 0};
-        extent = Box{std::min(extent.minX, x), std::min(extent.minY, y), std::max(extent.maxX, x),
-                     std::max(extent.maxY, y)};
+        extent =
+            Box{std::min(extent.minX, x), std::min(extent.minY, y), std::max(extent.maxX, x), std::max(extent.maxY, y)};
     }
     // The shallowest complete tree whose leaves hold at most kLeafSize points;
     // halving by count keeps it balanced whatever the coordinates.
@@ -117,8 +114,7 @@ void CKdTree::Build(int32_t node, int32_t begin, int32_t end, int depth, const B
     }
     const bool alongX = extent.maxX - extent.minX >= extent.maxY - extent.minY;
     const int32_t middle = begin + (end - begin) / 2;
-    const auto first = m_entries.begin() + begin, nth = m_entries.begin() + middle,
-               last = m_entries.begin() + end;
+    const auto first = m_entries.begin() + begin, nth = m_entries.begin() + middle, last = m_entries.begin() + end;
     // Points before the middle are <= the split, the rest >= it, so the
     // children's closed regions meet at the split line.
     Box lowRegion = region, highRegion = region, lowExtent = extent, highExtent = extent;
@@ -157,8 +153,8 @@ void CKdTree::Remove(int key)
     // A point strictly inside its leaf's box and without the smallest key
     // leaves box and bound as they are: nothing above needs refreshing.
     const Entry& removed = m_entries[size_t(e)];
-    const bool interior = leaf.box.minX < removed.x && removed.x < leaf.box.maxX &&
-                          leaf.box.minY < removed.y && removed.y < leaf.box.maxY && leaf.minKey < key;
+    const bool interior = leaf.box.minX < removed.x && removed.x < leaf.box.maxX && leaf.box.minY < removed.y &&
+                          removed.y < leaf.box.maxY && leaf.minKey < key;
     if (e != last) {
         std::swap(m_entries[size_t(e)], m_entries[size_t(last)]);
         m_entryOf[size_t(m_entries[size_t(e)].key)] = e;

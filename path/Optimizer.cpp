@@ -9,10 +9,10 @@
 #include <optional>
 #include <utility>
 
-#include "path/CellGrid.h"
 #include "model/DrillData.h"
-#include "path/KdTree.h"
 #include "model/Travel.h"
+#include "path/CellGrid.h"
+#include "path/KdTree.h"
 
 namespace {
 

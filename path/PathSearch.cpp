@@ -16,10 +16,10 @@ const int kMaxKickPiece = 200;
 } // namespace
 
 CPathSearch::CPathSearch(const CDrillPoint* points, int n, const CDrillPoint& start, const CDrillPoint* exit,
-            std::vector<int> neighbours, int k, const std::vector<char>& dirty, uint64_t seed,
-            const std::vector<double>* levels)
-    : m_n(n), m_nStart(n), m_nEnd(n + 1), m_nNodes(n + 2), m_bFreeEnd(exit == nullptr),
-      m_nK(k), m_neighbours(std::move(neighbours)), m_nRandom(seed)
+                         std::vector<int> neighbours, int k, const std::vector<char>& dirty, uint64_t seed,
+                         const std::vector<double>* levels)
+    : m_n(n), m_nStart(n), m_nEnd(n + 1), m_nNodes(n + 2), m_bFreeEnd(exit == nullptr), m_nK(k),
+      m_neighbours(std::move(neighbours)), m_nRandom(seed)
 {
     m_xy.resize(size_t(n) + 2);
     double scale = std::fmax(std::fabs(start.x), std::fabs(start.y));

@@ -40,8 +40,7 @@ public:
         if (m_bPassed || (!m_bLimited && !m_pStop))
             return m_bPassed;
         if (m_nCalls++ % 64 == 0)
-            m_bPassed = (m_pStop && m_pStop->load(std::memory_order_relaxed)) ||
-                        (m_bLimited && Clock::now() >= m_end);
+            m_bPassed = (m_pStop && m_pStop->load(std::memory_order_relaxed)) || (m_bLimited && Clock::now() >= m_end);
         return m_bPassed;
     }
 
@@ -157,12 +156,12 @@ private:
     // and, for the other orientation, a last reversal of the segment itself.
     void MoveSegment(int s1, int s2, bool forward, int p, int next, int c, int d, int end);
 
-    int m_n;       // points
-    int m_nStart;  // node S
-    int m_nEnd;    // node E
-    int m_nNodes;  // points, S and E
+    int m_n;         // points
+    int m_nStart;    // node S
+    int m_nEnd;      // node E
+    int m_nNodes;    // points, S and E
     bool m_bFreeEnd; // E is at distance 0 from every node
-    int m_nK;      // neighbours per node in m_neighbours
+    int m_nK;        // neighbours per node in m_neighbours
     double m_dEpsilon = 0.0;
     struct XY {
         double x, y;
@@ -175,8 +174,8 @@ private:
     size_t m_nQueueFront = 0;
     size_t m_nQueued = 0;
     std::vector<char> m_queued;
-    double m_dGained = 0.0;         // by the moves made since it was last reset
-    bool m_bJournal = false;        // record reversals so that a kick can be undone
+    double m_dGained = 0.0;                     // by the moves made since it was last reset
+    bool m_bJournal = false;                    // record reversals so that a kick can be undone
     std::vector<std::pair<int, int>> m_journal; // first position and length
-    uint64_t m_nRandom;             // state of the kicks' generator
+    uint64_t m_nRandom;                         // state of the kicks' generator
 };

@@ -16,6 +16,6 @@ private:
     int m_nThreadMode;      // as _configthreadlocale gave it
     char m_strPrevious[64]; // the thread's LC_NUMERIC before, "" when unknown
 #else
-    void* m_pPrevious;      // the thread's locale_t before
+    void* m_pPrevious; // the thread's locale_t before
 #endif
 };

@@ -8,13 +8,10 @@
 
 // What tells one version of a file from another while it is read.
 struct CFileState {
-    int64_t m_nSize = -1;  // bytes
-    int64_t m_nMtime = 0;  // last modification, nanoseconds since the epoch
+    int64_t m_nSize = -1; // bytes
+    int64_t m_nMtime = 0; // last modification, nanoseconds since the epoch
 
-    bool operator==(const CFileState& other) const
-    {
-        return m_nSize == other.m_nSize && m_nMtime == other.m_nMtime;
-    }
+    bool operator==(const CFileState& other) const { return m_nSize == other.m_nSize && m_nMtime == other.m_nMtime; }
     bool operator!=(const CFileState& other) const { return !(*this == other); }
 };
 

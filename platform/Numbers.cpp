@@ -23,7 +23,7 @@ bool IsDigit(char c)
 // decimal order of magnitude, which tells overflow from underflow when
 // from_chars reports a value out of range.
 struct DecimalSpan {
-    size_t end = 0;          // one past the last character of the number
+    size_t end = 0; // one past the last character of the number
     bool hasMantissa = false;
     long long magnitude = 0; // decimal exponent of the first non-zero digit
 };
@@ -95,8 +95,7 @@ double ParseDecimalSlow(std::string_view text)
     if (!span.hasMantissa)
         return 0.0;
     double value = 0.0;
-    const auto result = std::from_chars(digits.data(), digits.data() + span.end, value,
-                                        std::chars_format::general);
+    const auto result = std::from_chars(digits.data(), digits.data() + span.end, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
         if (span.magnitude > 0)
             return 0.0; // too large for a double: counts as no number
@@ -108,9 +107,8 @@ double ParseDecimalSlow(std::string_view text)
 }
 
 // Powers of ten that a double holds exactly.
-const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 } // namespace
 
@@ -160,8 +158,7 @@ inline __attribute__((always_inline)) const char* ReadDigits(const char* p, cons
     }
 }
 
-template <bool padded>
-double ParseDecimalAt(std::string_view text)
+template <bool padded> double ParseDecimalAt(std::string_view text)
 {
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -254,8 +251,7 @@ struct DigitPairs {
 const DigitPairs kDigitPairs;
 
 // The `count` lowest decimal digits of `value`, with leading zeros.
-template <int Count>
-char* WriteDigits(char* out, uint64_t value)
+template <int Count> char* WriteDigits(char* out, uint64_t value)
 {
     int i = Count;
     for (; i >= 2; i -= 2) {
@@ -269,8 +265,7 @@ char* WriteDigits(char* out, uint64_t value)
 
 // WriteFixed's fast path for `Decimals` decimals: `digits` is the value
 // times 10^Decimals, rounded.
-template <int Decimals>
-char* WriteScaled(char* out, uint64_t digits)
+template <int Decimals> char* WriteScaled(char* out, uint64_t digits)
 {
     constexpr uint64_t unit = kDecimalUnits[Decimals];
     out = std::to_chars(out, out + 20, digits / unit).ptr;
@@ -296,16 +291,26 @@ char* WriteFixed(char* out, double value, int decimals)
             if (std::signbit(value))
                 *out++ = '-';
             switch (decimals) {
-            case 0: return WriteScaled<0>(out, digits);
-            case 1: return WriteScaled<1>(out, digits);
-            case 2: return WriteScaled<2>(out, digits);
-            case 3: return WriteScaled<3>(out, digits);
-            case 4: return WriteScaled<4>(out, digits);
-            case 5: return WriteScaled<5>(out, digits);
-            case 6: return WriteScaled<6>(out, digits);
-            case 7: return WriteScaled<7>(out, digits);
-            case 8: return WriteScaled<8>(out, digits);
-            default: return WriteScaled<9>(out, digits);
+            case 0:
+                return WriteScaled<0>(out, digits);
+            case 1:
+                return WriteScaled<1>(out, digits);
+            case 2:
+                return WriteScaled<2>(out, digits);
+            case 3:
+                return WriteScaled<3>(out, digits);
+            case 4:
+                return WriteScaled<4>(out, digits);
+            case 5:
+                return WriteScaled<5>(out, digits);
+            case 6:
+                return WriteScaled<6>(out, digits);
+            case 7:
+                return WriteScaled<7>(out, digits);
+            case 8:
+                return WriteScaled<8>(out, digits);
+            default:
+                return WriteScaled<9>(out, digits);
             }
         }
     }
@@ -315,8 +320,7 @@ char* WriteFixed(char* out, double value, int decimals)
 namespace {
 
 // Formats under the C locale for this thread only.
-template <class T>
-std::string FormatInC(const char* format, T value)
+template <class T> std::string FormatInC(const char* format, T value)
 {
     const CCLocaleScope cLocale;
     char small[64];

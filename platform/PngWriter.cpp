@@ -15,8 +15,7 @@ void PutU32(std::vector<unsigned char>& out, uint32_t v)
 }
 
 // A chunk: length, type, data, CRC-32 of type and data.
-void PutChunk(std::vector<unsigned char>& out, const char type[4], const unsigned char* data,
-              size_t size)
+void PutChunk(std::vector<unsigned char>& out, const char type[4], const unsigned char* data, size_t size)
 {
     PutU32(out, static_cast<uint32_t>(size));
     const size_t typeAt = out.size();

@@ -19,7 +19,10 @@ COLORREF FromPixel(uint32_t p)
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
-int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+int64_t Abs64(int64_t v)
+{
+    return v < 0 ? -v : v;
+}
 
 // Steps of a dotted pen: 3 drawn, 3 in the background colour.
 constexpr int kDotOn = 3;
@@ -70,8 +73,8 @@ void ClipAxis(int64_t start, int step, int64_t size, int64_t& first, int64_t& la
 // Narrows the steps [first, last] of a line to those inside a major x minor
 // sized bitmap; gives k and its remainder r at the new first step. False when
 // no step is inside. Costs a few binary searches, whatever the line's length.
-bool ClipLine(const LineSteps& line, int64_t majorSize, int64_t minorSize, int64_t& first,
-              int64_t& last, int64_t& k, int64_t& r)
+bool ClipLine(const LineSteps& line, int64_t majorSize, int64_t minorSize, int64_t& first, int64_t& last, int64_t& k,
+              int64_t& r)
 {
     ClipAxis(line.a0, line.da, majorSize, first, last);
     if (first > last)
@@ -93,8 +96,8 @@ bool ClipLine(const LineSteps& line, int64_t majorSize, int64_t minorSize, int64
 
 // Any line, clipped to the bitmap: only its visible steps are walked. Kept
 // out of line so that the common inside line pays nothing for its frame.
-[[gnu::noinline]] void DrawClippedLine(uint32_t* bits, int64_t width, int64_t height,
-                                       CPoint from, CPoint to, uint32_t ink, uint32_t gap)
+[[gnu::noinline]] void DrawClippedLine(uint32_t* bits, int64_t width, int64_t height, CPoint from, CPoint to,
+                                       uint32_t ink, uint32_t gap)
 {
     const int64_t dx = int64_t(to.x) - from.x;
     const int64_t dy = int64_t(to.y) - from.y;
@@ -149,8 +152,7 @@ constexpr int kFractionBits = 32;
 // own acc(i), so no step waits for the previous one's carry. The dotted
 // pattern's phase is counted, not divided out; a solid pen has gap == ink.
 template <bool kDotted>
-void WalkInside(uint32_t* p, ptrdiff_t majorStep, ptrdiff_t minorStep, int n, int m,
-                uint32_t ink, uint32_t gap)
+void WalkInside(uint32_t* p, ptrdiff_t majorStep, ptrdiff_t minorStep, int n, int m, uint32_t ink, uint32_t gap)
 {
     static_assert(2 * kDotOn == kDotPeriod, "dashes and gaps are equally long");
     const uint64_t slope = ((uint64_t(m) << kFractionBits) + n - 1) / n;
@@ -171,8 +173,7 @@ void WalkInside(uint32_t* p, ptrdiff_t majorStep, ptrdiff_t minorStep, int n, in
 // pointers without clipping: every step lies between the two ends (the major
 // coordinate runs from start to end, k(i) from 0 to m), so every pixel it
 // writes, and every pointer it forms, is inside the bitmap.
-void DrawInsideLine(uint32_t* bits, int width, int height, CPoint from, CPoint to,
-                    uint32_t ink, uint32_t gap)
+void DrawInsideLine(uint32_t* bits, int width, int height, CPoint from, CPoint to, uint32_t ink, uint32_t gap)
 {
     const int dx = to.x - from.x, dy = to.y - from.y;
     const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
@@ -221,7 +222,10 @@ CPen::~CPen()
         --g_nLivePens;
 }
 
-int CPen::LiveCount() { return g_nLivePens; }
+int CPen::LiveCount()
+{
+    return g_nLivePens;
+}
 
 bool CBitmap::Create(int nWidth, int nHeight)
 {
@@ -278,8 +282,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 {
     // The preview's 3 x 3 squares, when inside the bitmap, are written
     // directly: the same pixels as Fill's, without its clipping.
-    if (cx == 3 && cy == 3 && m_pBitmap && m_pBitmap->IsCreated() && x >= 0 && y >= 0 &&
-        x <= m_pBitmap->Width() - 3 && y <= m_pBitmap->Height() - 3) {
+    if (cx == 3 && cy == 3 && m_pBitmap && m_pBitmap->IsCreated() && x >= 0 && y >= 0 && x <= m_pBitmap->Width() - 3 &&
+        y <= m_pBitmap->Height() - 3) {
         m_crBack = color;
         const uint32_t pixel = ToPixel(color);
         const ptrdiff_t width = m_pBitmap->Width();

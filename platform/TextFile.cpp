@@ -25,10 +25,9 @@ size_t ChunkFor(int64_t fileSize)
 } // namespace
 
 CTextFileReader::CTextFileReader(size_t nChunkBytes)
-    : m_nChunkBytes(nChunkBytes), m_nBegin(0), m_nEnd(0), m_bEof(false), m_bError(false),
-      m_bInLine(false), m_nBytesRead(0)
-{
-}
+    : m_nChunkBytes(nChunkBytes), m_nBegin(0), m_nEnd(0), m_bEof(false), m_bError(false), m_bInLine(false),
+      m_nBytesRead(0)
+{}
 
 CTextFileReader::~CTextFileReader()
 {
@@ -44,8 +43,7 @@ bool CTextFileReader::Open(const std::string& path)
         m_file.Close();
         return false;
     }
-    const size_t chunk = m_nChunkBytes ? std::max(kSmallestChunk, m_nChunkBytes)
-                                       : ChunkFor(m_stateAtOpen.m_nSize);
+    const size_t chunk = m_nChunkBytes ? std::max(kSmallestChunk, m_nChunkBytes) : ChunkFor(m_stateAtOpen.m_nSize);
     m_buffer.resize(chunk + kLinePadding);
     m_nBegin = m_nEnd = 0;
     m_bEof = m_bError = m_bInLine = false;

@@ -58,11 +58,11 @@ private:
     size_t m_nChunkBytes; // 0: chosen at Open
     CInputFile m_file;
     std::vector<char> m_buffer;
-    size_t m_nBegin;      // first unread byte in m_buffer
-    size_t m_nEnd;        // one past the last valid byte in m_buffer
-    bool m_bEof;          // nothing more comes from the file
+    size_t m_nBegin; // first unread byte in m_buffer
+    size_t m_nEnd;   // one past the last valid byte in m_buffer
+    bool m_bEof;     // nothing more comes from the file
     bool m_bError;
-    bool m_bInLine;       // a Part of the current line has been handed out
+    bool m_bInLine; // a Part of the current line has been handed out
     uint64_t m_nBytesRead;
     std::atomic<uint64_t>* m_pBytesRead = nullptr;
     CFileState m_stateAtOpen;

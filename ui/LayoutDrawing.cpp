@@ -70,10 +70,8 @@ LayoutPlacement PlaceLayout(const CRect& rcClient, const CDrillData& job)
     if (!std::isfinite(placement.scale))
         return LayoutPlacement();
     const int64_t inset = kLayoutMargin;
-    placement.area = CRect(SaturateToInt(rcClient.left + inset + ox),
-                           SaturateToInt(rcClient.top + inset + oy),
-                           SaturateToInt(rcClient.right - inset - ox),
-                           SaturateToInt(rcClient.bottom - inset - oy));
+    placement.area = CRect(SaturateToInt(rcClient.left + inset + ox), SaturateToInt(rcClient.top + inset + oy),
+                           SaturateToInt(rcClient.right - inset - ox), SaturateToInt(rcClient.bottom - inset - oy));
     placement.hasArea = true;
     return placement;
 }

@@ -72,7 +72,8 @@ bool CMainDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
     // the paint has finished and an error box has the window under it.
     if (pWatched == &m_wndPreview && pEvent->type() == QEvent::Paint && !m_strStartupFile.isEmpty()) {
         m_wndPreview.removeEventFilter(this);
-        QMetaObject::invokeMethod(this, [this, strFile = m_strStartupFile] { OpenFile(strFile); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, strFile = m_strStartupFile] { OpenFile(strFile); }, Qt::QueuedConnection);
         m_strStartupFile.clear();
     }
     return CDialog::eventFilter(pWatched, pEvent);
@@ -229,5 +230,6 @@ void CMainDlg::dropEvent(QDropEvent* pEvent)
         return;
     pEvent->acceptProposedAction();
     // After the drop has finished: the load may show a modal error box.
-    QMetaObject::invokeMethod(this, [this, strFile] { OpenFile(strFile); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, strFile] { OpenFile(strFile); }, Qt::QueuedConnection);
 }

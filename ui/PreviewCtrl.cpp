@@ -34,8 +34,8 @@ void CPreviewCtrl::paintEvent(QPaintEvent*)
     if (!m_bmpBuffer.IsCreated() || m_bmpBuffer.Width() == 0 || m_bmpBuffer.Height() == 0)
         return;
     // The pixels are 0xFFRRGGBB words: QImage's RGB32, used in place.
-    const QImage image(reinterpret_cast<const uchar*>(m_bmpBuffer.Bits()), m_bmpBuffer.Width(),
-                       m_bmpBuffer.Height(), m_bmpBuffer.Width() * 4, QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(m_bmpBuffer.Bits()), m_bmpBuffer.Width(), m_bmpBuffer.Height(),
+                       m_bmpBuffer.Width() * 4, QImage::Format_RGB32);
     QPainter painter(this);
     painter.drawImage(0, 0, image);
 }

@@ -196,8 +196,8 @@ enum class Outcome { Written, Exists, Failed, Unsupported };
 // The way through an unnamed file (O_TMPFILE), which is never seen in the
 // folder until it is complete. Unsupported when the file system or the
 // system has no unnamed files, or they cannot be linked.
-Outcome WriteUnnamed(const std::string& target, const std::string& folder, std::string_view content,
-                     bool replace, std::string& error)
+Outcome WriteUnnamed(const std::string& target, const std::string& folder, std::string_view content, bool replace,
+                     std::string& error)
 {
 #ifdef O_TMPFILE
     const mode_t mode = ModeFor(target);
@@ -227,8 +227,8 @@ Outcome WriteUnnamed(const std::string& target, const std::string& folder, std::
 }
 
 // The way through a file with a hidden name, renamed when complete.
-Outcome WriteNamed(const std::string& target, const std::string& folder, std::string_view content,
-                   bool replace, std::string& error)
+Outcome WriteNamed(const std::string& target, const std::string& folder, std::string_view content, bool replace,
+                   std::string& error)
 {
     std::string temp = folder + "/.pertolan-XXXXXX";
     const int fd = mkostemp(&temp[0], O_CLOEXEC);
@@ -243,8 +243,8 @@ Outcome WriteNamed(const std::string& target, const std::string& folder, std::st
         failedErrno = errno;
     }
     if (!failedStep) {
-        const int renamed = replace ? std::rename(temp.c_str(), target.c_str())
-                                    : RenameNoReplace(temp.c_str(), target.c_str());
+        const int renamed =
+            replace ? std::rename(temp.c_str(), target.c_str()) : RenameNoReplace(temp.c_str(), target.c_str());
         if (renamed == 0) {
             SyncFolder(folder);
             return Outcome::Written;
@@ -261,8 +261,7 @@ Outcome WriteNamed(const std::string& target, const std::string& folder, std::st
     return Outcome::Failed;
 }
 
-FileWriteResult Write(const std::string& path, std::string_view content, bool replace, bool unnamed,
-                      std::string& error)
+FileWriteResult Write(const std::string& path, std::string_view content, bool replace, bool unnamed, std::string& error)
 {
     if (path.find('\0') != std::string::npos) { // the system would name another file
         error = "the name holds a NUL byte";
@@ -289,8 +288,7 @@ FileWriteResult Write(const std::string& path, std::string_view content, bool re
 
 } // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace,
-                                    std::string& error)
+FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace, std::string& error)
 {
     return Write(path, content, replace, true, error);
 }

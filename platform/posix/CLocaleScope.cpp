@@ -10,9 +10,7 @@ locale_t CLocale()
 }
 } // namespace
 
-CCLocaleScope::CCLocaleScope() : m_pPrevious(uselocale(CLocale()))
-{
-}
+CCLocaleScope::CCLocaleScope() : m_pPrevious(uselocale(CLocale())) {}
 
 CCLocaleScope::~CCLocaleScope()
 {

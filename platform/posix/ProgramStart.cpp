@@ -5,6 +5,4 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
     return std::vector<std::string>(argv, argv + argc);
 }
 
-void WriteStandardStreamsAsBytes()
-{
-}
+void WriteStandardStreamsAsBytes() {}

@@ -9,8 +9,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/ResourceLookup.h"
 
-CDialog::CDialog(int nIDTemplate, QWidget* pParent)
-    : QDialog(pParent), m_pTemplate(FindDialogTemplate(nIDTemplate))
+CDialog::CDialog(int nIDTemplate, QWidget* pParent) : QDialog(pParent), m_pTemplate(FindDialogTemplate(nIDTemplate))
 {
     Q_ASSERT(m_pTemplate);
 }
@@ -129,8 +128,8 @@ void CDialog::reject()
 
 void CDialog::keyPressEvent(QKeyEvent* pEvent)
 {
-    const bool bPlain = pEvent->modifiers() == Qt::NoModifier
-        || (pEvent->modifiers() == Qt::KeypadModifier && pEvent->key() == Qt::Key_Enter);
+    const bool bPlain = pEvent->modifiers() == Qt::NoModifier ||
+                        (pEvent->modifiers() == Qt::KeypadModifier && pEvent->key() == Qt::Key_Enter);
     if (bPlain && (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter)) {
         // Enter presses the focused push button; otherwise it is the default
         // push button's command, or IDOK when there is none.

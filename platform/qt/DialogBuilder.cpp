@@ -102,8 +102,7 @@ DialogBaseUnits ApplyWindowTemplate(QWidget& dialog, const DialogTemplate& tpl)
     return units;
 }
 
-std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl,
-                                    const DialogBaseUnits& units,
+std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl, const DialogBaseUnits& units,
                                     const std::map<int, QWidget*>& bound)
 {
     std::vector<QWidget*> controls;

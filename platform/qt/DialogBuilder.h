@@ -24,8 +24,7 @@ DialogBaseUnits ApplyWindowTemplate(QWidget& dialog, const DialogTemplate& tpl);
 // which becomes the tab order, and returns them in that order. A control whose
 // identifier is in `bound` is that widget, placed and styled, instead of a new
 // one. Every control carries its identifier in the property "controlId".
-std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl,
-                                    const DialogBaseUnits& units,
+std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl, const DialogBaseUnits& units,
                                     const std::map<int, QWidget*>& bound);
 
 // The identifier of a control made by BuildControls; IDC_STATIC for another widget.

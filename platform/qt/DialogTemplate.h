@@ -15,8 +15,8 @@ constexpr uint32_t WS_CAPTION = 0x00C00000;
 constexpr uint32_t WS_BORDER = 0x00800000;
 constexpr uint32_t WS_SYSMENU = 0x00080000;
 constexpr uint32_t WS_THICKFRAME = 0x00040000;
-constexpr uint32_t WS_GROUP = 0x00020000;     // on a control
-constexpr uint32_t WS_TABSTOP = 0x00010000;   // on a control
+constexpr uint32_t WS_GROUP = 0x00020000;       // on a control
+constexpr uint32_t WS_TABSTOP = 0x00010000;     // on a control
 constexpr uint32_t WS_MINIMIZEBOX = 0x00020000; // on a window
 constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000; // on a window
 constexpr uint32_t WS_EX_APPWINDOW = 0x00040000;
@@ -68,6 +68,6 @@ struct DialogTemplate {
     int nPointSize;
     uint32_t dwStyle;
     uint32_t dwExStyle;
-    int x, y, cx, cy; // dialog units; cx, cy are the client area
+    int x, y, cx, cy;                    // dialog units; cx, cy are the client area
     std::vector<DialogControl> controls; // template order, which is the tab order
 };

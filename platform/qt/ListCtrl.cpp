@@ -159,7 +159,7 @@ void CListCtrl::SetExtendedStyle(uint32_t dwExStyle)
 {
     m_dwExStyle = dwExStyle;
     setSelectionBehavior((dwExStyle & LVS_EX_FULLROWSELECT) ? QAbstractItemView::SelectRows
-                                                           : QAbstractItemView::SelectItems);
+                                                            : QAbstractItemView::SelectItems);
 }
 
 int CListCtrl::InsertColumn(int nCol, const QString& strHeading, int nFormat, int nWidth)
@@ -231,8 +231,8 @@ unsigned CListCtrl::GetItemState(int nItem) const
     unsigned uState = 0;
     if (selectionModel()->currentIndex().isValid() && selectionModel()->currentIndex().row() == nItem)
         uState |= LVIS_FOCUSED;
-    if (selectionModel()->isRowSelected(nItem, QModelIndex())
-        || selectionModel()->isSelected(m_pModel->index(nItem, 0)))
+    if (selectionModel()->isRowSelected(nItem, QModelIndex()) ||
+        selectionModel()->isSelected(m_pModel->index(nItem, 0)))
         uState |= LVIS_SELECTED;
     return uState;
 }

@@ -33,14 +33,18 @@ public:
     virtual bool InitInstance() { return false; }
 
     // Carries out an application command; false for one it has no entry for.
-    virtual bool OnCmdMsg(unsigned nID) { (void)nID; return false; }
+    virtual bool OnCmdMsg(unsigned nID)
+    {
+        (void)nID;
+        return false;
+    }
 
     // The help command: opens the help file, if the program has one.
     void OnHelp();
 
-    QWidget* m_pMainWnd = nullptr;  // the main window while it exists
-    QStringList m_cmdLine;          // arguments after the program's name
-    QString m_strHelpFilePath;      // empty: no help file is shipped
+    QWidget* m_pMainWnd = nullptr; // the main window while it exists
+    QStringList m_cmdLine;         // arguments after the program's name
+    QString m_strHelpFilePath;     // empty: no help file is shipped
 
 private:
     std::unique_ptr<QObject> m_pHelpKey; // turns F1 into ID_HELP while Run() runs

@@ -23,8 +23,8 @@ std::wstring FolderOf(const std::wstring& path)
 std::string Describe(const char* what, DWORD error)
 {
     wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message = text ? ToUtf8(text) : std::string();
     if (text)
         LocalFree(text);
@@ -62,8 +62,8 @@ bool FindTarget(const std::wstring& path, std::wstring& target, std::string& err
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return true; // nothing there, or what is wrong shows when it is named
-    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = Describe("cannot follow the symbolic link", GetLastError());
         return false;
@@ -136,8 +136,8 @@ bool WriteHidden(const std::wstring& folder, std::string_view content, bool unna
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         hidden = HiddenName(folder, attempt);
-        file = CreateFileW(hidden.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        file =
+            CreateFileW(hidden.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
@@ -163,8 +163,7 @@ bool WriteHidden(const std::wstring& folder, std::string_view content, bool unna
     return true;
 }
 
-FileWriteResult Write(const std::string& path, std::string_view content, bool replace, bool unnamed,
-                      std::string& error)
+FileWriteResult Write(const std::string& path, std::string_view content, bool replace, bool unnamed, std::string& error)
 {
     std::wstring wide;
     if (!ToWide(path, wide) || wide.empty()) {
@@ -184,8 +183,8 @@ FileWriteResult Write(const std::string& path, std::string_view content, bool re
     if (!replace)
         named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     else if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
-        named = ReplaceFileW(target.c_str(), hidden.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                             nullptr);
+        named =
+            ReplaceFileW(target.c_str(), hidden.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     else
         named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (named)
@@ -194,15 +193,14 @@ FileWriteResult Write(const std::string& path, std::string_view content, bool re
     DeleteFileW(hidden.c_str());
     if (!replace && (namedError == ERROR_ALREADY_EXISTS || namedError == ERROR_FILE_EXISTS))
         return FileWriteResult::Exists;
-    error = Describe(IsMissing(namedError) ? "cannot create a file in the folder" : "cannot replace the file",
-                     namedError);
+    error =
+        Describe(IsMissing(namedError) ? "cannot create a file in the folder" : "cannot replace the file", namedError);
     return FileWriteResult::Failed;
 }
 
 } // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace,
-                                    std::string& error)
+FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace, std::string& error)
 {
     return Write(path, content, replace, true, error);
 }

@@ -14,8 +14,8 @@ HANDLE OpenToQuery(const std::string& path)
     std::wstring wide;
     if (!ToWide(path, wide))
         return INVALID_HANDLE_VALUE;
-    return CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 } // namespace
@@ -28,8 +28,7 @@ bool IsSameFile(const std::string& a, const std::string& b)
     const HANDLE fb = OpenToQuery(b);
     BY_HANDLE_FILE_INFORMATION ia, ib;
     const bool same = fb != INVALID_HANDLE_VALUE && GetFileInformationByHandle(fa, &ia) &&
-                      GetFileInformationByHandle(fb, &ib) &&
-                      ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+                      GetFileInformationByHandle(fb, &ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
                       ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
     CloseHandle(fa);
     if (fb != INVALID_HANDLE_VALUE)

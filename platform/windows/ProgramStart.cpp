@@ -1,9 +1,11 @@
 #include "platform/ProgramStart.h"
 
+// <windows.h> first, in a block of its own: <shellapi.h> needs its definitions.
+#include <windows.h>
+
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #include <shellapi.h>
 
 #include "platform/windows/WidePath.h"

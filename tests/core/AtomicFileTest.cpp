@@ -144,8 +144,7 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile)
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         std::string error;
-        const FileWriteResult result =
-            WriteFileAtomically(path, std::string(100000, 'x'), true, error);
+        const FileWriteResult result = WriteFileAtomically(path, std::string(100000, 'x'), true, error);
         _exit(result == FileWriteResult::Failed && !error.empty() ? 0 : 1);
     }
     int status = 0;
@@ -185,10 +184,12 @@ TEST(AtomicFile, LinksAreFollowedAndStay)
 #ifndef _WIN32
         EXPECT_EQ(ModeOf(target), mode_t(0640)) << writer.name;
 #endif
-        ASSERT_EQ(writer.write(dangling, "created\n", true, error), FileWriteResult::Written) << writer.name << ": " << error;
+        ASSERT_EQ(writer.write(dangling, "created\n", true, error), FileWriteResult::Written)
+            << writer.name << ": " << error;
         EXPECT_EQ(ReadWholeFile(dir.Path() + "/real/new.drl"), "created\n") << writer.name;
         EXPECT_TRUE(std::filesystem::is_symlink(FsPath(link)) && std::filesystem::is_symlink(FsPath(chain)) &&
-                    std::filesystem::is_symlink(FsPath(dangling))) << writer.name;
+                    std::filesystem::is_symlink(FsPath(dangling)))
+            << writer.name;
         EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"chain.drl", "dangling.drl", "link.drl", "real"}));
         EXPECT_EQ(FolderNames(dir.Path() + "/real"), (std::vector<std::string>{"new.drl", "target.drl"}));
     }
@@ -226,7 +227,6 @@ long long SizeOfFileBeingWritten(pid_t pid, const std::string& folder)
     }
     return -1;
 }
-
 
 struct SignalledWrite {
     bool partWay = false; // the signal came while the file had some bytes but not all

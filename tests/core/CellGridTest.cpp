@@ -104,12 +104,17 @@ std::vector<CDrillPoint> SubnormalSpan(std::mt19937_64& rng, int n)
 }
 
 const Spread kSpreads[] = {
-    {"Random", Random},           {"PinLattice", PinLattice},       {"FarPatches", FarPatches},
+    {"Random", Random},
+    {"PinLattice", PinLattice},
+    {"FarPatches", FarPatches},
     {"BoardsFarApart", BoardsFarApart},
-    {"HorizontalLine", HorizontalLine}, {"HugeSpan", HugeSpan}, {"SubnormalSpan", SubnormalSpan},
+    {"HorizontalLine", HorizontalLine},
+    {"HugeSpan", HugeSpan},
+    {"SubnormalSpan", SubnormalSpan},
 };
 
-class CellGridTest : public ::testing::TestWithParam<Spread> {};
+class CellGridTest : public ::testing::TestWithParam<Spread>
+{};
 
 TEST_P(CellGridTest, TakesWhatAScanFindsWhilePointsLeaveAndChangeKeys)
 {

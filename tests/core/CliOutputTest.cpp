@@ -35,10 +35,8 @@ TEST(CliOutput, AFailedWriteOfTheOutputIsAFailure)
     const std::string small = std::string(CORPUS_DIR) + "/tracespace__mchck.drl";
     const std::string large = std::string(CORPUS_DIR) + "/gerbonara__LimeSDR-QPCIe_1v2-RoundHoles.TXT";
     const std::vector<FullOutputCase> rows = {
-        {"dump, within the buffer", {"dump", small}},
-        {"dump, beyond the buffer", {"dump", large}},
-        {"dump --optimize", {"dump", large, "--optimize"}},
-        {"info", {"info", small}},
+        {"dump, within the buffer", {"dump", small}},       {"dump, beyond the buffer", {"dump", large}},
+        {"dump --optimize", {"dump", large, "--optimize"}}, {"info", {"info", small}},
         {"info --optimize", {"info", large, "--optimize"}},
     };
     for (const FullOutputCase& row : rows) {

@@ -25,7 +25,8 @@ std::string DataFile(const char* name)
 
 } // namespace
 
-class CliWarning : public testing::TestWithParam<WarningCase> {};
+class CliWarning : public testing::TestWithParam<WarningCase>
+{};
 
 // With the window's reading, which reads every file (the file's own refuses
 // binary data and lines it cannot follow, and says why).

@@ -181,8 +181,7 @@ void PrintTo(const DialectCase& c, std::ostream* os)
 }
 
 class ExcellonDialect : public ::testing::TestWithParam<DialectCase>
-{
-};
+{};
 
 TEST_P(ExcellonDialect, GivesTheHoles)
 {
@@ -256,8 +255,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os)
 }
 
 class ExcellonRefusal : public ::testing::TestWithParam<RefusalCase>
-{
-};
+{};
 
 TEST_P(ExcellonRefusal, NamesTheLine)
 {
@@ -279,10 +277,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExcellonRefusal, ::testing::ValuesIn(kRefusals),
 TEST(ExcellonNotes, SayWhatWasLeftOutOrFoundWanting)
 {
     CExcellonReading reading;
-    ASSERT_EQ(Read(Lines({"M48", "METRIC,TZ", "T1C0.8", "%", "X1000", "G93X1000Y0", "T1", "X1", "M30", "; fine",
-                          "X2000"}),
-                   reading),
-              EExcellonResult::Read);
+    ASSERT_EQ(
+        Read(Lines({"M48", "METRIC,TZ", "T1C0.8", "%", "X1000", "G93X1000Y0", "T1", "X1", "M30", "; fine", "X2000"}),
+             reading),
+        EExcellonResult::Read);
     EXPECT_EQ(reading.m_notes, (std::vector<std::string>{"line 5: holes with no tool selected",
                                                          "line 6: G93 moves the zero to (1.0000, 0.0000) mm",
                                                          "line 11 and after: after M30, not read"}));

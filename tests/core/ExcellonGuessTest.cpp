@@ -105,7 +105,8 @@ struct RandomCase : NamedCase {
     int holes;
 };
 
-class ExcellonGuessRandom : public testing::TestWithParam<RandomCase> {};
+class ExcellonGuessRandom : public testing::TestWithParam<RandomCase>
+{};
 
 // Whole units at random follow no pitch. Counted between consecutive holes,
 // the steps of the candidate that makes the board a few pitches wide fell
@@ -143,7 +144,8 @@ struct LargeCase : NamedCase {
     bool outlier;                   // one hole far from the rest
 };
 
-class ExcellonGuessLarge : public testing::TestWithParam<LargeCase> {};
+class ExcellonGuessLarge : public testing::TestWithParam<LargeCase>
+{};
 
 // Files of more holes than the guess looks at: it takes those of some cells
 // of a grid over the board, chosen by their place, so the same in any

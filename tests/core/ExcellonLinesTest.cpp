@@ -21,28 +21,28 @@ EExcellonResult Read(const std::string& text, CExcellonReading& reading, const C
 
 // Mixed endings, a modal line after a tool change, a repeat, a slot, a route
 // and a last line without an ending after which a Ctrl-Z hides more bytes.
-const std::string kFile = "M48\r\n"           // 0
-                          "INCH,LZ\n"         // 1
-                          "T1C0.02\n"         // 2
-                          "T2C0.04\n"         // 3
-                          "%\n"               // 4
-                          "G93X0Y0\n"         // 5
-                          "T1\n"              // 6
-                          "X0015Y002\r\n"     // 7
-                          "X15\n"             // 8
-                          "T2\n"              // 9
-                          "Y003 ;modal X\n"   // 10
-                          "R02X001\n"         // 11
-                          "Y004\n"            // 12
-                          "G91X001\n"         // 13
-                          "G90\n"             // 14
-                          "X01Y01G85X02\n"    // 15
-                          "G00X03Y03\n"       // 16
-                          "M15\n"             // 17
-                          "G01X04\n"          // 18
-                          "M16\n"             // 19
-                          "G05\n"             // 20
-                          "M30"               // 21
+const std::string kFile = "M48\r\n"         // 0
+                          "INCH,LZ\n"       // 1
+                          "T1C0.02\n"       // 2
+                          "T2C0.04\n"       // 3
+                          "%\n"             // 4
+                          "G93X0Y0\n"       // 5
+                          "T1\n"            // 6
+                          "X0015Y002\r\n"   // 7
+                          "X15\n"           // 8
+                          "T2\n"            // 9
+                          "Y003 ;modal X\n" // 10
+                          "R02X001\n"       // 11
+                          "Y004\n"          // 12
+                          "G91X001\n"       // 13
+                          "G90\n"           // 14
+                          "X01Y01G85X02\n"  // 15
+                          "G00X03Y03\n"     // 16
+                          "M15\n"           // 17
+                          "G01X04\n"        // 18
+                          "M16\n"           // 19
+                          "G05\n"           // 20
+                          "M30"             // 21
                           "\x1A"
                           "tail\n";
 
@@ -60,13 +60,17 @@ TEST(ExcellonLines, KeepEndingsAndKinds)
     EXPECT_EQ(r.LineEnding(8), "\n");
     EXPECT_EQ(r.LineText(21), "M30");
     EXPECT_EQ(r.LineEnding(21), "");
-    const std::vector<ELineKind> kinds = {
-        ELineKind::Header,        ELineKind::Units,    ELineKind::ToolDefinition, ELineKind::ToolDefinition,
-        ELineKind::Header,        ELineKind::ZeroSet,  ELineKind::ToolSelection,  ELineKind::Hole,
-        ELineKind::Hole,          ELineKind::ToolSelection, ELineKind::Hole,      ELineKind::Repeat,
-        ELineKind::Hole,          ELineKind::HoleWithCodes, ELineKind::Absolute,  ELineKind::Slot,
-        ELineKind::Route,         ELineKind::RouteTool, ELineKind::Route,         ELineKind::RouteTool,
-        ELineKind::DrillMode,     ELineKind::End};
+    const std::vector<ELineKind> kinds = {ELineKind::Header,         ELineKind::Units,
+                                          ELineKind::ToolDefinition, ELineKind::ToolDefinition,
+                                          ELineKind::Header,         ELineKind::ZeroSet,
+                                          ELineKind::ToolSelection,  ELineKind::Hole,
+                                          ELineKind::Hole,           ELineKind::ToolSelection,
+                                          ELineKind::Hole,           ELineKind::Repeat,
+                                          ELineKind::Hole,           ELineKind::HoleWithCodes,
+                                          ELineKind::Absolute,       ELineKind::Slot,
+                                          ELineKind::Route,          ELineKind::RouteTool,
+                                          ELineKind::Route,          ELineKind::RouteTool,
+                                          ELineKind::DrillMode,      ELineKind::End};
     EXPECT_EQ(r.m_lineKinds, kinds);
 }
 
@@ -157,7 +161,7 @@ TEST(ExcellonLines, CountsTheBytesParsed)
 TEST(ExcellonLines, JobAndTravel)
 {
     const std::string text = "M48\nMETRIC,TZ\nT2C1.0\nT1C0.5\nT3C0.7\n%\n"
-                             "X1000\n"         // no tool yet
+                             "X1000\n" // no tool yet
                              "T1\nX3000Y4000\n"
                              "T2\nX1000Y1000\nX2000Y1000G85X2000Y3000\nX5000Y3000\n"
                              "M30\n";

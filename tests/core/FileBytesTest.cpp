@@ -82,12 +82,16 @@ TEST(FileBytes, AReadErrorIsNotAnOpenError)
 TEST(FileBytes, FileChangedWhileReadFails)
 {
 #ifdef _WIN32
-    PERTOLAN_POSIX_ONLY("on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
+    PERTOLAN_POSIX_ONLY(
+        "on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
 #else
     std::string content = "T1\n";
     for (int i = 0; i < 250000; ++i)
         content += "X1000Y2000     \n";
-    struct Change { const char* name; std::function<bool(const std::string&)> apply; };
+    struct Change {
+        const char* name;
+        std::function<bool(const std::string&)> apply;
+    };
     const std::vector<Change> changes = {
         {"cut", [&](const std::string& path) { return TruncateFile(path, (long long)content.size() / 4); }},
         {"grown", [](const std::string& path) { return AppendToFile(path, "X1Y1\n"); }},

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/PngDecode.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "tests/support/DrillWriter.h"
+#include "tests/support/PngDecode.h"
 #include "tests/support/TestCases.h"
 
 namespace {
@@ -37,7 +37,7 @@ struct SmallDiskRun {
     std::string listing; // "status N" and the names in the tmpfs, a line each
     std::string err;     // the command's standard error
     bool outLeft = false;
-    std::string out;     // what "out" held afterwards
+    std::string out; // what "out" held afterwards
 };
 
 #ifndef _WIN32
@@ -51,8 +51,8 @@ SmallDiskRun RunOnSmallDisk(const CScratchDir& dir, int kib, const std::string& 
         return small;
     const std::string mnt = dir.Path() + "/mnt", err = dir.Path() + "/err", result = dir.Path() + "/result";
     EXPECT_TRUE(std::filesystem::create_directory(FsPath(mnt)));
-    std::vector<std::string> argv = {"/usr/bin/unshare", "-m", "/bin/sh", "-c", kScript, "sh",
-                                     mnt, std::to_string(kib), old, err, result};
+    std::vector<std::string> argv = {"/usr/bin/unshare",  "-m", "/bin/sh", "-c",  kScript, "sh", mnt,
+                                     std::to_string(kib), old,  err,       result};
     argv.insert(argv.end(), command.begin(), command.end());
     const ProcessResult run = RunProgram(argv);
     small.mounted = run.status == 0;
@@ -105,13 +105,14 @@ bool IsNewOutput(const std::string& command, const std::string& bytes, const CSc
 
 struct SmallDiskCase : NamedCase {
     const char* command;
-    int kib;        // the tmpfs's size
-    bool old;       // an older "out" is there before
+    int kib;  // the tmpfs's size
+    bool old; // an older "out" is there before
     int status;
-    bool replaced;  // "out" holds the new output afterwards
+    bool replaced; // "out" holds the new output afterwards
 };
 
-class SmallDisk : public testing::TestWithParam<SmallDiskCase> {};
+class SmallDisk : public testing::TestWithParam<SmallDiskCase>
+{};
 
 TEST_P(SmallDisk, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind)
 {
@@ -131,7 +132,8 @@ TEST_P(SmallDisk, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind)
         GTEST_SKIP() << "cannot mount a tmpfs in a private mount namespace here (needs root and unshare)";
     const bool outThere = c.old || c.replaced;
     EXPECT_EQ(run.listing, "status " + std::to_string(c.status) + (outThere ? "\nout\n" : "\n"))
-        << "only the old or the new out may be there\n" << run.err;
+        << "only the old or the new out may be there\n"
+        << run.err;
     if (c.replaced) {
         EXPECT_TRUE(IsNewOutput(c.command, run.out, dir));
     } else {

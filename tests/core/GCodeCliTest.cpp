@@ -59,8 +59,7 @@ std::string FileCaseName(const testing::TestParamInfo<std::string>& info)
 }
 
 class GCodeOnRealFiles : public testing::TestWithParam<std::string>
-{
-};
+{};
 
 // Refusals first: a file the reading refuses, one without holes, one whose
 // holes have no tool. Every other file, with canned cycles and plain moves,
@@ -82,7 +81,8 @@ TEST_P(GCodeOnRealFiles, Rs274DrillsExactlyTheFilesHoles)
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_FALSE(std::filesystem::exists(out));
         if (read) {
-            const char* why = fileJob.GetSize() == 0 ? ": no holes to drill; " : " holes come before the file selects a tool";
+            const char* why =
+                fileJob.GetSize() == 0 ? ": no holes to drill; " : " holes come before the file selects a tool";
             EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
         }
         return;
@@ -106,9 +106,9 @@ TEST_P(GCodeOnRealFiles, Rs274DrillsExactlyTheFilesHoles)
                 ASSERT_EQ(judged.status, 0) << judged.err;
                 const double scale = inch ? 1.0 / 25.4 : 1.0;
                 const MachineHeights h = kDefaultHeights;
-                traces.push_back(FollowMachine(
-                    judged.calls, {h.depth * scale, h.retract * scale, h.safe * scale, h.change * scale},
-                    JudgeTolerance(inch)));
+                traces.push_back(FollowMachine(judged.calls,
+                                               {h.depth * scale, h.retract * scale, h.safe * scale, h.change * scale},
+                                               JudgeTolerance(inch)));
                 SCOPED_TRACE(std::string(canned ? "canned" : "plain") + (mirror ? ", mirrored" : "") +
                              (inch ? ", inch" : ""));
                 ExpectDrillsTheJob(traces.back(), expected, inch);
@@ -231,31 +231,39 @@ struct OptionCase {
 
 // Worked out by hand from kBoard (T1 (10,5) (2,1); T2 (0.5,0.5); T3 (4,4)).
 const OptionCase kOptionCases[] = {
-    {"Defaults", {}, "T1 M6\nS10000 M3\nG98 G81 X2 Y1 Z-1.8 R0.5 F100\nX10 Y5\n"
-                     "T2 M6\nS10000 M3\nG98 G81 X0.5 Y0.5 Z-1.8 R0.5 F100\n"
-                     "T3 M6\nS10000 M3\nG98 G81 X4 Y4 Z-1.8 R0.5 F100\n"},
-    {"ToolsByNumberAndDiameter", {"--tools", "0.85,T2"},
+    {"Defaults",
+     {},
+     "T1 M6\nS10000 M3\nG98 G81 X2 Y1 Z-1.8 R0.5 F100\nX10 Y5\n"
+     "T2 M6\nS10000 M3\nG98 G81 X0.5 Y0.5 Z-1.8 R0.5 F100\n"
+     "T3 M6\nS10000 M3\nG98 G81 X4 Y4 Z-1.8 R0.5 F100\n"},
+    {"ToolsByNumberAndDiameter",
+     {"--tools", "0.85,T2"},
      "T2 M6\nS10000 M3\nG98 G81 X0.5 Y0.5 Z-1.8 R0.5 F100\nT3 M6\nS10000 M3\nG98 G81 X4 Y4 Z-1.8 R0.5 F100\n"},
     // From (10, 5) the block takes (4, 4) at 6 before (0.5, 0.5).
-    {"OneBitMergesTwoTools", {"--one-bit", "0.9:T2,T3"},
+    {"OneBitMergesTwoTools",
+     {"--one-bit", "0.9:T2,T3"},
      "T1 M6\nS10000 M3\nG98 G81 X2 Y1 Z-1.8 R0.5 F100\nX10 Y5\n"
      "T2 M6\nS10000 M3\nG98 G81 X4 Y4 Z-1.8 R0.5 F100\nX0.5 Y0.5\n"},
     // From the origin: (0.5, 0.5) at 0.5, then (2, 1) at 1.5, (4, 4) at 3, (10, 5).
-    {"OneBitForEverything", {"--one-bit", "1.0"},
+    {"OneBitForEverything",
+     {"--one-bit", "1.0"},
      "T1 M6\nS10000 M3\nG98 G81 X0.5 Y0.5 Z-1.8 R0.5 F100\nX2 Y1\nX4 Y4\nX10 Y5\n"},
     // X becomes 21 - X, Y becomes Y + 2: T1 (11, 7) at 11 before (19, 3).
-    {"MirrorThenOffset", {"--mirror-x", "10", "--offset", "1,2"},
+    {"MirrorThenOffset",
+     {"--mirror-x", "10", "--offset", "1,2"},
      "T1 M6\nS10000 M3\nG98 G81 X11 Y7 Z-1.8 R0.5 F100\nX19 Y3\n"
      "T2 M6\nS10000 M3\nG98 G81 X20.5 Y2.5 Z-1.8 R0.5 F100\n"
      "T3 M6\nS10000 M3\nG98 G81 X17 Y6 Z-1.8 R0.5 F100\n"},
     {"SettingsAndPeck",
-     {"--drill-depth", "-2.4", "--retract-z", "1", "--safe-z", "3", "--change-z", "30", "--feed", "250",
-      "--spindle", "24000", "--peck", "0.6", "--tools", "T3"},
+     {"--drill-depth", "-2.4", "--retract-z", "1", "--safe-z", "3", "--change-z", "30", "--feed", "250", "--spindle",
+      "24000", "--peck", "0.6", "--tools", "T3"},
      "T3 M6\nS24000 M3\nG98 G83 X4 Y4 Z-2.4 R1 Q0.6 F250\n"},
     // The reading's overrides: the numbers are inches, X4.0 is 101.6 mm.
-    {"ReadingOverride", {"--units", "inch", "--tools", "T3"},
+    {"ReadingOverride",
+     {"--units", "inch", "--tools", "T3"},
      "T3 M6\nS10000 M3\nG98 G81 X101.6 Y101.6 Z-1.8 R0.5 F100\n"},
-    {"InchWithPause", {"--inch", "--toolchange", "pause", "--tools", "T2"},
+    {"InchWithPause",
+     {"--inch", "--toolchange", "pause", "--tools", "T2"},
      "G20 G90 G17 G94 G80\n(MSG, T2 1.000 mm: change the bit, then resume)\nS10000 M3\n"
      "G98 G81 X0.01969 Y0.01969 Z-0.07087 R0.01969 F3.93701\n"},
 };
@@ -266,8 +274,7 @@ void PrintTo(const OptionCase& c, std::ostream* os)
 }
 
 class GCodeOptions : public testing::TestWithParam<OptionCase>
-{
-};
+{};
 
 TEST_P(GCodeOptions, ReachTheProgram)
 {
@@ -403,15 +410,37 @@ TEST(GCodeCli, HelpGivesEveryOptionItsUnitAndDefault)
 {
     const ProcessResult run = RunProgram({CLI_PATH, "gcode", "--help"});
     ASSERT_EQ(run.status, 0);
-    for (const char* expected : {
-             "--drill-depth MM", "-10 to -0.01 mm, default -1.8", "--retract-z MM", "0.01 to 100 mm, default 0.5",
-             "--safe-z MM", "0.1 to 100 mm, default 2", "--change-z MM", "1 to 100 mm, default 20",
-             "--feed MM/MIN", "1 to 5000 mm/min, default 100", "--spindle RPM", "100 to 200000 rpm, default 10000",
-             "--dwell SECONDS", "0 to 60 s, default 1", "--peck MM", "0.05 to 10 mm, default one plunge",
-             "--toolchange KIND", "changer: T<n> M6 (default)", "--no-canned-cycles", "--inch",
-             "the options stay in mm", "--mirror-x AXIS", "X = AXIS mm", "--offset DX,DY", "DX, DY mm (default 0,0)",
-             "--tools LIST", "(default every tool)", "--one-bit D[:LIST]", "one bit of D mm",
-             "--improve[=SECONDS]", "--force"})
+    for (const char* expected : {"--drill-depth MM",
+                                 "-10 to -0.01 mm, default -1.8",
+                                 "--retract-z MM",
+                                 "0.01 to 100 mm, default 0.5",
+                                 "--safe-z MM",
+                                 "0.1 to 100 mm, default 2",
+                                 "--change-z MM",
+                                 "1 to 100 mm, default 20",
+                                 "--feed MM/MIN",
+                                 "1 to 5000 mm/min, default 100",
+                                 "--spindle RPM",
+                                 "100 to 200000 rpm, default 10000",
+                                 "--dwell SECONDS",
+                                 "0 to 60 s, default 1",
+                                 "--peck MM",
+                                 "0.05 to 10 mm, default one plunge",
+                                 "--toolchange KIND",
+                                 "changer: T<n> M6 (default)",
+                                 "--no-canned-cycles",
+                                 "--inch",
+                                 "the options stay in mm",
+                                 "--mirror-x AXIS",
+                                 "X = AXIS mm",
+                                 "--offset DX,DY",
+                                 "DX, DY mm (default 0,0)",
+                                 "--tools LIST",
+                                 "(default every tool)",
+                                 "--one-bit D[:LIST]",
+                                 "one bit of D mm",
+                                 "--improve[=SECONDS]",
+                                 "--force"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
 }
 

@@ -80,8 +80,7 @@ void PrintTo(const JudgeCase& c, std::ostream* os)
 }
 
 class GCodeJudge : public testing::TestWithParam<JudgeCase>
-{
-};
+{};
 
 TEST_P(GCodeJudge, Rs274DrillsExactlyTheJob)
 {

@@ -140,8 +140,7 @@ void PrintTo(const ProgramCase& c, std::ostream* os)
 }
 
 class GCodePrograms : public testing::TestWithParam<ProgramCase>
-{
-};
+{};
 
 TEST_P(GCodePrograms, WriteTheHandCheckedBody)
 {
@@ -210,7 +209,7 @@ TEST(GCodeNumber, RoundsAndDropsTrailingZeros)
     const Case cases[] = {
         {0.0, false, "0"},
         {-0.0, false, "0"},
-        {-0.00004, false, "0"},    // rounds to -0.0000: no "-0"
+        {-0.00004, false, "0"}, // rounds to -0.0000: no "-0"
         {12.5, false, "12.5"},
         {100.0, false, "100"},
         {1.23456, false, "1.2346"},

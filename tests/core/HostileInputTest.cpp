@@ -19,9 +19,9 @@
 
 #include "TestSupport.h"
 #include "model/DrillReader.h"
-#include "tests/support/DrillWriter.h"
 #include "model/JobText.h"
 #include "platform/Raster.h"
+#include "tests/support/DrillWriter.h"
 #include "tests/support/PosixOnly.h"
 #include "tests/support/TestCases.h"
 #include "ui/LayoutDrawing.h"
@@ -65,8 +65,8 @@ void FillPreviousJob(CDrillData& job)
 
 std::string Snapshot(const CDrillData& job)
 {
-    return FormatJobDump(job) + "selection " + std::to_string(job.m_nSelTool) + " " +
-           std::to_string(job.m_nSelPoint) + "\n";
+    return FormatJobDump(job) + "selection " + std::to_string(job.m_nSelTool) + " " + std::to_string(job.m_nSelPoint) +
+           "\n";
 }
 
 // The reader's guarantees after a successful read, whatever the file held.
@@ -203,8 +203,7 @@ std::string TestName(const char* fileName)
 }
 
 class HostileInput : public ::testing::TestWithParam<HostileCase>
-{
-};
+{};
 
 TEST_P(HostileInput, ReadsToTheExpectedJob)
 {
@@ -267,8 +266,7 @@ struct HostileDrawing : NamedCase {
 };
 
 class HostileDraw : public ::testing::TestWithParam<HostileDrawing>
-{
-};
+{};
 
 // Boxes at the double's limits and client rectangles without room drawn on
 // a bitmap with a guard band right of and below the client rectangle: the
@@ -337,8 +335,7 @@ struct UnreadablePath : NamedCase {
 };
 
 class HostilePath : public ::testing::TestWithParam<UnreadablePath>
-{
-};
+{};
 
 // Paths that are not drill files: refused or failed, never blocking, and the
 // previous job stays as it was.
@@ -415,9 +412,8 @@ TEST(HostileFiles, MillionDistinctToolLines)
     FillPreviousJob(job);
     ASSERT_EQ(ReadDrillFile(job, path), ReadResult::Read);
     ExpectReaderGuarantees(job, 1);
-    ExpectTools(job, {{1, 0.1, {P(Mm(2), Mm(2))}},
-                      {999999, 0.9, {P(Mm(1), Mm(1))}},
-                      {1000000, 0.0, {P(Mm(3), Mm(3))}}});
+    ExpectTools(job,
+                {{1, 0.1, {P(Mm(2), Mm(2))}}, {999999, 0.9, {P(Mm(1), Mm(1))}}, {1000000, 0.0, {P(Mm(3), Mm(3))}}});
 }
 
 // One line of about 100 MB: white space, then an X whose number has 40 million
@@ -452,7 +448,8 @@ TEST(HostileFiles, HundredMegabyteLine)
 TEST(HostileFiles, FileTruncatedWhileRead)
 {
 #ifdef _WIN32
-    PERTOLAN_POSIX_ONLY("on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
+    PERTOLAN_POSIX_ONLY(
+        "on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
 #else
     CScratchDir dir;
     ASSERT_FALSE(dir.Path().empty());

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "path/Improve.h"
 #include "model/Travel.h"
+#include "path/Improve.h"
 #include "tests/support/TestCases.h"
 
 namespace {
@@ -87,7 +87,8 @@ void FillJob(CDrillData& job, const std::vector<Points>& tools)
     }
 }
 
-class HandCaseTest : public ::testing::TestWithParam<HandCase> {};
+class HandCaseTest : public ::testing::TestWithParam<HandCase>
+{};
 
 TEST_P(HandCaseTest, FindsTheShortestOrder)
 {
@@ -96,8 +97,8 @@ TEST_P(HandCaseTest, FindsTheShortestOrder)
     FillJob(job, c.tools);
     FillJob(expected, c.expected);
     EXPECT_TRUE(ImproveOrder(job));
-    EXPECT_TRUE(SameTools(SummarizeTools(job), SummarizeTools(expected)))
-        << "got\n" << DescribeTools(SummarizeTools(job));
+    EXPECT_TRUE(SameTools(SummarizeTools(job), SummarizeTools(expected))) << "got\n"
+                                                                          << DescribeTools(SummarizeTools(job));
 }
 
 INSTANTIATE_TEST_SUITE_P(Improve, HandCaseTest, ::testing::ValuesIn(kHandCases), CaseName());
@@ -110,8 +111,12 @@ Points MakeTool(std::mt19937& random, int kind, int n)
     Points points;
     for (int i = 0; i < n; ++i) {
         switch (kind) {
-        case 0: points.push_back({unit(random) * 200.0, unit(random) * 150.0}); break;
-        case 1: points.push_back({2.54 * double(random() % 40), 2.54 * double(random() % 30)}); break;
+        case 0:
+            points.push_back({unit(random) * 200.0, unit(random) * 150.0});
+            break;
+        case 1:
+            points.push_back({2.54 * double(random() % 40), 2.54 * double(random() % 30)});
+            break;
         case 2:
             if (!points.empty() && random() % 3 == 0)
                 points.push_back(points[random() % points.size()]);
@@ -285,8 +290,7 @@ TEST(ImproveProperties, NonFinitePointsLeaveTheirToolAlone)
     FillJob(expected, {{{3, 0}, {inf, 1}, {1, 0}, {2, 0}}, {{3, 0}, {4, 0}, {5, 0}}});
     // The first tool keeps its order; its last point (2,0) starts the second,
     // whose only shortest path from there runs up the x axis.
-    EXPECT_TRUE(SameTools(SummarizeTools(job), SummarizeTools(expected)))
-        << DescribeTools(SummarizeTools(job));
+    EXPECT_TRUE(SameTools(SummarizeTools(job), SummarizeTools(expected))) << DescribeTools(SummarizeTools(job));
 }
 
 } // namespace

@@ -17,9 +17,9 @@
 #include "OutTargets.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
-#include "tests/support/DrillWriter.h"
 #include "model/Travel.h"
 #include "platform/Numbers.h"
+#include "tests/support/DrillWriter.h"
 
 #ifndef _WIN32
 namespace {
@@ -77,8 +77,7 @@ bool WaitForHandler(pid_t pid, bool catches)
 // the path shorter: a fixed wait may end before the first round is done on a
 // slow or busy machine (the sanitizer build). Standard error is in `log`
 // afterwards; false when no such line came within 120 s.
-bool InterruptOnceImproved(const CScratchDir& dir, std::vector<std::string> args, ProcessResult& run,
-                           std::string& log)
+bool InterruptOnceImproved(const CScratchDir& dir, std::vector<std::string> args, ProcessResult& run, std::string& log)
 {
     const std::string logPath = dir.Path() + "/err.log";
     std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$PERTOLAN_TEST_LOG\"", CLI_PATH};
@@ -131,7 +130,8 @@ std::string Figure(const std::string& summary, const std::string& label)
 TEST(InterruptCli, FirstInterruptWritesTheBestOrderSoFar)
 {
 #ifdef _WIN32
-    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the processes of one console");
+    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the "
+                        "processes of one console");
 #else
     CScratchDir dir;
     const std::string in = WriteLargeInput(dir);
@@ -139,7 +139,8 @@ TEST(InterruptCli, FirstInterruptWritesTheBestOrderSoFar)
     ProcessResult run;
     std::string err;
     ASSERT_TRUE(InterruptOnceImproved(dir, {"optimize", in, "-o", out, "--improve"}, run, err))
-        << "the search never made the path shorter:\n" << err;
+        << "the search never made the path shorter:\n"
+        << err;
     EXPECT_EQ(run.status, 0) << err;
     EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
     EXPECT_NE(run.out.find("improvement stopped by the interrupt"), std::string::npos) << run.out;
@@ -159,7 +160,8 @@ TEST(InterruptCli, FirstInterruptWritesTheBestOrderSoFar)
 TEST(InterruptCli, SecondInterruptEndsTheProcessWithoutWriting)
 {
 #ifdef _WIN32
-    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the processes of one console");
+    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the "
+                        "processes of one console");
 #else
     CScratchDir dir;
     const std::string in = WriteLargeInput(dir);
@@ -185,7 +187,8 @@ TEST(InterruptCli, SecondInterruptEndsTheProcessWithoutWriting)
 TEST(InterruptCli, FirstInterruptWritesTheProgramOfGCode)
 {
 #ifdef _WIN32
-    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the processes of one console");
+    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the "
+                        "processes of one console");
 #else
     CScratchDir dir;
     const std::string in = WriteLargeInput(dir);
@@ -193,7 +196,8 @@ TEST(InterruptCli, FirstInterruptWritesTheProgramOfGCode)
     ProcessResult run;
     std::string err;
     ASSERT_TRUE(InterruptOnceImproved(dir, {"gcode", in, "-o", out, "--improve"}, run, err))
-        << "the search never made the path shorter:\n" << err;
+        << "the search never made the path shorter:\n"
+        << err;
     EXPECT_EQ(run.status, 0) << err;
     EXPECT_NE(run.out.find("improvement stopped by the interrupt"), std::string::npos) << run.out;
     const std::string program = ReadWholeFile(out);

@@ -62,7 +62,8 @@ const Layout kLayouts[] = {
     {"SamePoint", SamePoint},
 };
 
-class KdTreeTest : public ::testing::TestWithParam<Layout> {};
+class KdTreeTest : public ::testing::TestWithParam<Layout>
+{};
 
 TEST_P(KdTreeTest, QueriesMatchAScanWhilePointsLeaveAndChangeKeys)
 {

@@ -49,8 +49,7 @@ struct Picture {
     {
         for (int y = 0; y < bitmap.Height(); ++y)
             for (int x = 0; x < bitmap.Width(); ++x) {
-                const bool inside = area && x >= area->left && x < area->right && y >= area->top &&
-                                    y < area->bottom;
+                const bool inside = area && x >= area->left && x < area->right && y >= area->top && y < area->bottom;
                 ASSERT_EQ(At(x, y), inside ? kAreaColor : kMarginColor) << "at " << x << "," << y;
             }
     }
@@ -78,7 +77,8 @@ struct DegenerateCase : NamedCase {
     std::vector<Points> tools;
 };
 
-class LayoutDegenerate : public testing::TestWithParam<DegenerateCase> {};
+class LayoutDegenerate : public testing::TestWithParam<DegenerateCase>
+{};
 
 // A box without width or height leaves the whole picture in the margin
 // colour, also over an earlier picture.
@@ -111,13 +111,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutDegenerate, testing::Values(
 // clang-format on
 
 struct PlacementCase : NamedCase {
-    int w, h;            // client size, pixels
+    int w, h;             // client size, pixels
     CDrillPoint min, max; // box, millimetres
-    CRect area;          // expected drawing area
-    double scale;        // expected pixels per millimetre
+    CRect area;           // expected drawing area
+    double scale;         // expected pixels per millimetre
 };
 
-class LayoutPlacementTest : public testing::TestWithParam<PlacementCase> {};
+class LayoutPlacementTest : public testing::TestWithParam<PlacementCase>
+{};
 
 // The drawing area's exact rectangle, with tools that have no points: the
 // picture is the margin and the empty drawing area only.
@@ -188,7 +189,8 @@ struct SelectionCase : NamedCase {
     COLORREF path0Over; // (6, 55): tool 0's segment over tool 1's point 0's square
 };
 
-class LayoutSelection : public testing::TestWithParam<SelectionCase> {};
+class LayoutSelection : public testing::TestWithParam<SelectionCase>
+{};
 
 } // namespace
 
@@ -283,25 +285,26 @@ TEST(LayoutDrawing, SmallJobExactly)
     pic.Draw(job);
     const std::vector<std::string> expected = {
         // M margin, A area, G point, S solid path
-        "MMMMMMMMMMMMMMMMMMMM", "MMMMMMMMMMMMMMMMMMMM", "MMMMMMMMMMMMMMMMMMMM",
-        "MMMMMMMMMMMMMMMMMMMM",
+        "MMMMMMMMMMMMMMMMMMMM", "MMMMMMMMMMMMMMMMMMMM", "MMMMMMMMMMMMMMMMMMMM", "MMMMMMMMMMMMMMMMMMMM",
         "MMMMGGGMMMMMMMGGGMMM", // row 4: the squares reach into the margin
         "MMMMGSSSSSSSSSSSGMMM", // row 5: corner -> (15, 5), then back to (5, 5)
         "MMMMGGSAAAAAAAGGGMMM", // row 6: the diagonal (5, 5) -> (15, 15)
-        "MMMMMAASAAAAAAAMMMMM", "MMMMMAAASAAAAAAMMMMM", "MMMMMAAAASAAAAAMMMMM",
-        "MMMMMAAAAASAAAAMMMMM", "MMMMMAAAAAASAAAMMMMM", "MMMMMAAAAAAASAAMMMMM",
-        "MMMMMAAAAAAAASAMMMMM",
+        "MMMMMAASAAAAAAAMMMMM", "MMMMMAAASAAAAAAMMMMM", "MMMMMAAAASAAAAAMMMMM", "MMMMMAAAAASAAAAMMMMM",
+        "MMMMMAAAAAASAAAMMMMM", "MMMMMAAAAAAASAAMMMMM", "MMMMMAAAAAAAASAMMMMM",
         "MMMMMAAAAAAAAASGGMMM", // row 14: the line over the last square
         "MMMMMMMMMMMMMMGGGMMM", // row 15: (15, 15) undrawn, beyond the area
-        "MMMMMMMMMMMMMMGGGMMM", "MMMMMMMMMMMMMMMMMMMM", "MMMMMMMMMMMMMMMMMMMM",
-        "MMMMMMMMMMMMMMMMMMMM",
+        "MMMMMMMMMMMMMMGGGMMM", "MMMMMMMMMMMMMMMMMMMM", "MMMMMMMMMMMMMMMMMMMM", "MMMMMMMMMMMMMMMMMMMM",
     };
     const auto colourOf = [](char ch) {
         switch (ch) {
-        case 'A': return kAreaColor;
-        case 'G': return kPointColor;
-        case 'S': return kSolidPenColor;
-        default: return kMarginColor;
+        case 'A':
+            return kAreaColor;
+        case 'G':
+            return kPointColor;
+        case 'S':
+            return kSolidPenColor;
+        default:
+            return kMarginColor;
         }
     };
     for (int y = 0; y < 20; ++y)
@@ -343,7 +346,8 @@ struct ExtremeCase : NamedCase {
     std::vector<std::pair<CRect, COLORREF>> paint;
 };
 
-class LayoutExtreme : public testing::TestWithParam<ExtremeCase> {};
+class LayoutExtreme : public testing::TestWithParam<ExtremeCase>
+{};
 
 } // namespace
 
@@ -395,13 +399,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutExtreme, testing::Values(
 namespace {
 
 struct CornerCase : NamedCase {
-    CDrillPoint max;     // box from (0, 0), millimetres
-    Points points;       // one tool; the last point lies level with the area's top edge
-    CPoint corner;       // the drawing area's top-left pixel
+    CDrillPoint max; // box from (0, 0), millimetres
+    Points points;   // one tool; the last point lies level with the area's top edge
+    CPoint corner;   // the drawing area's top-left pixel
     int selTool;
 };
 
-class LayoutFirstSegment : public testing::TestWithParam<CornerCase> {};
+class LayoutFirstSegment : public testing::TestWithParam<CornerCase>
+{};
 
 } // namespace
 

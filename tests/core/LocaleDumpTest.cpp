@@ -16,14 +16,12 @@
 
 namespace {
 
-
 std::vector<std::string> DrillFiles()
 {
     std::vector<std::string> files;
     for (const char* root : {CORPUS_DIR, TEST_DATA_DIR})
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-            if (entry.is_regular_file() && entry.path().extension() != ".dump" &&
-                entry.path().extension() != ".md")
+            if (entry.is_regular_file() && entry.path().extension() != ".dump" && entry.path().extension() != ".md")
                 files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;

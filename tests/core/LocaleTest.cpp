@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestLocales.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "model/JobText.h"
 #include "platform/Numbers.h"
+#include "tests/support/TestLocales.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ class CLocaleSwitch
 public:
     explicit CLocaleSwitch(const char* name)
         : m_strPrevious(std::setlocale(LC_ALL, nullptr)), m_bActive(std::setlocale(LC_ALL, name) != nullptr)
-    {
-    }
+    {}
     ~CLocaleSwitch() { std::setlocale(LC_ALL, m_strPrevious.c_str()); }
     bool Active() const { return m_bActive; }
 
@@ -58,8 +57,7 @@ const std::vector<std::string> kFiles = {
 };
 
 class CommaLocale : public ::testing::TestWithParam<const char*>
-{
-};
+{};
 
 } // namespace
 

@@ -37,8 +37,8 @@ std::string JobBits(const CDrillData& job)
         for (int j = 0; j < tool.GetSize(); ++j)
             text += "  " + Bits(tool.GetAt(j).x) + " " + Bits(tool.GetAt(j).y) + "\n";
     }
-    return text + "box " + Bits(job.m_ptMin.x) + " " + Bits(job.m_ptMin.y) + " " + Bits(job.m_ptMax.x) +
-           " " + Bits(job.m_ptMax.y) + "\n";
+    return text + "box " + Bits(job.m_ptMin.x) + " " + Bits(job.m_ptMin.y) + " " + Bits(job.m_ptMax.x) + " " +
+           Bits(job.m_ptMax.y) + "\n";
 }
 
 std::string ReadBits(const std::string& path, size_t chunk)
@@ -88,7 +88,10 @@ TEST(LongLines, CorpusAndFixturesReadInPartsAsWholeLines)
 TEST(LongLines, LongNumbersReadInPartsAsWholeLines)
 {
     const std::string zeros = std::string(3000, '0');
-    struct Row { const char* name; std::string line; };
+    struct Row {
+        const char* name;
+        std::string line;
+    };
     // clang-format off
     const std::vector<Row> rows = {
         {"leading zeros",                 "X" + zeros + "1234Y" + zeros + "5"},
@@ -134,7 +137,11 @@ TEST(LongLines, LongNumbersReadInPartsAsWholeLines)
 TEST(LongLines, LongNumbersHaveTheirValues)
 {
     const std::string zeros(3000, '0');
-    struct Row { const char* name; std::string line; double x, y; };
+    struct Row {
+        const char* name;
+        std::string line;
+        double x, y;
+    };
     const double aboveOne = std::nextafter(1.0, 2.0);
     const std::vector<Row> rows = {
         {"leading zeros", "X" + zeros + "1234Y" + zeros + "5", 1.234, 0.005},

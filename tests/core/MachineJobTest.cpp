@@ -45,7 +45,7 @@ TEST(ToolPatterns, NameToolsByNumberDiameterOrRange)
     const PatternCase cases[] = {
         {"T1", "T1"},
         {"t3,T1", "T1 T3"},
-        {"0.8", "T1"},       // 0.7994 is 0.799 to thousandths
+        {"0.8", "T1"}, // 0.7994 is 0.799 to thousandths
         {"0.799", "T2"},
         {"1.0", "T3"},
         {"1.", "T3"},
@@ -149,7 +149,8 @@ TEST(MachineJob, ChosenToolsKeepFileOrderAndTheRestIsNoted)
         {4, 0.85, {{4.0, 40.0}, {-4.0, 0.5}}},
     });
     EXPECT_TRUE(SameTools(SummarizeTools(job), expected)) << DescribeTools(SummarizeTools(job));
-    EXPECT_EQ(notes, (std::vector<std::string>{"not drilled: T2 0.799 mm, 2 holes", "not drilled: T3 1.000 mm, 2 holes"}));
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{"not drilled: T2 0.799 mm, 2 holes", "not drilled: T3 1.000 mm, 2 holes"}));
 }
 
 // A group stands where its first member stood, under that member's number,
@@ -236,7 +237,9 @@ TEST(MachineJob, RefusesWhatCannotBeDrilledFaithfully)
     const RefusalCase cases[] = {
         {"unknown tool", "T1,T9", {}, "'T9' names no tool of the file"},
         {"unknown diameter", "2.0", {}, "'2.0' names no tool of the file"},
-        {"two groups", nullptr, {"0.8:T1,T2", "0.9:0.75-0.85"},
+        {"two groups",
+         nullptr,
+         {"0.8:T1,T2", "0.9:0.75-0.85"},
          "T1 is in two one-bit groups, '0.8:T1,T2' and '0.9:0.75-0.85'"},
         {"all and a group", nullptr, {"0.8", "0.9:T3"}, "T3 is in two one-bit groups, '0.8' and '0.9:T3'"},
         {"group outside the chosen", "T1,T2", {"0.8:T3"}, "one bit '0.8:T3': 'T3' names no tool that is drilled"},

@@ -52,10 +52,14 @@ TEST(PointArray, StartsEmptyWithoutBuffer)
 // whole capacity beyond 256: a small array does not cost 256 points.
 TEST(PointArray, GrowsByExactly256)
 {
-    struct Row { int adds; int capacity; int held; };
-    const std::vector<Row> rows = {{1, 256, 1}, {2, 256, 2}, {3, 256, 4}, {100, 256, 128},
-                                   {255, 256, 256}, {256, 256, 256}, {257, 512, 512},
-                                   {512, 512, 512}, {513, 768, 768}, {2000, 2048, 2048}};
+    struct Row {
+        int adds;
+        int capacity;
+        int held;
+    };
+    const std::vector<Row> rows = {{1, 256, 1},     {2, 256, 2},       {3, 256, 4},     {100, 256, 128},
+                                   {255, 256, 256}, {256, 256, 256},   {257, 512, 512}, {512, 512, 512},
+                                   {513, 768, 768}, {2000, 2048, 2048}};
     for (const Row& row : rows) {
         CPointArray a;
         for (int i = 0; i < row.adds; ++i)
@@ -97,12 +101,15 @@ TEST(PointArray, SetAtOverwritesOnlyThatIndex)
 // shrinks, and copies into the target's own buffer.
 TEST(PointArray, AssignmentSizesAndCapacities)
 {
-    struct Row { const char* name; int targetSize; int sourceSize; int capacity; };
+    struct Row {
+        const char* name;
+        int targetSize;
+        int sourceSize;
+        int capacity;
+    };
     const std::vector<Row> rows = {
-        {"300 into empty takes two growths", 0, 300, 512},
-        {"3 into 10 keeps the capacity", 10, 3, 256},
-        {"0 into 600 keeps the capacity", 600, 0, 768},
-        {"256 into empty takes one growth", 0, 256, 256},
+        {"300 into empty takes two growths", 0, 300, 512}, {"3 into 10 keeps the capacity", 10, 3, 256},
+        {"0 into 600 keeps the capacity", 600, 0, 768},    {"256 into empty takes one growth", 0, 256, 256},
         {"700 into 300 grows to fit", 300, 700, 768},
     };
     for (const Row& row : rows) {
@@ -229,7 +236,12 @@ TEST(DrillData, AddedToolIsACopy)
 
 TEST(DrillData, FindToolReturnsLowestIndexOrNone)
 {
-    struct Row { const char* name; std::vector<int> numbers; int wanted; int index; };
+    struct Row {
+        const char* name;
+        std::vector<int> numbers;
+        int wanted;
+        int index;
+    };
     const std::vector<Row> rows = {
         {"empty job", {}, 1, -1},
         {"duplicate number gives the lower index", {4, 2, 4}, 4, 0},
@@ -257,7 +269,11 @@ TEST(DrillData, FindToolIgnoresSpareSlots)
 
 TEST(DrillData, RemoveToolKeepsOrderOfOthers)
 {
-    struct Row { const char* name; int removed; std::vector<int> remaining; };
+    struct Row {
+        const char* name;
+        int removed;
+        std::vector<int> remaining;
+    };
     const std::vector<Row> rows = {
         {"first", 0, {2, 3}},
         {"middle", 1, {1, 3}},
@@ -309,7 +325,8 @@ TEST(DrillData, RemoveEmptyToolsMatchesRemovalFromTheEnd)
             if (slow.GetTool(i)->GetSize() == 0)
                 slow.RemoveTool(i);
         EXPECT_TRUE(SameTools(SummarizeTools(fast), SummarizeTools(slow)))
-            << DescribeTools(SummarizeTools(fast)) << "vs\n" << DescribeTools(SummarizeTools(slow));
+            << DescribeTools(SummarizeTools(fast)) << "vs\n"
+            << DescribeTools(SummarizeTools(slow));
     }
 }
 
@@ -385,9 +402,15 @@ TEST(DrillData, ComputeBoundsCases)
 
 TEST(DrillPoint, DistanceIsTheLargerAxisDifference)
 {
-    struct Row { CDrillPoint a, b; double distance; };
+    struct Row {
+        CDrillPoint a, b;
+        double distance;
+    };
     const std::vector<Row> rows = {
-        {{0, 0}, {3, -4}, 4}, {{1, 1}, {1, 1}, 0}, {{-2, 5}, {7, 6}, 9}, {{0.5, 0}, {0, -0.25}, 0.5},
+        {{0, 0}, {3, -4}, 4},
+        {{1, 1}, {1, 1}, 0},
+        {{-2, 5}, {7, 6}, 9},
+        {{0.5, 0}, {0, -0.25}, 0.5},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.a.Distance(row.b), row.distance);

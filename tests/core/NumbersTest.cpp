@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,13 +35,46 @@ bool SameBits(double a, double b)
 TEST(ParseDecimal, AgreesWithStrtodInsideTheGrammar)
 {
     const std::vector<std::string> inputs = {
-        "0", "-0", "+0", "1", "1.5", "012345", "-1000", "+500", ".5", "5.", "-.25", "  \t7",
-        "1e3", "1E3", "1e+3", "1e-3", "2.5E-2", "1e", "1e+", "1e-x", "3.x", "12abc", "0.1",
-        "0.3", "123456789012345678901234567890", "0.000000000000000000000000000001234",
-        "9007199254740993", "2.2250738585072011e-308", "4.9e-324", "1e-400", "-1e-400",
-        "1.7976931348623157e308", "0.1000000000000000055511151231257827", "1.5X2", "1.5Y2",
-        "00000000000000000000000000000000001", "1e0000000000000000000000000003",
-        "0e999999", "\n\v\f\r 4", "  -  3",
+        "0",
+        "-0",
+        "+0",
+        "1",
+        "1.5",
+        "012345",
+        "-1000",
+        "+500",
+        ".5",
+        "5.",
+        "-.25",
+        "  \t7",
+        "1e3",
+        "1E3",
+        "1e+3",
+        "1e-3",
+        "2.5E-2",
+        "1e",
+        "1e+",
+        "1e-x",
+        "3.x",
+        "12abc",
+        "0.1",
+        "0.3",
+        "123456789012345678901234567890",
+        "0.000000000000000000000000000001234",
+        "9007199254740993",
+        "2.2250738585072011e-308",
+        "4.9e-324",
+        "1e-400",
+        "-1e-400",
+        "1.7976931348623157e308",
+        "0.1000000000000000055511151231257827",
+        "1.5X2",
+        "1.5Y2",
+        "00000000000000000000000000000000001",
+        "1e0000000000000000000000000003",
+        "0e999999",
+        "\n\v\f\r 4",
+        "  -  3",
     };
     for (const std::string& s : inputs) {
         const double ours = ParseDecimal(s);
@@ -111,7 +144,11 @@ TEST(ParseDecimal, ShortNumbersAgreeWithStrtod)
 // grammar does, unlike strtod's hex, INF and NAN.
 TEST(ParseDecimal, NonNumbersAndOverflowReadZero)
 {
-    struct Row { const char* name; std::string text; double value; };
+    struct Row {
+        const char* name;
+        std::string text;
+        double value;
+    };
     const std::vector<Row> rows = {
         {"empty", "", 0.0},
         {"letter", "Y100", 0.0},
@@ -155,7 +192,10 @@ TEST(ParseDecimal, VeryLongDigitRunReadsCorrectly)
 
 TEST(ParseUnsigned32, BehavesAsA32BitStrtoul)
 {
-    struct Row { std::string text; uint32_t value; };
+    struct Row {
+        std::string text;
+        uint32_t value;
+    };
     const std::vector<Row> rows = {
         {"", 0},
         {"x", 0},
@@ -184,14 +224,14 @@ TEST(ParseUnsigned32, BehavesAsA32BitStrtoul)
 
 TEST(FormatC, FormatsLikePrintfInTheCLocale)
 {
-    struct Row { const char* format; double value; const char* text; };
+    struct Row {
+        const char* format;
+        double value;
+        const char* text;
+    };
     const std::vector<Row> rows = {
-        {"%2.3f", 0.8, "0.800"},
-        {"%2.3f", 12.345, "12.345"},
-        {"%.6f", -1.0, "-1.000000"},
-        {"%.6f", -0.0, "-0.000000"},
-        {"%.3f", 1234567.25, "1234567.250"},
-        {"%.6f", 0.0015, "0.001500"},
+        {"%2.3f", 0.8, "0.800"},     {"%2.3f", 12.345, "12.345"},         {"%.6f", -1.0, "-1.000000"},
+        {"%.6f", -0.0, "-0.000000"}, {"%.3f", 1234567.25, "1234567.250"}, {"%.6f", 0.0015, "0.001500"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(FormatC(row.format, row.value), row.text) << row.format << " " << row.value;
@@ -258,9 +298,22 @@ TEST(NumbersFixed, HalvesRoundAsPrintfRoundsThem)
 TEST(NumbersFixed, EveryKindOfValueGivesPrintfsText)
 {
     std::mt19937_64 random(6);
-    std::vector<double> values = {0.0, -0.0, 1e-320, -1e-320, 5e-7, 4.9999999999999996e-7, 0.0000015, 2.5e-6,
-                                  0x1p52, 0x1p52 / 1e6, 0x1p53, 1e15, 1e22, 1.7976931348623157e308,
-                                  -1.7976931348623157e308, std::numeric_limits<double>::infinity(),
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1e-320,
+                                  -1e-320,
+                                  5e-7,
+                                  4.9999999999999996e-7,
+                                  0.0000015,
+                                  2.5e-6,
+                                  0x1p52,
+                                  0x1p52 / 1e6,
+                                  0x1p53,
+                                  1e15,
+                                  1e22,
+                                  1.7976931348623157e308,
+                                  -1.7976931348623157e308,
+                                  std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity(),
                                   std::numeric_limits<double>::quiet_NaN(),
                                   -std::numeric_limits<double>::quiet_NaN()};

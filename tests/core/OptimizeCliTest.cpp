@@ -13,8 +13,8 @@
 #include "TestSupport.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
-#include "path/Improve.h"
 #include "model/Travel.h"
+#include "path/Improve.h"
 #include "platform/Numbers.h"
 #include "tests/support/TestCases.h"
 
@@ -120,7 +120,8 @@ const std::vector<RefusalCase>& RefusalCases()
     return cases;
 }
 
-class OptimizeRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+class OptimizeRefusalTest : public ::testing::TestWithParam<RefusalCase>
+{};
 
 TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
 {
@@ -147,8 +148,8 @@ TEST(OptimizeCli, WriteErrorKeepsTheOldOutput)
     std::string unused;
     const std::string out = Existing(dir, in, unused);
     const std::string before = ReadWholeFile(out);
-    const ProcessResult run = RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"",
-                                          CLI_PATH, "optimize", in, "-o", out, "--force"});
+    const ProcessResult run = RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"", CLI_PATH,
+                                          "optimize", in, "-o", out, "--force"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWholeFile(out), before);
@@ -162,16 +163,16 @@ TEST(OptimizeCli, UsageErrors)
     const std::string in = WriteInput(dir, "in.drl", 5);
     const std::string out = dir.Path() + "/out.drl";
     const std::vector<std::vector<std::string>> rows = {
-        {in},                                  // no -o
-        {in, "-o"},                            // -o without a value
-        {"-o", out},                           // no input
-        {in, in, "-o", out},                   // two inputs
-        {in, "-o", out, "--improve="},         // an empty limit is no limit given
-        {in, "-o", out, "--improve=0"},        // not positive
+        {in},                           // no -o
+        {in, "-o"},                     // -o without a value
+        {"-o", out},                    // no input
+        {in, in, "-o", out},            // two inputs
+        {in, "-o", out, "--improve="},  // an empty limit is no limit given
+        {in, "-o", out, "--improve=0"}, // not positive
         {in, "-o", out, "--improve=-1"},
         {in, "-o", out, "--improve=ten"},
-        {in, "-o", out, "--improve=1e3"},      // plain decimals only
-        {in, "-o", out, "--fast"},             // unknown option
+        {in, "-o", out, "--improve=1e3"}, // plain decimals only
+        {in, "-o", out, "--fast"},        // unknown option
     };
     for (const std::vector<std::string>& args : rows) {
         std::vector<std::string> argv = {CLI_PATH, "optimize"};
@@ -221,7 +222,8 @@ TEST(OptimizeCli, HugeTimeBudgetRunsTheWholeSearch)
     const std::vector<ToolSummary> unlimited = ExpectedTools(in, true);
     for (const char* seconds : {"10000000000", "99999999999999999999.5"}) {
         const std::string out = dir.Path() + "/out-" + seconds + ".drl";
-        const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, std::string("--improve=") + seconds});
+        const ProcessResult run =
+            RunProgram({CLI_PATH, "optimize", in, "-o", out, std::string("--improve=") + seconds});
         ASSERT_EQ(run.status, 0) << seconds << ": " << run.err;
         EXPECT_EQ(run.out.find("stopped"), std::string::npos) << seconds << ":\n" << run.out;
         EXPECT_TRUE(SameTools(SummarizeTools(*Load(out)), unlimited)) << seconds;
@@ -244,7 +246,8 @@ TEST(OptimizeCli, UnreadableInputFails)
 TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
 {
 #ifdef _WIN32
-    PERTOLAN_POSIX_ONLY("on Windows nobody can change the input while it is read; an input open elsewhere cannot be opened (InputFile.FileOpenElsewhereCannotBeOpened)");
+    PERTOLAN_POSIX_ONLY("on Windows nobody can change the input while it is read; an input open elsewhere cannot be "
+                        "opened (InputFile.FileOpenElsewhereCannotBeOpened)");
 #else
     std::string text = "T1\n";
     for (int i = 0; i < 2000000; ++i)
@@ -341,7 +344,8 @@ const ConstructCase kRefusedConstructs[] = {
 };
 // clang-format on
 
-class OptimizeRefusesConstruct : public testing::TestWithParam<ConstructCase> {};
+class OptimizeRefusesConstruct : public testing::TestWithParam<ConstructCase>
+{};
 
 TEST_P(OptimizeRefusesConstruct, NamesTheFileAndTheLineAndWritesNothing)
 {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
-#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -48,8 +48,7 @@ std::vector<Points> ToolsOf(const CDrillData& job)
 }
 
 // Compares whole orders bit for bit and names the first difference.
-::testing::AssertionResult SameOrder(const std::vector<Points>& expected,
-                                     const std::vector<Points>& actual)
+::testing::AssertionResult SameOrder(const std::vector<Points>& expected, const std::vector<Points>& actual)
 {
     if (expected.size() != actual.size())
         return ::testing::AssertionFailure() << "tool count " << actual.size() << " != " << expected.size();
@@ -103,7 +102,8 @@ const WorkedCase kWorkedCases[] = {
 };
 // clang-format on
 
-class WorkedCaseTest : public ::testing::TestWithParam<WorkedCase> {};
+class WorkedCaseTest : public ::testing::TestWithParam<WorkedCase>
+{};
 
 TEST_P(WorkedCaseTest, GivesTheGreedyOrder)
 {
@@ -232,15 +232,33 @@ public:
     {
         Points p;
         switch (Below(9)) {
-        case 0: p = Random(n, 1.0 + Unit() * 500.0); break;
-        case 1: p = Lattice(n, 1 + Below(200000)); break;
-        case 2: p = PinGrid(n); break;
-        case 3: p = Panel(n); break;
-        case 4: p = Duplicates(n); break;
-        case 5: p = Identical(n); break;
-        case 6: p = Line(n); break;
-        case 7: p = ClusterAndOutliers(n); break;
-        default: p = Lattice(n, 2540); break;
+        case 0:
+            p = Random(n, 1.0 + Unit() * 500.0);
+            break;
+        case 1:
+            p = Lattice(n, 1 + Below(200000));
+            break;
+        case 2:
+            p = PinGrid(n);
+            break;
+        case 3:
+            p = Panel(n);
+            break;
+        case 4:
+            p = Duplicates(n);
+            break;
+        case 5:
+            p = Identical(n);
+            break;
+        case 6:
+            p = Line(n);
+            break;
+        case 7:
+            p = ClusterAndOutliers(n);
+            break;
+        default:
+            p = Lattice(n, 2540);
+            break;
         }
         if (Below(3) == 0)
             p = Shuffled(p);
@@ -334,8 +352,8 @@ std::vector<int> PlainOrderFrom(Points points, std::pair<double, double> referen
         size_t best = a;
         double bestDistance = -1.0;
         for (size_t j = a; j < points.size(); ++j) {
-            const double d = CDrillPoint(reference.first, reference.second)
-                                 .Distance(CDrillPoint(points[j].first, points[j].second));
+            const double d =
+                CDrillPoint(reference.first, reference.second).Distance(CDrillPoint(points[j].first, points[j].second));
             if (bestDistance < 0.0 || d < bestDistance) {
                 best = j;
                 bestDistance = d;
@@ -366,7 +384,8 @@ TEST(OptimizeTool, OrdersFromTheReferenceAndReportsThePermutation)
         ASSERT_EQ(PlainOrderFrom(points, start), order) << "seed " << seed;
         for (size_t j = 0; j < points.size(); ++j)
             ASSERT_EQ(points[size_t(order[j])], ToolsOf(job)[0][j]) << "seed " << seed << " position " << j;
-        const CDrillPoint last = points.empty() ? CDrillPoint(start.first, start.second) : tool.GetAt(tool.GetSize() - 1);
+        const CDrillPoint last =
+            points.empty() ? CDrillPoint(start.first, start.second) : tool.GetAt(tool.GetSize() - 1);
         EXPECT_TRUE(reference.x == last.x && reference.y == last.y) << "seed " << seed;
     }
 }

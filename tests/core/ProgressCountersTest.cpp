@@ -8,10 +8,10 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "model/DrillReader.h"
 #include "excellon/ExcellonReader.h"
-#include "path/Optimizer.h"
 #include "excellon/WriteBack.h"
+#include "model/DrillReader.h"
+#include "path/Optimizer.h"
 #include "platform/FileBytes.h"
 #include "tests/support/DrillWriter.h"
 

@@ -78,24 +78,34 @@ struct Canvas {
 int Coordinate(std::mt19937& rng, int size)
 {
     switch (rng() % 8) {
-    case 0: return 0;
-    case 1: return size - 1;
-    case 2: return size;
-    case 3: return -1;
+    case 0:
+        return 0;
+    case 1:
+        return size - 1;
+    case 2:
+        return size;
+    case 3:
+        return -1;
     case 4:
-    case 5: return int(rng() % size);
-    default: return int(rng() % (size + 8)) - 4;
+    case 5:
+        return int(rng() % size);
+    default:
+        return int(rng() % (size + 8)) - 4;
     }
 }
 
-COLORREF RandomColour(std::mt19937& rng) { return rng() & 0xFFFFFF; }
+COLORREF RandomColour(std::mt19937& rng)
+{
+    return rng() & 0xFFFFFF;
+}
 
 struct LineModelCase : NamedCase {
     int width, height;
     int lines;
 };
 
-class RasterLineModel : public testing::TestWithParam<LineModelCase> {};
+class RasterLineModel : public testing::TestWithParam<LineModelCase>
+{};
 
 // Random polylines of solid and dotted pieces, with every kind of end:
 // inside, on a border, beyond it; all directions; rows and columns.
@@ -122,13 +132,12 @@ TEST_P(RasterLineModel, EveryPixelIsTheModels)
         canvas.dc.SetBkColor(gap);
         canvas.dc.LineTo(to.x, to.y);
         model.Line(at, to, ink, gap, dotted);
-        const bool bothInside = at.x >= 0 && at.x < c.width && at.y >= 0 && at.y < c.height &&
-                                to.x >= 0 && to.x < c.width && to.y >= 0 && to.y < c.height;
+        const bool bothInside = at.x >= 0 && at.x < c.width && at.y >= 0 && at.y < c.height && to.x >= 0 &&
+                                to.x < c.width && to.y >= 0 && to.y < c.height;
         ++(bothInside ? inside : clipped);
         ASSERT_EQ(canvas.dc.GetCurrentPosition(), to);
-        ASSERT_EQ(canvas.FirstDifference(model), "")
-            << "line " << line << " (" << at.x << "," << at.y << ")-(" << to.x << "," << to.y
-            << ")" << (dotted ? " dotted" : " solid");
+        ASSERT_EQ(canvas.FirstDifference(model), "") << "line " << line << " (" << at.x << "," << at.y << ")-(" << to.x
+                                                     << "," << to.y << ")" << (dotted ? " dotted" : " solid");
         at = to;
     }
     // Both ways of drawing were taken, many times.
@@ -137,12 +146,9 @@ TEST_P(RasterLineModel, EveryPixelIsTheModels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RasterLineModel,
-                         testing::Values(LineModelCase{"Square", 41, 41, 3000},
-                                         LineModelCase{"Wide", 97, 13, 2000},
-                                         LineModelCase{"Tall", 13, 97, 2000},
-                                         LineModelCase{"Row", 64, 1, 500},
-                                         LineModelCase{"Column", 1, 64, 500},
-                                         LineModelCase{"Pixel", 1, 1, 100}),
+                         testing::Values(LineModelCase{"Square", 41, 41, 3000}, LineModelCase{"Wide", 97, 13, 2000},
+                                         LineModelCase{"Tall", 13, 97, 2000}, LineModelCase{"Row", 64, 1, 500},
+                                         LineModelCase{"Column", 1, 64, 500}, LineModelCase{"Pixel", 1, 1, 100}),
                          CaseName());
 
 // Lines of tens of thousands of steps, on both sides of 46340 steps, where

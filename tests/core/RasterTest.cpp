@@ -68,7 +68,8 @@ struct FillCase : NamedCase {
     int x, y, cx, cy;
 };
 
-class RasterFill : public testing::TestWithParam<FillCase> {};
+class RasterFill : public testing::TestWithParam<FillCase>
+{};
 
 // Covers the left and top edges, not the right and bottom ones, clips to the
 // bitmap and sets the background colour, whatever the rectangle.
@@ -82,8 +83,8 @@ TEST_P(RasterFill, CoversHalfOpenRectangleClipped)
     EXPECT_EQ(s.dc.GetBkColor(), kInk);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const bool inside = x >= int64_t(c.x) && x < int64_t(c.x) + c.cx && y >= int64_t(c.y) &&
-                                y < int64_t(c.y) + c.cy;
+            const bool inside =
+                x >= int64_t(c.x) && x < int64_t(c.x) + c.cx && y >= int64_t(c.y) && y < int64_t(c.y) + c.cy;
             ASSERT_EQ(s.bitmap.GetPixel(x, y), inside ? kInk : kPaper) << x << "," << y;
         }
 }
@@ -119,7 +120,8 @@ struct LineCase : NamedCase {
     Pixels pixels; // in row-major order
 };
 
-class RasterLine : public testing::TestWithParam<LineCase> {};
+class RasterLine : public testing::TestWithParam<LineCase>
+{};
 
 // Exact pixels of solid lines; the end pixel is never drawn, and the end
 // becomes the current position.
@@ -174,7 +176,7 @@ TEST(Raster, ClippedLinesMatchUnclippedOnes)
 {
     constexpr int kBig = 60, kOffset = 20, kSmall = 20; // the small view is [20, 40)^2 of the big one
     const std::vector<std::pair<CPoint, CPoint>> lines = {
-        {{0, 0}, {59, 47}},  {{59, 3}, {1, 58}},  {{25, 0}, {33, 59}}, {{0, 31}, {59, 22}},
+        {{0, 0}, {59, 47}},  {{59, 3}, {1, 58}},  {{25, 0}, {33, 59}},  {{0, 31}, {59, 22}},
         {{58, 59}, {2, 1}},  {{45, 5}, {5, 44}},  {{10, 50}, {50, 11}}, {{30, 59}, {31, 0}},
         {{0, 20}, {59, 39}}, {{39, 0}, {20, 59}}, {{22, 22}, {37, 38}}, {{3, 39}, {57, 21}},
     };
@@ -190,8 +192,7 @@ TEST(Raster, ClippedLinesMatchUnclippedOnes)
         for (int y = 0; y < kSmall; ++y)
             for (int x = 0; x < kSmall; ++x)
                 ASSERT_EQ(small.bitmap.GetPixel(x, y), big.bitmap.GetPixel(x + kOffset, y + kOffset))
-                    << "line (" << from.x << "," << from.y << ")-(" << to.x << "," << to.y << ") at "
-                    << x << "," << y;
+                    << "line (" << from.x << "," << from.y << ")-(" << to.x << "," << to.y << ") at " << x << "," << y;
     }
 }
 
@@ -211,8 +212,8 @@ TEST(Raster, DottedPenGapsTakeBackgroundColour)
     s.dc.LineTo(7, 1);
     const COLORREF i = kInk, b = kBack, r = RGB(255, 0, 0);
     const std::vector<COLORREF> row0 = {i, i, i, b, b, b, i, i, i, b, b, b, i, i, i, kPaper};
-    const std::vector<COLORREF> row1 = {kPaper, kPaper, kPaper, kPaper, kPaper, kPaper,
-                                        kPaper, kPaper, i, i, r, r, r, i, i, i};
+    const std::vector<COLORREF> row1 = {kPaper, kPaper, kPaper, kPaper, kPaper, kPaper, kPaper, kPaper,
+                                        i,      i,      r,      r,      r,      i,      i,      i};
     for (int x = 0; x < 16; ++x) {
         EXPECT_EQ(s.bitmap.GetPixel(x, 0), row0[x]) << "row 0, x " << x;
         EXPECT_EQ(s.bitmap.GetPixel(x, 1), row1[x]) << "row 1, x " << x;

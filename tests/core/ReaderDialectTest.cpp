@@ -129,8 +129,7 @@ const std::vector<DialectCase> kCases = {
 // clang-format on
 
 class ReaderDialect : public ::testing::TestWithParam<DialectCase>
-{
-};
+{};
 
 } // namespace
 
@@ -164,10 +163,12 @@ TEST(ReaderDialect, MultiplyingDiffersFromDividing)
 
 TEST(StripComment, CutsAtTheFirstMark)
 {
-    struct Row { std::string line, result; };
+    struct Row {
+        std::string line, result;
+    };
     const std::vector<Row> rows = {
-        {"X1Y2", "X1Y2"}, {"X1;c", "X1"}, {"X1%c", "X1"}, {"%", ""}, {";a%b", ""},
-        {"a%b;c", "a"}, {"", ""}, {std::string("a\0;b", 4), std::string("a\0", 2)},
+        {"X1Y2", "X1Y2"}, {"X1;c", "X1"}, {"X1%c", "X1"}, {"%", ""},
+        {";a%b", ""},     {"a%b;c", "a"}, {"", ""},       {std::string("a\0;b", 4), std::string("a\0", 2)},
     };
     for (const Row& row : rows) {
         std::string line = row.line;

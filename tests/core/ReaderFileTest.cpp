@@ -41,8 +41,8 @@ struct JobState {
 
 JobState StateOf(const CDrillData& job)
 {
-    return {SummarizeTools(job), job.m_nSelTool, job.m_nSelPoint,
-            job.m_ptMin.x, job.m_ptMin.y, job.m_ptMax.x, job.m_ptMax.y};
+    return {SummarizeTools(job), job.m_nSelTool, job.m_nSelPoint, job.m_ptMin.x,
+            job.m_ptMin.y,       job.m_ptMax.x,  job.m_ptMax.y};
 }
 
 // Empty when equal, otherwise what differs.
@@ -116,7 +116,10 @@ std::string ExpectFailedLoadKeepsJob(const std::string& path, ReadResult expecte
 // Fixture files where the bytes of the file are the point.
 TEST(ReaderFixtures, LoadAsExpected)
 {
-    struct Row { const char* file; std::vector<ToolSummary> tools; };
+    struct Row {
+        const char* file;
+        std::vector<ToolSummary> tools;
+    };
     // clang-format off
     const std::vector<Row> rows = {
         {"crlf.drl",             {{1, 0.8, {P(1000, 2000), P(3000, 2000)}}}},
@@ -139,7 +142,11 @@ TEST(ReaderFixtures, LoadAsExpected)
 TEST(ReaderFiles, VeryLongLinesLoad)
 {
     const size_t length = 50u << 20; // 50 MB
-    struct Row { const char* name; std::string text; std::vector<ToolSummary> tools; };
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<ToolSummary> tools;
+    };
     const std::string junk(length, 'Z');
     const std::vector<Row> rows = {
         {"junk between X and Y", "T1\nX1000" + junk + "Y2000\nX3000\n", {{1, 0, {P(1000, 2000), P(3000, 2000)}}}},
@@ -152,7 +159,8 @@ TEST(ReaderFiles, VeryLongLinesLoad)
         const std::string path = dir.Write("long.drl", row.text);
         CDrillData job;
         ASSERT_EQ(ReadDrillFile(job, path), ReadResult::Read) << row.name;
-        EXPECT_TRUE(SameTools(SummarizeTools(job), row.tools)) << row.name << ":\n" << DescribeTools(SummarizeTools(job));
+        EXPECT_TRUE(SameTools(SummarizeTools(job), row.tools)) << row.name << ":\n"
+                                                               << DescribeTools(SummarizeTools(job));
     }
 }
 
@@ -188,7 +196,10 @@ TEST(ReaderFiles, MillionDistinctToolLinesLoad)
 // number hashed early must still be found once the small ones pass it.
 TEST(ReaderFiles, EveryToolNumberIsFoundAgain)
 {
-    struct Row { const char* name; std::vector<int> numbers; };
+    struct Row {
+        const char* name;
+        std::vector<int> numbers;
+    };
     std::vector<Row> rows = {
         {"a large number, then small ones growing past it", {3000}},
         {"descending", {}},
@@ -282,7 +293,10 @@ TEST(ReaderFiles, EmptyFileGivesOriginBox)
 TEST(ReaderFailures, CannotOpenLeavesTheJobAsItWas)
 {
     CScratchDir dir;
-    struct Row { const char* name; std::string path; };
+    struct Row {
+        const char* name;
+        std::string path;
+    };
     std::vector<Row> rows = {
         {"missing file", dir.Path() + "/missing.drl"},
         {"missing folder", dir.Path() + "/no/such.drl"},
@@ -348,7 +362,8 @@ TEST(ReaderFailures, UnreadableFileCannotBeOpened)
 TEST(ReaderFailures, FileCutWhileReadLeavesTheJobAsItWas)
 {
 #ifdef _WIN32
-    PERTOLAN_POSIX_ONLY("on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
+    PERTOLAN_POSIX_ONLY(
+        "on Windows nobody can change the file while it is read (InputFile.FileBeingReadIsSharedWithNobody)");
 #else
     std::string text = "T1\n";
     for (int i = 0; i < 250000; ++i)
@@ -360,7 +375,8 @@ TEST(ReaderFailures, FileCutWhileReadLeavesTheJobAsItWas)
     const JobState before = StateOf(job);
     ReadResult result = ReadResult::Read;
     std::thread reader([&] { result = ReadDrillFile(job, path, 16); });
-    const bool cut = ChangeWhileRead(getpid(), path, [&] { ASSERT_TRUE(TruncateFile(path, (long long)text.size() / 4)); });
+    const bool cut =
+        ChangeWhileRead(getpid(), path, [&] { ASSERT_TRUE(TruncateFile(path, (long long)text.size() / 4)); });
     reader.join();
     ASSERT_TRUE(cut) << "the reader was not seen part-way";
     EXPECT_EQ(result, ReadResult::ReadFailed);

@@ -97,7 +97,8 @@ TEST(ReadingCli, InfoReadingLineOfCorpusFiles)
         {"kicadqa__basic_test_excellon_default.drl", "METRIC, decimal numbers"},
         {"gerbonara__ZXINET.DRL", "METRIC, trailing zeros, 3.3 digits from the METRIC template (line 3)"},
         {"gerbv__numpres.pcb.output_plated-drill.grb",
-         "INCH, trailing zeros, format guessed 2.3 (48 of 85 steps to the nearest hole on a standard pitch, 0.7 by chance; 0 under 2.4)"},
+         "INCH, trailing zeros, format guessed 2.3 (48 of 85 steps to the nearest hole on a standard pitch, 0.7 by "
+         "chance; 0 under 2.4)"},
     };
     for (const Row& row : rows) {
         const ProcessResult run = RunProgram({CLI_PATH, "info", kCorpus + "/" + row.file});
@@ -153,8 +154,12 @@ TEST(ReadingCli, WrongReadingOptionsAreUsageErrors)
     CScratchDir dir;
     const std::string path = dir.Write("a.drl", "T1C0.8\nX1\n");
     const std::vector<std::vector<std::string>> rows = {
-        {"--units", "cm"},         {"--zeros", "XZ"},  {"--format", "24"},
-        {"--format", "0:4"},       {"--format", "2:"}, {"--as-window", "--units", "mm"},
+        {"--units", "cm"},
+        {"--zeros", "XZ"},
+        {"--format", "24"},
+        {"--format", "0:4"},
+        {"--format", "2:"},
+        {"--as-window", "--units", "mm"},
         {"--as-window", "--format", "2:4"},
     };
     for (const auto& options : rows) {

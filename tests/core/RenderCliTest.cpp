@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "OutTargets.h"
-#include "tests/support/PngDecode.h"
 #include "TestSupport.h"
 #include "model/DrillReader.h"
 #include "platform/Raster.h"
+#include "tests/support/PngDecode.h"
 #include "tests/support/TestCases.h"
 #include "ui/LayoutDrawing.h"
 
@@ -19,8 +19,7 @@ namespace {
 const std::string kCorpus = CORPUS_DIR;
 
 // The picture drawn in this process, as the command line should write it.
-DecodedPng DrawInProcess(const std::string& path, int w, int h, int selTool, int selPoint,
-                         bool optimize)
+DecodedPng DrawInProcess(const std::string& path, int w, int h, int selTool, int selPoint, bool optimize)
 {
     DecodedPng out;
     CDrillData job;
@@ -76,7 +75,8 @@ struct OptionCase : NamedCase {
     bool optimize;
 };
 
-class RenderOptions : public testing::TestWithParam<OptionCase> {};
+class RenderOptions : public testing::TestWithParam<OptionCase>
+{};
 
 TEST_P(RenderOptions, WritesTheInProcessPicture)
 {
@@ -131,7 +131,8 @@ struct GoldenCase : NamedCase {
     const char* golden; // under tests/data/render, checked by eye when made
 };
 
-class RenderGolden : public testing::TestWithParam<GoldenCase> {};
+class RenderGolden : public testing::TestWithParam<GoldenCase>
+{};
 
 TEST_P(RenderGolden, MatchesStoredPicture)
 {
@@ -163,7 +164,8 @@ struct ErrorCase : NamedCase {
     const char* message; // part of standard error
 };
 
-class RenderErrors : public testing::TestWithParam<ErrorCase> {};
+class RenderErrors : public testing::TestWithParam<ErrorCase>
+{};
 
 TEST_P(RenderErrors, ReportAndExit)
 {
@@ -171,10 +173,11 @@ TEST_P(RenderErrors, ReportAndExit)
     CScratchDir dir;
     std::vector<std::string> argv = {CLI_PATH, "render"};
     for (const std::string& a : c.args)
-        argv.push_back(a == "@OUT" ? dir.Path() + "/out.png"
-                       : a == "@IN" ? kCorpus + "/tracespace__mchck.drl"
+        argv.push_back(a == "@OUT"       ? dir.Path() + "/out.png"
+                       : a == "@IN"      ? kCorpus + "/tracespace__mchck.drl"
                        : a == "@MISSING" ? dir.Path() + "/missing.drl"
-                       : a == "@NODIR" ? dir.Path() + "/no/such/dir/out.png" : a);
+                       : a == "@NODIR"   ? dir.Path() + "/no/such/dir/out.png"
+                                         : a);
     const ProcessResult run = RunProgram(argv);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
@@ -242,7 +245,8 @@ const std::vector<RefusalCase>& RenderRefusalCases()
 
 } // namespace
 
-class RenderRefusal : public testing::TestWithParam<RefusalCase> {};
+class RenderRefusal : public testing::TestWithParam<RefusalCase>
+{};
 
 TEST_P(RenderRefusal, KeepsOrReplacesAsAsked)
 {

@@ -98,9 +98,18 @@ namespace {
 
 // Calls that change nothing this judge follows.
 const std::set<std::string> kNeutral = {
-    "USE_LENGTH_UNITS", "SET_XY_ROTATION", "SET_FEED_REFERENCE", "ON_RESET", "COMMENT",
-    "SET_FEED_MODE",    "SELECT_PLANE",    "START_CHANGE",       "SET_MOTION_CONTROL_MODE",
-    "SET_NAIVECAM_TOLERANCE", "DWELL", "SET_SPINDLE_MODE",
+    "USE_LENGTH_UNITS",
+    "SET_XY_ROTATION",
+    "SET_FEED_REFERENCE",
+    "ON_RESET",
+    "COMMENT",
+    "SET_FEED_MODE",
+    "SELECT_PLANE",
+    "START_CHANGE",
+    "SET_MOTION_CONTROL_MODE",
+    "SET_NAIVECAM_TOLERANCE",
+    "DWELL",
+    "SET_SPINDLE_MODE",
 };
 
 // The tool number a pause message names: the digits after its first "T".

@@ -23,16 +23,16 @@ std::vector<CanonCall> ParseCanonCalls(const std::string& out);
 bool Rs274Available(std::string& why);
 
 // Skips the test where rs274 cannot be run, saying so in the test's output.
-#define SKIP_WITHOUT_RS274()                                                                                     \
-    do {                                                                                                         \
-        std::string rs274Missing;                                                                                \
-        if (!Rs274Available(rs274Missing))                                                                       \
-            GTEST_SKIP() << rs274Missing;                                                                        \
+#define SKIP_WITHOUT_RS274()                                                                                           \
+    do {                                                                                                               \
+        std::string rs274Missing;                                                                                      \
+        if (!Rs274Available(rs274Missing))                                                                             \
+            GTEST_SKIP() << rs274Missing;                                                                              \
     } while (false)
 
 struct Rs274Result {
     int status = -1;
-    std::string err;             // rs274's messages: the error and the failing line
+    std::string err; // rs274's messages: the error and the failing line
     std::vector<CanonCall> calls;
 };
 

@@ -30,8 +30,7 @@ public:
     }
 };
 
-const ::testing::Environment* const kProcessLocale =
-    ::testing::AddGlobalTestEnvironment(new CProcessLocale);
+const ::testing::Environment* const kProcessLocale = ::testing::AddGlobalTestEnvironment(new CProcessLocale);
 
 // Proves that the run is really under the requested locale: the locales of
 // the runs (de_DE, ru_RU, tr_TR) write decimals with a comma.

@@ -90,8 +90,7 @@ bool SameTools(const std::vector<ToolSummary>& a, const std::vector<ToolSummary>
     if (a.size() != b.size())
         return false;
     for (size_t t = 0; t < a.size(); ++t) {
-        if (a[t].number != b[t].number || a[t].diameter != b[t].diameter ||
-            a[t].points.size() != b[t].points.size())
+        if (a[t].number != b[t].number || a[t].diameter != b[t].diameter || a[t].points.size() != b[t].points.size())
             return false;
         for (size_t j = 0; j < a[t].points.size(); ++j)
             if (a[t].points[j].x != b[t].points[j].x || a[t].points[j].y != b[t].points[j].y)
@@ -306,8 +305,8 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::functi
     // one in a few thousand); it is tried again.
     BOOL started = FALSE;
     for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-        started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                 &process);
+        started =
+            CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
         if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
             break;
     }
@@ -391,6 +390,5 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::functi
     result.err = ReadWholeFile(errPath);
     return result;
 }
-
 
 #endif

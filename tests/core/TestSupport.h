@@ -64,8 +64,7 @@ struct ProcessResult {
 // Runs a program with arguments (no shell) and collects its output.
 // `whileRunning`, if given, is called with the child's process id once it
 // has started, before its output is read.
-ProcessResult RunProgram(const std::vector<std::string>& argv,
-                         const std::function<void(pid_t)>& whileRunning = {});
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning = {});
 
 #ifndef _WIN32
 // Waits until process `pid` is part-way through reading `path` (one of its
@@ -98,4 +97,3 @@ std::vector<std::string> FolderNames(const std::string& folder);
 // '/' between names on Windows too).
 std::filesystem::path FsPath(const std::string& utf8);
 std::string Utf8(const std::filesystem::path& path);
-

@@ -25,8 +25,7 @@ std::vector<std::string> ReadAllLines(const std::string& path, CTextFileReader::
     bool inParts = false;
     std::string_view line;
     CTextFileReader::Status status;
-    while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line ||
-           status == CTextFileReader::Status::Part) {
+    while ((status = file.ReadLine(line)) == CTextFileReader::Status::Line || status == CTextFileReader::Status::Part) {
         // The padding after the line is readable (AddressSanitizer checks it).
         volatile char past = line.data()[line.size() + CTextFileReader::kLinePadding - 1];
         (void)past;
@@ -58,7 +57,10 @@ std::vector<std::string> ReadAllLines(const std::string& path, CTextFileReader::
 // it. Whatever the reader's chunk size, both happen at a chunk boundary.
 TEST(TextFile, LineEndingsAcrossEveryPowerOfTwoOffset)
 {
-    struct Split { size_t boundary; bool crBefore; };
+    struct Split {
+        size_t boundary;
+        bool crBefore;
+    };
     std::vector<Split> splits;
     for (size_t power = 1024; power <= (4u << 20); power *= 2) {
         splits.push_back({power, true});
@@ -88,18 +90,31 @@ TEST(TextFile, LineEndingsAcrossEveryPowerOfTwoOffset)
 
 TEST(TextFile, LineCases)
 {
-    struct Row { const char* name; std::string text; std::vector<std::string> lines; };
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
     const std::vector<Row> rows = {
         {"empty file", "", {}},
         {"one LF", "\n", {""}},
         {"CR only before LF is removed", "a\r\nb\rc\n\r\r\n", {"a", "b\rc", "\r"}},
         {"last line without ending", "a\nb", {"a", "b"}},
         {"last line ending in CR", "a\nb\r", {"a", "b\r"}},
-        {"Ctrl-Z at the start", "\x1a" "a\n", {}},
-        {"Ctrl-Z inside a line ends it there", "a\nb\x1a" "c\nd\n", {"a", "b"}},
+        {"Ctrl-Z at the start",
+         "\x1a"
+         "a\n",
+         {}},
+        {"Ctrl-Z inside a line ends it there",
+         "a\nb\x1a"
+         "c\nd\n",
+         {"a", "b"}},
         {"Ctrl-Z after a CR", "a\r\x1a", {"a\r"}},
         {"Ctrl-Z right after a line ending adds no line", "a\n\x1a", {"a"}},
-        {"Ctrl-Z right after CR LF", "a\r\n\x1a" "b", {"a"}},
+        {"Ctrl-Z right after CR LF",
+         "a\r\n\x1a"
+         "b",
+         {"a"}},
         {"NUL bytes are kept", std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string("\0", 1)}},
     };
     CScratchDir dir;
@@ -115,15 +130,27 @@ TEST(TextFile, LineCases)
 TEST(TextFile, LongLinesInParts)
 {
     const size_t chunk = 8;
-    struct Row { const char* name; std::string text; std::vector<std::string> lines; };
+    struct Row {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
     const std::vector<Row> rows = {
         {"CR LF after a full buffer", "0123456\r\nab\n", {"0123456", "ab"}},
         {"CR inside a long line", "0123456\rXYZ\n", {"0123456\rXYZ"}},
         {"LF right after a full buffer", "01234567\nab", {"01234567", "ab"}},
-        {"long last line without ending", "0123456789abcdef" "ghi", {"0123456789abcdefghi"}},
+        {"long last line without ending",
+         "0123456789abcdef"
+         "ghi",
+         {"0123456789abcdefghi"}},
         {"long last line ending in CR", "0123456789\r", {"0123456789\r"}},
-        {"long lines of CRs", "\r\r\r\r\r\r\r\r\r\r\n\r\r\r\r\r\r\r\r\r\r", {std::string(9, '\r'), std::string(10, '\r')}},
-        {"Ctrl-Z inside a long line", "0123456789abc\x1a" "def\n", {"0123456789abc"}},
+        {"long lines of CRs",
+         "\r\r\r\r\r\r\r\r\r\r\n\r\r\r\r\r\r\r\r\r\r",
+         {std::string(9, '\r'), std::string(10, '\r')}},
+        {"Ctrl-Z inside a long line",
+         "0123456789abc\x1a"
+         "def\n",
+         {"0123456789abc"}},
     };
     CScratchDir dir;
     for (const Row& row : rows)
@@ -158,7 +185,9 @@ std::string Lines(bool ctrlZ)
     std::string text;
     for (int i = 0; i < 200; ++i)
         text += "X" + std::to_string(1000 + i) + "Y" + std::to_string(2000 + i) + "     \n";
-    return ctrlZ ? text + "\x1a" "tail\n" : text;
+    return ctrlZ ? text + "\x1a"
+                          "tail\n"
+                 : text;
 }
 
 } // namespace

@@ -24,9 +24,9 @@ namespace {
 
 struct CorpusOutcome {
     const char* file;
-    int refusedLine;                // 0: written
-    std::vector<std::string> kept;  // the summary's lines for kept tools
-    bool gerbvJudges = true;        // false where gerbv crashes on IN: the text reader judges alone
+    int refusedLine;               // 0: written
+    std::vector<std::string> kept; // the summary's lines for kept tools
+    bool gerbvJudges = true;       // false where gerbv crashes on IN: the text reader judges alone
 };
 
 std::ostream& operator<<(std::ostream& os, const CorpusOutcome& row)
@@ -152,12 +152,13 @@ TEST(WriteBackCorpus, EveryFileHasAnOutcome)
         found.push_back(BaseName(path));
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, found);
-    const auto written = std::count_if(kOutcomes.begin(), kOutcomes.end(),
-                                       [](const CorpusOutcome& o) { return o.refusedLine == 0; });
+    const auto written =
+        std::count_if(kOutcomes.begin(), kOutcomes.end(), [](const CorpusOutcome& o) { return o.refusedLine == 0; });
     EXPECT_GE(written, 34);
 }
 
-class WriteBackCorpusFile : public testing::TestWithParam<CorpusOutcome> {};
+class WriteBackCorpusFile : public testing::TestWithParam<CorpusOutcome>
+{};
 
 TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
 {

@@ -51,7 +51,8 @@ public:
         }
         Line("M30");
         if (Chance(20)) // no ending on the last line
-            m_strText.resize(m_strText.size() - (m_strText.size() >= 2 && m_strText[m_strText.size() - 2] == '\r' ? 2 : 1));
+            m_strText.resize(m_strText.size() -
+                             (m_strText.size() >= 2 && m_strText[m_strText.size() - 2] == '\r' ? 2 : 1));
         return m_strText;
     }
 
@@ -91,8 +92,8 @@ private:
         else if (what < 93)
             Line("R" + std::to_string(1 + Pick(3)) + "X" + Number());
         else if (what < 96)
-            for (const std::string& route : {"G00X" + Number() + "Y" + Number(), std::string("M15"),
-                                             "G01X" + Number(), std::string("M16"), std::string("G05")})
+            for (const std::string& route : {"G00X" + Number() + "Y" + Number(), std::string("M15"), "G01X" + Number(),
+                                             std::string("M16"), std::string("G05")})
                 Line(route);
         else
             Line("T" + std::to_string(1 + Pick(2)) + "X" + Number() + "Y" + Number());

@@ -160,7 +160,8 @@ const WriteBackCase kCases[] = {
 };
 // clang-format on
 
-class WriteBackRules : public testing::TestWithParam<WriteBackCase> {};
+class WriteBackRules : public testing::TestWithParam<WriteBackCase>
+{};
 
 TEST_P(WriteBackRules, WritesTheFileAndKeepsTheTools)
 {
@@ -188,8 +189,7 @@ TEST(WriteBackPath, FollowsTheFileAndMeasuresItsTravel)
     ASSERT_EQ(Read(input, reading), EExcellonResult::Read);
     CWriteBack plan;
     PlanWriteBack(reading, EGeometry::File, plan);
-    const std::vector<std::pair<double, double>> expected = {{3, 0}, {1, 0}, {4, 4}, {6, 4},
-                                                             {7, 0}, {8, 0}};
+    const std::vector<std::pair<double, double>> expected = {{3, 0}, {1, 0}, {4, 4}, {6, 4}, {7, 0}, {8, 0}};
     std::vector<std::pair<double, double>> path;
     for (const CDrillPoint& p : plan.m_path)
         path.emplace_back(p.x, p.y);

@@ -14,9 +14,9 @@
 
 #include "TestSupport.h"
 #include "model/DrillReader.h"
-#include "tests/support/DrillWriter.h"
 #include "path/Improve.h"
 #include "platform/Numbers.h"
+#include "tests/support/DrillWriter.h"
 #include "tests/support/TestCases.h"
 
 namespace {
@@ -71,7 +71,8 @@ const CoordinateCase kCoordinateCases[] = {
 };
 // clang-format on
 
-class CoordinateCaseTest : public ::testing::TestWithParam<CoordinateCase> {};
+class CoordinateCaseTest : public ::testing::TestWithParam<CoordinateCase>
+{};
 
 TEST_P(CoordinateCaseTest, WritesTheShortestDecimalThatReadsBack)
 {
@@ -137,8 +138,8 @@ TEST(WriterCoordinates, RandomDoublesReadBackExactlyOrHaveNoDecimal)
             mm = board(random);
             break;
         default: {
-            const std::string decimal = std::to_string(int64_t(random() % 2000000000) - 1000000000) +
-                                        "." + std::to_string(random() % 10000);
+            const std::string decimal =
+                std::to_string(int64_t(random() % 2000000000) - 1000000000) + "." + std::to_string(random() % 10000);
             mm = ReadCoordinate(decimal);
             std::string text;
             ASSERT_TRUE(FormatCoordinate(mm, text)) << decimal; // read values always have one
@@ -176,8 +177,8 @@ TEST(WriterCoordinates, SpecialValuesAreRefused)
 
 TEST(WriterCoordinates, SubnormalValuesReadBackExactly)
 {
-    for (const double v : {std::numeric_limits<double>::denorm_min(), 1e-310, -3e-320,
-                           std::numeric_limits<double>::min()}) {
+    for (const double v :
+         {std::numeric_limits<double>::denorm_min(), 1e-310, -3e-320, std::numeric_limits<double>::min()}) {
         std::string text;
         if (FormatCoordinate(v, text)) {
             EXPECT_TRUE(IsPlainDecimal(text)) << text;
@@ -285,9 +286,15 @@ void FillRandomJob(CDrillData& job, std::mt19937_64& random)
         int number;
         do {
             switch (random() % 4) {
-            case 0: number = int(random() % 5) - 2; break;
-            case 1: number = int(int32_t(uint32_t(random()))); break;
-            default: number = int(random() % 100); break;
+            case 0:
+                number = int(random() % 5) - 2;
+                break;
+            case 1:
+                number = int(int32_t(uint32_t(random())));
+                break;
+            default:
+                number = int(random() % 100);
+                break;
             }
         } while (std::find(used.begin(), used.end(), number) != used.end());
         used.push_back(number);
@@ -326,7 +333,9 @@ TEST(WriterRoundTrip, GeneratedJobsReadBackExactly)
         CDrillData back;
         ASSERT_EQ(ReadDrillFile(back, path), ReadResult::Read);
         ASSERT_TRUE(SameTools(SummarizeTools(back), SummarizeTools(job)))
-            << "wrote\n" << DescribeTools(SummarizeTools(job)) << "read\n" << DescribeTools(SummarizeTools(back));
+            << "wrote\n"
+            << DescribeTools(SummarizeTools(job)) << "read\n"
+            << DescribeTools(SummarizeTools(back));
     }
 }
 

@@ -134,14 +134,12 @@ bool SamePoint(const CDrillPoint& a, const CDrillPoint& b)
 
 bool SameJob(const CDrillData& a, const CDrillData& b)
 {
-    if (a.GetSize() != b.GetSize() || !SamePoint(a.m_ptMin, b.m_ptMin) ||
-        !SamePoint(a.m_ptMax, b.m_ptMax))
+    if (a.GetSize() != b.GetSize() || !SamePoint(a.m_ptMin, b.m_ptMin) || !SamePoint(a.m_ptMax, b.m_ptMax))
         return false;
     for (int t = 0; t < a.GetSize(); ++t) {
         const CDrillTool& ta = *a.GetTool(t);
         const CDrillTool& tb = *b.GetTool(t);
-        if (ta.m_nNumber != tb.m_nNumber || !SameBits(ta.m_dDiameter, tb.m_dDiameter) ||
-            ta.GetSize() != tb.GetSize())
+        if (ta.m_nNumber != tb.m_nNumber || !SameBits(ta.m_dDiameter, tb.m_dDiameter) || ta.GetSize() != tb.GetSize())
             return false;
         for (int j = 0; j < ta.GetSize(); ++j)
             if (!SamePoint(ta.GetAt(j), tb.GetAt(j)))

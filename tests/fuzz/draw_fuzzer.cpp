@@ -18,8 +18,8 @@
 
 namespace {
 
-const int kGuard = 8;      // pixels of bitmap beyond the client rectangle
-const int kFrame = 3;      // outer pixels of the margin that nothing reaches
+const int kGuard = 8; // pixels of bitmap beyond the client rectangle
+const int kFrame = 3; // outer pixels of the margin that nothing reaches
 const long long kPlainPassMaxPoints = 2000;
 
 // A number derived from the input, for the surface size and the selection,
@@ -34,8 +34,8 @@ uint64_t Hash(const uint8_t* data, size_t size)
 
 bool IsPreviewColor(COLORREF c)
 {
-    return c == kMarginColor || c == kAreaColor || c == kSolidPenColor || c == kDottedPenColor ||
-           c == kPointColor || c == kSelToolPointColor || c == kSelPointColor;
+    return c == kMarginColor || c == kAreaColor || c == kSolidPenColor || c == kDottedPenColor || c == kPointColor ||
+           c == kSelToolPointColor || c == kSelPointColor;
 }
 
 void CheckPicture(const CBitmap& bitmap, int width, int height)

@@ -4,8 +4,8 @@
 // one thread as on several.
 #include <vector>
 
-#include "path/Improve.h"
 #include "model/Travel.h"
+#include "path/Improve.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -53,8 +53,7 @@ int main(int argc, char** argv)
         }
         for (const auto& path : files) {
             std::ifstream in(path, std::ios::binary);
-            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (in.bad()) {
                 std::fprintf(stderr, "%s: cannot read\n", path.u8string().c_str());
                 return 1;

@@ -2,8 +2,8 @@
 // written exactly, and reading the written file gives the same job, bit for
 // bit; writing that job again gives the same text.
 #include "model/DrillReader.h"
-#include "tests/support/DrillWriter.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/DrillWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

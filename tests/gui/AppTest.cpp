@@ -46,8 +46,7 @@ const std::vector<RunCase> kRunCases = {
 };
 
 class ApplicationRun : public testing::TestWithParam<RunCase>
-{
-};
+{};
 
 // Run() is the program's start; it returns, and the program ends, exactly
 // when the main window has closed with Yes.
@@ -130,8 +129,7 @@ struct HelpCase : NamedCase {
 };
 
 class HelpKey : public testing::TestWithParam<HelpCase>
-{
-};
+{};
 
 // F1 in the main window is the command ID_HELP, handled by the application:
 // it opens the help file where there is one, and nothing as shipped.
@@ -195,8 +193,7 @@ struct ClickCase : NamedCase {
 };
 
 class MainWindowRightClick : public testing::TestWithParam<ClickCase>
-{
-};
+{};
 
 // Only the window's background opens the system menu.
 TEST_P(MainWindowRightClick, OpensTheSystemMenuOnTheBackgroundOnly)
@@ -244,11 +241,11 @@ TEST(MainWindowMenu, CloseAsksSure)
 // What the About box showed while it was open.
 struct AboutRecord {
     QString strCaption;
-    QStringList texts;      // its text labels
-    QImage picture;         // its icon label's picture
-    QString strDefault;     // the default button's text
-    bool bModal = false;    // the application's modal window
-    QPoint centreOffset;    // its centre less the main window's
+    QStringList texts;   // its text labels
+    QImage picture;      // its icon label's picture
+    QString strDefault;  // the default button's text
+    bool bModal = false; // the application's modal window
+    QPoint centreOffset; // its centre less the main window's
 };
 
 AboutRecord RecordAboutBox(QWidget* pBox, QWidget* pMain)
@@ -317,8 +314,7 @@ void ExpectAboutTexts(const AboutRecord& r)
 }
 
 class AboutBox : public testing::TestWithParam<AboutCase>
-{
-};
+{};
 
 TEST_P(AboutBox, ShowsItsTextsAndEndsByOkEscapeOrCloseBox)
 {
@@ -341,8 +337,7 @@ TEST_P(AboutBox, ShowsItsTextsAndEndsByOkEscapeOrCloseBox)
 INSTANTIATE_TEST_SUITE_P(App, AboutBox, testing::ValuesIn(kAboutCases), CaseName());
 
 class AboutFromMenu : public testing::TestWithParam<AboutCase>
-{
-};
+{};
 
 // The menu's last entry opens the About box modal and centred over the main
 // window; however it ends, the main window is back as it was.

@@ -31,8 +31,7 @@ const std::vector<CloseCase> kCloseCases = {
 // clang-format on
 
 class WindowClose : public testing::TestWithParam<CloseCase>
-{
-};
+{};
 
 TEST_P(WindowClose, AsksSureAndClosesOnlyOnYes)
 {
@@ -78,8 +77,7 @@ const std::vector<EnterCase> kEnterCases = {
 // clang-format on
 
 class WindowEnter : public testing::TestWithParam<EnterCase>
-{
-};
+{};
 
 TEST_P(WindowEnter, NeverClosesAndPressesOnlyAFocusedButton)
 {

@@ -48,8 +48,7 @@ const std::vector<ParseCase> kParseCases = {
 // clang-format on
 
 class CommandLineParse : public testing::TestWithParam<ParseCase>
-{
-};
+{};
 
 TEST_P(CommandLineParse, ReadsOptionsUntilTheEndMarker)
 {
@@ -84,8 +83,7 @@ const std::vector<RunCase> kRunCases = {
 // clang-format on
 
 class CommandLineRun : public testing::TestWithParam<RunCase>
-{
-};
+{};
 
 // The program itself, with no display of any kind: it answers and exits
 // before Qt would look for one (and abort without it).

@@ -167,8 +167,8 @@ TEST_F(MainLayout, ColumnsFillTheClientWidthLessAScrollBar)
         EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), row.first);
         EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), row.second);
         for (int col = 0; col < 2; ++col)
-            EXPECT_EQ(model.headerData(col, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
-                          & Qt::AlignHorizontal_Mask,
+            EXPECT_EQ(model.headerData(col, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                          Qt::AlignHorizontal_Mask,
                       row.align);
         if (row.pList == &dlg.m_listTools) {
             EXPECT_EQ(list.GetColumnWidth(0), 60);

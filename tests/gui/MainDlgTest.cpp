@@ -14,16 +14,34 @@ enum class Act { Load, CancelChooser, Tool, CtrlTool, Point, CtrlPoint, ShiftPoi
 
 struct Step {
     Act act;
-    int nArg;               // the row for Tool, CtrlTool, Point
+    int nArg;                // the row for Tool, CtrlTool, Point
     const char* szFile = ""; // for Load: "three", "four", "two", "missing" or "unreadable"
 };
 
-Step Load(const char* szFile) { return {Act::Load, 0, szFile}; }
-Step Tool(int nRow) { return {Act::Tool, nRow}; }
-Step CtrlTool(int nRow) { return {Act::CtrlTool, nRow}; }
-Step Point(int nRow) { return {Act::Point, nRow}; }
-Step CtrlPoint(int nRow) { return {Act::CtrlPoint, nRow}; }
-Step ShiftPoint(int nRow) { return {Act::ShiftPoint, nRow}; }
+Step Load(const char* szFile)
+{
+    return {Act::Load, 0, szFile};
+}
+Step Tool(int nRow)
+{
+    return {Act::Tool, nRow};
+}
+Step CtrlTool(int nRow)
+{
+    return {Act::CtrlTool, nRow};
+}
+Step Point(int nRow)
+{
+    return {Act::Point, nRow};
+}
+Step CtrlPoint(int nRow)
+{
+    return {Act::CtrlPoint, nRow};
+}
+Step ShiftPoint(int nRow)
+{
+    return {Act::ShiftPoint, nRow};
+}
 const Step kOptimize{Act::Optimize, 0};
 const Step kCancel{Act::CancelChooser, 0};
 
@@ -89,8 +107,7 @@ const std::vector<Case> kCases = {
 // clang-format on
 
 class MainDlgBehaviour : public testing::TestWithParam<Case>
-{
-};
+{};
 
 TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
 {

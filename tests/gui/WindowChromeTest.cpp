@@ -35,7 +35,8 @@ const RouteCase kRouteCases[] = {
 };
 // clang-format on
 
-class RouteSysCommandTest : public ::testing::TestWithParam<RouteCase> {};
+class RouteSysCommandTest : public ::testing::TestWithParam<RouteCase>
+{};
 
 TEST_P(RouteSysCommandTest, MasksTheLowFourBits)
 {
@@ -64,7 +65,8 @@ const IconPosCase kIconPosCases[] = {
 };
 // clang-format on
 
-class IconicIconPosTest : public ::testing::TestWithParam<IconPosCase> {};
+class IconicIconPosTest : public ::testing::TestWithParam<IconPosCase>
+{};
 
 TEST_P(IconicIconPosTest, CentresWithTruncatingDivision)
 {
@@ -79,8 +81,9 @@ QStringList Entries(const QMenu& menu)
 {
     QStringList entries;
     for (const QAction* pAction : menu.actions())
-        entries << (pAction->isSeparator() ? QStringLiteral("-")
-                                           : pAction->text() + QStringLiteral(" #%1").arg(SysCommandOf(pAction), 0, 16));
+        entries << (pAction->isSeparator()
+                        ? QStringLiteral("-")
+                        : pAction->text() + QStringLiteral(" #%1").arg(SysCommandOf(pAction), 0, 16));
     return entries;
 }
 
@@ -91,9 +94,8 @@ TEST(SystemMenu, AboutEntryComesLastAfterASeparator)
     QAction* pAbout = AppendAboutEntry(menu, QStringLiteral("&About Pertolan..."));
     ASSERT_NE(pAbout, nullptr);
     EXPECT_EQ(menu.actions().last(), pAbout);
-    EXPECT_EQ(Entries(menu),
-              (QStringList{QStringLiteral("&Close\tAlt+F4 #f060"), QStringLiteral("-"),
-                           QStringLiteral("&About Pertolan... #10")}));
+    EXPECT_EQ(Entries(menu), (QStringList{QStringLiteral("&Close\tAlt+F4 #f060"), QStringLiteral("-"),
+                                          QStringLiteral("&About Pertolan... #10")}));
     EXPECT_EQ(RouteSysCommand(SysCommandOf(pAbout)), SysCommandRoute::AboutBox);
 }
 
@@ -124,8 +126,8 @@ TEST(CommandIds, HaveTheFrameworkValues)
 
 // The standard 16-colour palette, as 0xRRGGBB.
 const QSet<QRgb> kPalette16 = {
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-        0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
 
 // The images of the compiled icon file, in file order.
@@ -133,7 +135,8 @@ QList<QImage> IconImages()
 {
     QImageReader reader(QStringLiteral(":/pertolan.ico"));
     QList<QImage> images;
-    for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i) images << reader.read();
+    for (int i = 0; i < reader.imageCount() && reader.jumpToImage(i); ++i)
+        images << reader.read();
     return images;
 }
 
@@ -150,7 +153,8 @@ void ExpectSixteenColourPicture(const QImage& image, const QString& what)
                 ++clear;
             } else {
                 ++opaque;
-                if (qAlpha(p) != 255 || !kPalette16.contains(p & 0xFFFFFF)) ++offPalette;
+                if (qAlpha(p) != 255 || !kPalette16.contains(p & 0xFFFFFF))
+                    ++offPalette;
             }
         }
     EXPECT_GT(clear, 0) << qPrintable(what);
@@ -191,9 +195,8 @@ TEST(IconResource, DesktopPicturesMatchTheIcon)
         const QString png = resDir + QStringLiteral("pertolan-%1.png").arg(image.width());
         const QImage desktop(png);
         ASSERT_FALSE(desktop.isNull()) << qPrintable(png);
-        EXPECT_EQ(desktop.convertToFormat(QImage::Format_ARGB32),
-                            image.convertToFormat(QImage::Format_ARGB32))
-                << qPrintable(png);
+        EXPECT_EQ(desktop.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32))
+            << qPrintable(png);
         ++compared;
     }
     EXPECT_EQ(compared, 2);

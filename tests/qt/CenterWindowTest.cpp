@@ -36,8 +36,7 @@ const std::vector<CentreCase> kCentreCases = {
 // clang-format on
 
 class CentredClient : public testing::TestWithParam<CentreCase>
-{
-};
+{};
 
 TEST_P(CentredClient, FrameCentredOnTheOwnersWithinTheWorkArea)
 {

@@ -64,16 +64,25 @@ struct StaticTextCase : NamedCase {
 };
 
 class StaticText : public testing::TestWithParam<StaticTextCase>
-{
-};
+{};
 
 TEST_P(StaticText, OneLineShowsAsMuchAsFitsTallerWraps)
 {
     const StaticTextCase& c = GetParam();
     // A path whose second part does not fit after the first.
     const std::string text = "/" + std::string(60, 'x') + "/" + std::string(200, 'y') + "/board.drl";
-    DialogTemplate tpl = {1, "t", "DejaVu Sans", 8, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 240, 40,
-                          {{IDC_STATIC, WC_STATIC, text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 220, c.nHeightDu}}};
+    DialogTemplate tpl = {
+        1,
+        "t",
+        "DejaVu Sans",
+        8,
+        WS_POPUP | WS_CAPTION | DS_SETFONT,
+        0,
+        0,
+        0,
+        240,
+        40,
+        {{IDC_STATIC, WC_STATIC, text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 220, c.nHeightDu}}};
     QWidget dialog;
     const DialogBaseUnits units = ApplyWindowTemplate(dialog, tpl);
     const std::vector<QWidget*> controls = BuildControls(dialog, tpl, units, {});

@@ -62,8 +62,7 @@ const std::vector<NearestCase> kNearestCases = {
 // clang-format on
 
 class NearestFamilyTest : public testing::TestWithParam<NearestCase>
-{
-};
+{};
 
 TEST_P(NearestFamilyTest, SmallestRelativeDifference)
 {

@@ -43,8 +43,7 @@ const std::vector<EndCase> kEndCases = {
 // clang-format on
 
 class HiddenTemplateEnd : public testing::TestWithParam<EndCase>
-{
-};
+{};
 
 TEST_P(HiddenTemplateEnd, OpensCentredOverTheActiveWindowAndEndsWithItsCommand)
 {
@@ -126,8 +125,7 @@ const std::vector<FrameCase> kFrameCases = {
 // clang-format on
 
 class TemplateFrame : public testing::TestWithParam<FrameCase>
-{
-};
+{};
 
 TEST_P(TemplateFrame, BoxesAndBorderFollowTheStyles)
 {

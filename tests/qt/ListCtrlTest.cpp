@@ -63,8 +63,8 @@ TEST_F(ListCtrlTest, RowsAndSubItems)
     EXPECT_TRUE(list.SetItemText(1, 1, "b1"));
     EXPECT_FALSE(list.SetItemText(3, 1, "none"));
     EXPECT_EQ(RowTexts(list), QStringList({"a|", "b|b1", "c|"}));
-    EXPECT_EQ(list.model()->data(list.model()->index(1, 1), Qt::TextAlignmentRole).value<Qt::Alignment>()
-                  & Qt::AlignHorizontal_Mask,
+    EXPECT_EQ(list.model()->data(list.model()->index(1, 1), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
     EXPECT_TRUE(notes.empty());
 }
@@ -104,8 +104,7 @@ const std::vector<MarkCase> kMarkCases = {
 // clang-format on
 
 class ListCtrlMark : public ListCtrlTest, public testing::WithParamInterface<MarkCase>
-{
-};
+{};
 
 TEST_P(ListCtrlMark, FollowsTheUsersSelection)
 {
@@ -149,8 +148,7 @@ const std::vector<LastReportCase> kLastReportCases = {
 // clang-format on
 
 class ListCtrlLastReport : public ListCtrlTest, public testing::WithParamInterface<LastReportCase>
-{
-};
+{};
 
 TEST_P(ListCtrlLastReport, IsTheRowActedOn)
 {
@@ -205,8 +203,7 @@ const std::vector<KeyCase> kKeyCases = {
 // clang-format on
 
 class ListCtrlKeys : public ListCtrlTest, public testing::WithParamInterface<KeyCase>
-{
-};
+{};
 
 TEST_P(ListCtrlKeys, HomeAndEndReachTheFirstAndLastRow)
 {
@@ -232,8 +229,7 @@ void PrintTo(const RebuildCase& c, std::ostream* os)
 }
 
 class ListCtrlRebuild : public ListCtrlTest, public testing::WithParamInterface<RebuildCase>
-{
-};
+{};
 
 TEST_P(ListCtrlRebuild, LeavesNothingSelectedAndRaisesNoNotification)
 {
@@ -288,8 +284,8 @@ TEST_P(ListCtrlRebuild, ShowsTheFirstRowAtTheTop)
     EXPECT_EQ(list.GetItemText(list.rowAt(0), 0), "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(List, ListCtrlRebuild, testing::Values(RebuildCase{"Inserted", false}, RebuildCase{"Source", true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(List, ListCtrlRebuild,
+                         testing::Values(RebuildCase{"Inserted", false}, RebuildCase{"Source", true}), CaseName());
 
 TEST_F(ListCtrlTest, MillionRowsAreFormattedOnlyWhenShown)
 {
@@ -302,8 +298,8 @@ TEST_F(ListCtrlTest, MillionRowsAreFormattedOnlyWhenShown)
     });
     list.repaint();
     EXPECT_EQ(list.GetItemCount(), kRows);
-    EXPECT_GT(nCalls, 0);       // the visible rows were drawn
-    EXPECT_LT(nCalls, 10000);   // and only those
+    EXPECT_GT(nCalls, 0);     // the visible rows were drawn
+    EXPECT_LT(nCalls, 10000); // and only those
     EXPECT_EQ(list.GetItemText(kRows - 1, 1), "999999y");
     EXPECT_EQ(list.GetItemText(kRows, 0), ""); // past the end
     // Select the last row by the keyboard, as a user would.

@@ -70,8 +70,7 @@ std::string PlainShortest(double d)
 std::string PlainWithDigits(double d, int digits)
 {
     char buffer[kDecimalBuffer];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, digits);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed, digits);
     if (result.ec != std::errc())
         return {};
     return std::string(buffer, result.ptr);
@@ -167,8 +166,7 @@ bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& prob
             return false;
         }
         if (!FormatDiameter(tool.m_dDiameter, diameter)) {
-            problem = "tool " + name + ": diameter " + Describe(tool.m_dDiameter) +
-                      " cannot be written";
+            problem = "tool " + name + ": diameter " + Describe(tool.m_dDiameter) + " cannot be written";
             return false;
         }
         header += name + "C" + diameter + "\n";
@@ -176,8 +174,8 @@ bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& prob
         for (int j = 0; j < tool.GetSize(); ++j) {
             const CDrillPoint& p = tool.m_pData[j];
             if (!FormatCoordinate(p.x, x) || !FormatCoordinate(p.y, y)) {
-                problem = "tool " + name + ", point " + std::to_string(j) + " (" + Describe(p.x) +
-                          ", " + Describe(p.y) + "): no decimal reads back as exactly this value";
+                problem = "tool " + name + ", point " + std::to_string(j) + " (" + Describe(p.x) + ", " +
+                          Describe(p.y) + "): no decimal reads back as exactly this value";
                 return false;
             }
             body += "X" + x + "Y" + y + "\n";
@@ -187,8 +185,7 @@ bool FormatDrillFile(const CDrillData& job, std::string& text, std::string& prob
     return true;
 }
 
-WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace,
-                           std::string& problem)
+WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace, std::string& problem)
 {
     std::string text;
     if (!FormatDrillFile(job, text, problem))

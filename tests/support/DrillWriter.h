@@ -43,5 +43,4 @@ enum class WriteResult {
 
 // Writes the job to `path` as FormatDrillFile gives it, atomically: the file
 // holds its old content or all of the new one (platform/AtomicFile.h).
-WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace,
-                           std::string& problem);
+WriteResult WriteDrillFile(const CDrillData& job, const std::string& path, bool replace, std::string& problem);

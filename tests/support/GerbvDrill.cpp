@@ -29,8 +29,7 @@ CGerbvDrill ReadWithGerbv(const std::string& path, const std::string& exportPath
         if (!body) {
             drill.m_header.push_back(line);
             body = line == "%";
-        } else if (line.size() > 1 && line[0] == 'T' &&
-                   line.find_first_not_of("0123456789", 1) == std::string::npos) {
+        } else if (line.size() > 1 && line[0] == 'T' && line.find_first_not_of("0123456789", 1) == std::string::npos) {
             tool = line;
         } else if (!line.empty()) {
             drill.m_holes.push_back(tool + " " + line);

@@ -25,8 +25,8 @@ void CModalAnswerer::ExpectMessageBox(QMessageBox::StandardButton answer)
         record.strText = pBox->text();
         record.icon = pBox->icon();
         record.buttons = pBox->standardButtons();
-        record.defaultButton = pBox->defaultButton() ? pBox->standardButton(pBox->defaultButton())
-                                                     : QMessageBox::NoButton;
+        record.defaultButton =
+            pBox->defaultButton() ? pBox->standardButton(pBox->defaultButton()) : QMessageBox::NoButton;
         record.bBusyCursor = QApplication::overrideCursor() != nullptr;
         if (const QWidget* pOwner = pBox->parentWidget())
             record.centreOffset = pBox->frameGeometry().center() - pOwner->window()->frameGeometry().center();

@@ -73,8 +73,11 @@ DecodedPng DecodePng(const std::string& text)
         const int filter = in[0];
         for (size_t i = 0; i < stride; ++i) {
             const int a = i >= 3 ? row[i - 3] : 0, b = prev[i], c = i >= 3 ? prev[i - 3] : 0;
-            const int predictor = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b
-                                : filter == 3 ? (a + b) / 2 : Paeth(a, b, c);
+            const int predictor = filter == 0   ? 0
+                                  : filter == 1 ? a
+                                  : filter == 2 ? b
+                                  : filter == 3 ? (a + b) / 2
+                                                : Paeth(a, b, c);
             if (filter > 4)
                 return Fail("unknown row filter");
             row[i] = static_cast<unsigned char>(in[1 + i] + predictor);

@@ -34,8 +34,7 @@ using test_cases::NamedCase;
 
 // The name generator of INSTANTIATE_TEST_SUITE_P for rows derived from NamedCase.
 struct CaseName {
-    template <class Row>
-    std::string operator()(const testing::TestParamInfo<Row>& info) const
+    template <class Row> std::string operator()(const testing::TestParamInfo<Row>& info) const
     {
         return info.param.name;
     }

@@ -100,8 +100,7 @@ std::vector<CTextPosition> ReadTextPositions(const std::string& bytes)
             header = !(code == "%" || code == "M95");
             continue;
         }
-        if (StartsWith(code, "G00") || StartsWith(code, "G01") || StartsWith(code, "G02") ||
-            StartsWith(code, "G03"))
+        if (StartsWith(code, "G00") || StartsWith(code, "G01") || StartsWith(code, "G02") || StartsWith(code, "G03"))
             route = true;
         else if (StartsWith(code, "G05") || StartsWith(code, "G81"))
             route = false;

@@ -27,7 +27,7 @@ struct CTextPosition {
     }
     bool operator<(const CTextPosition& o) const
     {
-        return m_strTool != o.m_strTool ? m_strTool < o.m_strTool
+        return m_strTool != o.m_strTool   ? m_strTool < o.m_strTool
                : m_strWhat != o.m_strWhat ? m_strWhat < o.m_strWhat
                                           : m_bHole < o.m_bHole;
     }
