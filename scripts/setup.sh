@@ -75,5 +75,11 @@ ensure_locales() {
 build_tree() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "$(build_jobs)"
+}
+
+# Jobs to build and test with: PERTOLAN_JOBS when set (several checkouts
+# building side by side on one machine), else one per core.
+build_jobs() {
+  echo "${PERTOLAN_JOBS:-$(nproc)}"
 }
