@@ -61,8 +61,8 @@ TEST(WindowLook, DialogAndPreviewAsBefore)
     ASSERT_EQ(dlg.m_job.m_nSelTool, 1);
     ASSERT_EQ(dlg.m_job.m_nSelPoint, 2);
 
-    ExpectLooksAsBefore(dlg, "dialog");
-    ExpectLooksAsBefore(dlg.m_wndPreview, "preview");
+    ExpectLooksAsBefore(Window(dlg), "dialog");
+    ExpectLooksAsBefore(Window(dlg.m_wndPreview), "preview");
 }
 
 } // namespace

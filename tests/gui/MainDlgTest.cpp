@@ -160,9 +160,9 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
     EXPECT_EQ(SelectedRows(dlg.m_listTools), c.selectedTools);
     EXPECT_EQ(SelectedRows(dlg.m_listPoints), c.selectedPoints);
     const QString label = *c.szLabelFile ? files.at(c.szLabelFile) : QStringLiteral("<Source file path>");
-    EXPECT_EQ(dlg.GetDlgItemText(IDC_SOURCE_PATH), label);
-    EXPECT_EQ(dlg.m_strPath, *c.szLabelFile ? label : QString());
-    EXPECT_EQ(dlg.GetDlgItem(IDC_SOURCE_PATH)->toolTip(), dlg.m_strPath);
+    EXPECT_EQ(Q(dlg.GetDlgItemText(IDC_SOURCE_PATH)), label);
+    EXPECT_EQ(Q(dlg.m_strPath), *c.szLabelFile ? label : QString());
+    EXPECT_EQ(Widget(dlg.GetDlgItem(IDC_SOURCE_PATH))->toolTip(), Q(dlg.m_strPath));
     QStringList boxes;
     for (const ModalRecord& record : t.m_answerer.m_answered) {
         boxes << record.strText;

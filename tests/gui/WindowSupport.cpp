@@ -30,8 +30,11 @@ int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
 
 CWindowTest::CWindowTest() : m_pDlg(std::make_unique<CMainDlg>())
 {
-    m_pDlg->m_dlgOpen.SetRunner([this](const CFileDialog& dlg, QWidget*) -> std::optional<CFileDialog::Choice> {
-        m_chooserRuns.push_back({dlg.GetPathName(), dlg.GetFilterIndex(), dlg.GetFilterNames()});
+    m_pDlg->m_dlgOpen.SetRunner([this](const CFileDialog& dlg, CWnd*) -> std::optional<CFileDialog::Choice> {
+        QStringList filterNames;
+        for (const CString& strName : dlg.GetFilterNames())
+            filterNames << Q(strName);
+        m_chooserRuns.push_back({Q(dlg.GetPathName()), dlg.GetFilterIndex(), filterNames});
         if (m_choices.empty()) {
             ADD_FAILURE() << "the chooser ran without an answer";
             return std::nullopt;
@@ -40,10 +43,10 @@ CWindowTest::CWindowTest() : m_pDlg(std::make_unique<CMainDlg>())
         m_choices.pop_front();
         if (path.isEmpty())
             return std::nullopt; // cancelled
-        return CFileDialog::Choice{path, 2};
+        return CFileDialog::Choice{C(path), 2};
     });
     m_pDlg->Create();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window(*m_pDlg)));
 }
 
 CWindowTest::~CWindowTest()
@@ -73,7 +76,7 @@ void CWindowTest::Browse(const std::optional<QString>& path)
 
 void CWindowTest::ClickButton(int nId)
 {
-    QWidget* pButton = m_pDlg->GetDlgItem(nId);
+    QWidget* pButton = Widget(m_pDlg->GetDlgItem(nId));
     ASSERT_NE(pButton, nullptr);
     QTest::mouseClick(pButton, Qt::LeftButton);
 }
