@@ -5,19 +5,6 @@
 #include <QFile>
 #include <QTest>
 
-// clang-format off
-const char kThreeTools[] =
-    "M48\nMETRIC,TZ\nT7C0.800\nT12C1.000\nT123C0.350\n%\n"
-    "T7\nX5000Y5000\nX1000Y1000\nX3000Y3000\n"
-    "T12\nX-3500Y500\n"
-    "T123\nX100Y200\nX200Y100\nM30\n";
-const char kFourTools[] =
-    "M48\nMETRIC,TZ\nT1C0.500\nT2C0.600\nT3C0.700\nT4C0.900\n%\n"
-    "T1\nX1000Y1000\nT2\nX2000Y2000\nT3\nX3000Y3500\nX3100Y3600\nT4\nX4000Y4000\nM30\n";
-const char kTwoTools[] =
-    "M48\nMETRIC,TZ\nT5C1.100\nT6C1.200\n%\nT5\nX11000Y12000\nT6\nX13000Y14000\nM30\n";
-// clang-format on
-
 int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
 {
     const CBitmap& bitmap = preview.Buffer();

@@ -14,16 +14,10 @@
 #include "res/resource.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/WindowCases.h"
 #include "ui/LayoutDrawing.h"
 #include "ui/MainDlg.h"
 
-// Three tools numbered 7, 12 and 123; tool 7's points are not in the order
-// the optimiser gives.
-extern const char kThreeTools[];
-// Four tools, one or two points each.
-extern const char kFourTools[];
-// Two tools.
-extern const char kTwoTools[];
 
 // The window layer's text as Qt's, and back.
 inline QString Q(const CString& str)
