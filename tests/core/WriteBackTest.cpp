@@ -11,6 +11,7 @@
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
+#include "tests/support/ExcellonText.h"
 #include "tests/support/GerbvDrill.h"
 #include "tests/support/TestCases.h"
 #include "tests/support/TextPositions.h"
@@ -23,19 +24,12 @@ struct CWritten {
     double m_dTravel = 0.0;          // of the path written, in the plan's geometry
 };
 
-EExcellonResult Read(const std::string& text, CExcellonReading& reading)
-{
-    CFileBytes bytes;
-    bytes.Assign(text.data(), text.size());
-    return ReadExcellonBytes(std::move(bytes), CReadOptions(), reading);
-}
-
 // Reads, plans and writes back in the greedy order; fails the test on a refusal.
 CWritten WriteBack(const std::string& input, EGeometry geometry)
 {
     CWritten written;
     CExcellonReading reading;
-    EXPECT_EQ(Read(input, reading), EExcellonResult::Read) << reading.m_strError;
+    EXPECT_EQ(ReadExcellonText(input, reading), EExcellonResult::Read) << reading.m_strError;
     CWriteBack plan;
     PlanWriteBack(reading, geometry, plan);
     EXPECT_FALSE(plan.Refused()) << plan.m_strError;
@@ -172,7 +166,7 @@ TEST_P(WriteBackRules, WritesTheFileAndKeepsTheTools)
     ExpectSameHolesForOtherReaders(c.input, written.m_strText);
     if (c.geometry == EGeometry::File) {
         CExcellonReading out;
-        ASSERT_EQ(Read(written.m_strText, out), EExcellonResult::Read);
+        ASSERT_EQ(ReadExcellonText(written.m_strText, out), EExcellonResult::Read);
         EXPECT_EQ(FileOrderTravel(out), written.m_dTravel);
     }
 }
@@ -186,7 +180,7 @@ TEST(WriteBackPath, FollowsTheFileAndMeasuresItsTravel)
     const std::string input = kHeader + "T1\nX3000Y0\nX1000Y0\nT2\nX4000Y4000G85X6000Y4000\n"
                                         "G00X7000Y0\nM15\nG01X8000\nM16\nG05\nM30\n";
     CExcellonReading reading;
-    ASSERT_EQ(Read(input, reading), EExcellonResult::Read);
+    ASSERT_EQ(ReadExcellonText(input, reading), EExcellonResult::Read);
     CWriteBack plan;
     PlanWriteBack(reading, EGeometry::File, plan);
     const std::vector<std::pair<double, double>> expected = {{3, 0}, {1, 0}, {4, 4}, {6, 4}, {7, 0}, {8, 0}};
@@ -211,7 +205,7 @@ TEST(WriteBackImprove, ShortensBlocksBetweenKeptParts)
         body += "X" + std::to_string(x * 1000) + "Y" + std::to_string((x % 2) * 3000 + 1000) + "\n";
     body += "T1\nX20000Y0G85X21000Y0\nM30\n";
     CExcellonReading reading;
-    ASSERT_EQ(Read(kHeader + body, reading), EExcellonResult::Read);
+    ASSERT_EQ(ReadExcellonText(kHeader + body, reading), EExcellonResult::Read);
     CWriteBack plan;
     PlanWriteBack(reading, EGeometry::File, plan);
     ASSERT_EQ(plan.m_blocks.size(), 1u);
@@ -237,7 +231,7 @@ TEST(WriteBackImprove, ShortensBlocksBetweenKeptParts)
         EXPECT_EQ(plan.m_path[block.m_nFirstPoint + k].y, hole.m_dY);
     }
     CExcellonReading out;
-    ASSERT_EQ(Read(WriteBackText(reading, plan), out), EExcellonResult::Read);
+    ASSERT_EQ(ReadExcellonText(WriteBackText(reading, plan), out), EExcellonResult::Read);
     EXPECT_EQ(FileOrderTravel(out), PathTravel(plan));
 }
 
