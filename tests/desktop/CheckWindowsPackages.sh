@@ -94,14 +94,17 @@ winpath() { echo "Z:${1//\//\\}"; }
 registry before
 ! grep -qi pertolan "$work"/before.lm "$work"/before.cu || fail "the fresh prefix already names Pertolan"
 
-# The installer, as a user's silent install runs it.
-wine_run "$work/install.out" "$work/install.err" "${installers[0]}" /S ||
-  fail "the installer failed (status $?): $(cat "$work/install.err")"
+# The installer, as a user's silent install runs it; then once more, as an
+# update over the installed version runs it (it uninstalls that first).
 drive_c=$WINEPREFIX/drive_c
 installed=$drive_c/Program\ Files/Pertolan
 start_menu=$drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Pertolan
-[ -d "$installed" ] || fail "nothing installed under C:\\Program Files\\Pertolan"
-same_files "$installed" LICENSE.txt Uninstall.exe "${programs[@]/#/bin/}"
+for run in install update; do
+  wine_run "$work/$run.out" "$work/$run.err" "${installers[0]}" /S ||
+    fail "the installer's $run failed (status $?): $(cat "$work/$run.err")"
+  [ -d "$installed" ] || fail "nothing installed under C:\\Program Files\\Pertolan"
+  same_files "$installed" LICENSE.txt Uninstall.exe "${programs[@]/#/bin/}"
+done
 
 # Add or remove programs: its entry names Pertolan and its uninstaller.
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pertolan'
