@@ -49,12 +49,6 @@ std::string UpperText(const char* begin, const char* end)
     return s;
 }
 
-bool SameValues(const CNumberFormat& a, const CNumberFormat& b)
-{
-    return a.m_units == b.m_units && a.m_zeros == b.m_zeros && a.m_nInteger == b.m_nInteger &&
-           a.m_nDecimal == b.m_nDecimal;
-}
-
 bool IsStated(const CFormatPart& part)
 {
     return part.m_decision == EDecision::Stated || part.m_decision == EDecision::Override;
@@ -100,6 +94,8 @@ private:
     ELineKind ReadCoordinates(uint32_t line, const CWord* words, int count, size_t codeLength);
     void ReadUnitsOptions(uint32_t line, const char* p, const char* end, const char* what);
 
+    void SetIncremental(bool incremental);
+    void StatePosition(const CNumber* x, const CNumber* y);
     void StateUnits(uint32_t line, EUnits units, const char* why);
     void StateZeros(uint32_t line, EZeros zeros, const char* why);
     void StateDigits(uint32_t line, int integer, int decimal, const char* why);
@@ -128,6 +124,7 @@ private:
     CNumberFormat m_format;
     ESection m_section = ESection::None;
     bool m_bIncremental = false;
+    uint8_t m_nLineFlags = 0; // of the line being read
     bool m_bRouteMode = false;
     bool m_bEnded = false;
     int32_t m_nTool = -1;                      // index of the selected tool, -1 for none
@@ -172,6 +169,7 @@ void CParse::Run()
     const size_t lines = textEnd / 12 + 64;
     m_r.m_lineStarts.reserve(lines);
     m_r.m_lineKinds.reserve(lines);
+    m_r.m_lineFlags.reserve(lines);
     m_r.m_holes.reserve(lines);
 
     size_t at = 0;
@@ -240,6 +238,7 @@ const char* CParse::TryPlainHole(uint32_t line, const char* p, const char* textE
     NoteOmitted(hasX, hasY);
     AddHole(line);
     m_r.m_lineKinds.push_back(ELineKind::Hole);
+    m_r.m_lineFlags.push_back(uint8_t((hasX ? kStatesX : 0) | (hasY ? kStatesY : 0)));
     return next;
 }
 
@@ -254,6 +253,7 @@ void CParse::ReadLine(uint32_t line, const char* begin, const char* end)
     while (codeEnd > code && IsBlank(codeEnd[-1]))
         --codeEnd;
     ELineKind kind;
+    m_nLineFlags = 0;
     if (code == codeEnd) {
         kind = semicolon ? ELineKind::Comment : ELineKind::Blank;
         if (semicolon && !m_bEnded && ReadComment(line, semicolon + 1, end))
@@ -268,6 +268,7 @@ void CParse::ReadLine(uint32_t line, const char* begin, const char* end)
         kind = ReadCode(line, code, codeEnd);
     }
     m_r.m_lineKinds.push_back(kind);
+    m_r.m_lineFlags.push_back(m_nLineFlags);
 }
 
 // ;FILE_FORMAT=I:D states the digits (returns true). An Allegro tool comment
@@ -428,12 +429,11 @@ ELineKind CParse::ReadCommand(uint32_t line, const char* begin, const char* end)
     }
     if (name == "ICI") {
         if (options.empty() || options == "ON") {
-            m_bIncremental = true;
-            m_evidence.m_bIncremental = true;
+            SetIncremental(true);
             return ELineKind::Incremental;
         }
         if (options == "OFF") {
-            m_bIncremental = false;
+            SetIncremental(false);
             return ELineKind::Absolute;
         }
     } else if (name == "FMAT") {
@@ -565,6 +565,7 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
     case 3:
         m_bRouteMode = true;
         if (x || y) {
+            StatePosition(x, y);
             MoveTo(x, y);
             RoutePoint(line);
         }
@@ -575,11 +576,10 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
         m_bRouteMode = false;
         return ELineKind::DrillMode;
     case 90:
-        m_bIncremental = false;
+        SetIncremental(false);
         return ELineKind::Absolute;
     case 91:
-        m_bIncremental = true;
-        m_evidence.m_bIncremental = true;
+        SetIncremental(true);
         return ELineKind::Incremental;
     case 93:
         // The machine's zero moves to the given point: later positions are
@@ -709,8 +709,7 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
             CloseRoute();
             m_bRouteMode = false;
         } else {
-            m_bIncremental = g == 91;
-            m_evidence.m_bIncremental |= m_bIncremental;
+            SetIncremental(g == 91);
         }
         withCodes = true;
         ++i;
@@ -728,6 +727,7 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
     const CNumber* x = nullptr;
     const CNumber* y = nullptr;
     readXY(x, y);
+    StatePosition(x, y);
     if (i < count && words[i].m_cLetter == 'G' && words[i].m_number.m_nMantissa == 85 &&
         words[i].m_number.m_nDigits == 2) {
         ++i;
@@ -767,6 +767,18 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         NoteOmitted(x != nullptr, y != nullptr);
     AddHole(line);
     return plain ? ELineKind::Hole : ELineKind::HoleWithCodes;
+}
+
+void CParse::SetIncremental(bool incremental)
+{
+    m_bIncremental = incremental;
+    m_evidence.m_bIncremental |= incremental;
+    m_nLineFlags |= incremental ? kSetsIncremental : kSetsAbsolute;
+}
+
+void CParse::StatePosition(const CNumber* x, const CNumber* y)
+{
+    m_nLineFlags |= uint8_t((x ? kStatesX : 0) | (y ? kStatesY : 0));
 }
 
 void CParse::StateUnits(uint32_t line, EUnits units, const char* why)
@@ -840,7 +852,7 @@ void CParse::FormatChanged(uint32_t line)
         last.m_format = m_format;
         return;
     }
-    if (!SameValues(last.m_format, m_format))
+    if (!last.m_format.SameValues(m_format))
         m_r.m_formats.push_back({line, m_format});
 }
 
@@ -994,6 +1006,23 @@ void CFileHole::SetTexts(const CTextSpan& x, const CTextSpan& y)
     m_nXLength = uint8_t(x.m_nLength);
     m_nYBegin = y.HasText() ? uint32_t(y.m_nBegin) : UINT32_MAX;
     m_nYLength = uint8_t(y.m_nLength);
+}
+
+bool CNumberFormat::SameValues(const CNumberFormat& other) const
+{
+    return m_units == other.m_units && m_zeros == other.m_zeros && m_nInteger == other.m_nInteger &&
+           m_nDecimal == other.m_nDecimal;
+}
+
+std::string_view CExcellonReading::CodeText(size_t line) const
+{
+    std::string_view text = LineText(line);
+    text = text.substr(0, std::min(text.size(), text.find(';')));
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 std::string_view CExcellonReading::LineText(size_t line) const
