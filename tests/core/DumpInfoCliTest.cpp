@@ -191,6 +191,9 @@ TEST(DumpInfoCli, InfoRejectsWrongUsage)
         {"no file", {"info"}, 2},
         {"two files", {"info", path, path}, 2},
         {"unknown option", {"info", "--fast", path}, 2},
+        // The window orders by the greedy pass alone.
+        {"a search in the window's reading", {"info", path, "--as-window", "--improve=5"}, 2},
+        {"a search and none", {"info", path, "--greedy", "--improve"}, 2},
         {"missing file", {"info", dir.Path() + "/missing.drl"}, 1},
     };
     for (const Row& row : rows) {
