@@ -532,11 +532,7 @@ bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
     }
     AddFixedPart(plan, at, plan.m_path.size(), job, fixed);
 
-    CImproveControl blocks;
-    blocks.m_dSeconds = control.m_dSeconds;
-    blocks.m_pStop = control.m_pStop;
-    blocks.m_nThreads = control.m_nThreads;
-    blocks.m_pProgress = control.m_pProgress;
+    CImproveControl blocks = control;
     blocks.m_vbFixed = std::move(fixed);
     std::vector<std::vector<int>> orders;
     const bool complete = ImproveOrder(job, blocks, &orders);

@@ -11,14 +11,13 @@
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/ExcellonText.h"
 
 namespace {
 
-EExcellonResult Read(const uint8_t* data, size_t size, const CReadOptions& options, CExcellonReading& reading)
+std::string_view Text(const uint8_t* data, size_t size)
 {
-    CFileBytes bytes;
-    bytes.Assign(reinterpret_cast<const char*>(data), size);
-    return ReadExcellonBytes(std::move(bytes), options, reading);
+    return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
 bool IsNumberText(std::string_view text)
@@ -123,7 +122,7 @@ CReadOptions Stated(const CNumberFormat& format)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CExcellonReading reading;
-    const EExcellonResult result = Read(data, size, CReadOptions(), reading);
+    const EExcellonResult result = ReadExcellonText(Text(data, size), reading);
     FUZZ_CHECK(result == EExcellonResult::Read || result == EExcellonResult::Refused);
     if (result == EExcellonResult::Refused) {
         FUZZ_CHECK(!reading.m_strError.empty());
@@ -136,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (reading.m_formats.size() == 1 && reading.m_holes.size() > 0) {
         CExcellonReading again;
-        FUZZ_CHECK(Read(data, size, Stated(reading.m_formats[0].m_format), again) == EExcellonResult::Read);
+        FUZZ_CHECK(ReadExcellonText(Text(data, size), again, Stated(reading.m_formats[0].m_format)) ==
+                   EExcellonResult::Read);
         FUZZ_CHECK(again.m_holes.size() == reading.m_holes.size());
         for (size_t i = 0; i < again.m_holes.size(); ++i) {
             FUZZ_CHECK(again.m_holes[i].m_dX == reading.m_holes[i].m_dX);
