@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,11 +22,6 @@
 #include "platform/InputFile.h"
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
-
-bool IsNumberText(const std::string& text)
-{
-    return text.find_first_not_of("+-.0123456789") == std::string::npos;
-}
 
 void ReportError(const std::string& message)
 {
@@ -205,13 +199,9 @@ bool CheckOrderChoice(const std::string& command, COrderChoice& choice)
     if (choice.m_pImprove->count() == 0 || text == kNoTimeLimit)
         return true;
     double seconds = 0.0;
-    if (IsNumberText(text)) {
-        const char* end = text.data() + text.size();
-        const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-        if (result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0) {
-            choice.m_dSeconds = seconds;
-            return true;
-        }
+    if (ParseNumberText(text, seconds) && seconds > 0.0) {
+        choice.m_dSeconds = seconds;
+        return true;
     }
     UsageError(command, "--improve=SECONDS needs a positive number, not '" + text + "'");
     return false;
