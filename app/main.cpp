@@ -12,6 +12,7 @@ int main(int argc, char* argv[])
     const CommandLine cmd =
         ParseCommandLine(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
     if (cmd.action != CommandLine::Action::OpenWindow) {
+        UseStartingConsole();
         WriteStandardStreamsAsBytes(); // "\n" stays "\n" on Windows too
         return ReportCommandLine(cmd); // before the window system starts: no display is needed
     }

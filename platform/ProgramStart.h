@@ -12,3 +12,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Makes standard output and error write bytes as they are: on Windows "\n"
 // stays "\n" (no "\r\n"), and a console shows UTF-8. Nothing to do elsewhere.
 void WriteStandardStreamsAsBytes();
+
+// For a window program, which Windows starts without standard output and
+// error: those it was not given go to the console of the program that
+// started it, if that has one (cmd, PowerShell). Nothing to do elsewhere.
+void UseStartingConsole();

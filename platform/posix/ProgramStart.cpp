@@ -6,3 +6,5 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
 }
 
 void WriteStandardStreamsAsBytes() {}
+
+void UseStartingConsole() {}

@@ -18,7 +18,6 @@
 #include "ui/LayoutDrawing.h"
 #include "ui/MainDlg.h"
 
-
 // The window layer's text as Qt's, and back.
 inline QString Q(const CString& str)
 {
