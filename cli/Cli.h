@@ -10,6 +10,7 @@
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
 #include "model/DrillData.h"
+#include "platform/AtomicFile.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -136,7 +137,8 @@ bool ImproveSeconds(const std::string& text, double& seconds);
 // The local search of --improve, for `seconds` (0: no limit) or until the
 // first Ctrl-C (a second one ends the process). Returns why it stopped
 // before its end ("when the time was up", "by the interrupt"), or null.
-const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
+// `orders`, when given, receives each tool's permutation (ImproveOrder).
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds, std::vector<std::vector<int>>* orders = nullptr);
 // The same for the blocks of a write-back (ImproveBlocks).
 const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds);
 
@@ -149,6 +151,17 @@ std::string FormatTravel(double fileOrder, double greedy, const double* improved
 // Writes OUT whole, atomically (platform/AtomicFile.h), replacing an
 // existing file only with `force`; reports a refusal or a failure, naming OUT.
 bool WriteOutput(const std::string& out, std::string_view content, bool force);
+// The same for content made in pieces (platform/AtomicFile.h): a producer
+// that gives up reports why itself.
+bool WriteOutput(const std::string& out, const FilePieces& produce, bool force);
+
+// Reads the options of `command` from a settings file of "name = value"
+// lines (CLI11's INI form: the names without "--", '#' or ';' comments, a
+// section named after the command allowed) and sets those the command line
+// did not give: the command line wins. Returns kExitOk, or reports and
+// returns kExitFailed for a file that cannot be read and kExitUsage for an
+// unknown name or a value the option refuses, naming the file and line.
+int ApplySettingsFile(CLI::App& command, const std::string& path);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

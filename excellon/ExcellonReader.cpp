@@ -113,7 +113,9 @@ private:
     void AddHole(uint32_t line);
     int32_t ToolIndex(uint32_t line, int32_t number);
     void SelectTool(uint32_t line, int32_t index);
-    void RoutePoint(uint32_t line);
+    void RoutePoint(uint32_t line, ERouteMove move = ERouteMove::Line, const CDrillPoint& centre = CDrillPoint());
+    CDrillPoint ArcCentre(const CDrillPoint& start, bool clockwise, const CNumber* a, const CNumber* i,
+                          const CNumber* j);
     void CloseRoute();
     int32_t WholeNumber(uint32_t line, const CWord& word, int32_t largest);
 
@@ -132,6 +134,7 @@ private:
     bool m_bEnded = false;
     int32_t m_nTool = -1;                      // index of the selected tool, -1 for none
     int32_t m_nOpenRoute = -1;                 // index of the route being drawn, -1 for none
+    ERouteMove m_routeMove = ERouteMove::Line; // G01, G02 or G03 in force for bare positions
     double m_dX = 0.0, m_dY = 0.0;             // programmed position, mm
     double m_dOffsetX = 0.0, m_dOffsetY = 0.0; // G93 zero, mm
     CTextSpan m_xText, m_yText;                // the texts that set m_dX and m_dY
@@ -541,22 +544,24 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
 {
     const CNumber* x = nullptr;
     const CNumber* y = nullptr;
+    const CNumber* arcWords[3] = {nullptr, nullptr, nullptr}; // A, I, J
     const bool arc = code == 2 || code == 3;
     for (int i = 0; i < count; ++i) {
         const char letter = words[i].m_cLetter;
         const bool coordinate = letter == 'X' || letter == 'Y';
-        const bool allowed =
-            (coordinate && (code <= 3 || code == 93)) || (arc && (letter == 'A' || letter == 'I' || letter == 'J'));
+        const bool arcWord = letter == 'A' || letter == 'I' || letter == 'J';
+        const bool allowed = (coordinate && (code <= 3 || code == 93)) || (arc && arcWord);
         if (!allowed)
             Refuse(line, std::string("unexpected ") + letter + " after G" + FormatC("%02d", code));
         if (words[i].m_number.m_nDigits == 0)
             Refuse(line, std::string(1, letter) + " without a number");
-        const CNumber*& slot = letter == 'X' ? x : y;
-        if (coordinate) {
-            if (slot)
-                Refuse(line, std::string("two ") + letter + " on one line");
-            slot = &words[i].m_number;
-        }
+        const CNumber*& slot = coordinate ? (letter == 'X' ? x : y)
+                                          : arcWords[letter == 'A'   ? 0
+                                                     : letter == 'I' ? 1
+                                                                     : 2];
+        if (slot)
+            Refuse(line, std::string("two ") + letter + " on one line");
+        slot = &words[i].m_number;
     }
     switch (code) {
     case 0:
@@ -564,9 +569,13 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
     case 2:
     case 3:
         m_bRouteMode = true;
+        m_routeMove = code == 2 ? ERouteMove::ArcCW : code == 3 ? ERouteMove::ArcCCW : ERouteMove::Line;
         if (x || y) {
+            const CDrillPoint start(m_dX + m_dOffsetX, m_dY + m_dOffsetY);
             MoveTo(x, y);
-            RoutePoint(line);
+            const CDrillPoint centre =
+                arc ? ArcCentre(start, code == 2, arcWords[0], arcWords[1], arcWords[2]) : CDrillPoint();
+            RoutePoint(line, m_routeMove, centre);
         }
         return ELineKind::Route;
     case 5:
@@ -754,7 +763,9 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         Refuse(line, "a code without coordinates");
     MoveTo(x, y);
     if (m_bRouteMode) {
-        RoutePoint(line);
+        // A bare position after G02/G03 gives no centre: the arc's centre
+        // stays unknown, and whatever cuts it must refuse it.
+        RoutePoint(line, m_routeMove, m_routeMove == ERouteMove::Line ? CDrillPoint() : CDrillPoint(NAN, NAN));
         return ELineKind::Route;
     }
     // A plain hit is X and Y words only, upper case and without blanks.
@@ -944,14 +955,38 @@ void CParse::SelectTool(uint32_t line, int32_t index)
     m_r.m_selections.push_back({line, index});
 }
 
-void CParse::RoutePoint(uint32_t line)
+void CParse::RoutePoint(uint32_t line, ERouteMove move, const CDrillPoint& centre)
 {
     if (m_nOpenRoute < 0) {
         m_nOpenRoute = int32_t(m_r.m_routes.size());
         m_r.m_routes.push_back({m_nTool, uint32_t(m_r.m_routePoints.size()), 0, false});
+        move = ERouteMove::Line; // where the route starts: no move of its own
     }
-    m_r.m_routePoints.push_back({CDrillPoint(m_dX + m_dOffsetX, m_dY + m_dOffsetY), line});
+    m_r.m_routePoints.push_back({CDrillPoint(m_dX + m_dOffsetX, m_dY + m_dOffsetY), line, move, centre});
     ++m_r.m_routes[size_t(m_nOpenRoute)].m_nPointCount;
+}
+
+// The centre of an arc from `start` to the position now: I and J offset it
+// from the start; A is the radius of the arc of at most 180 degrees, whose
+// centre lies right of the chord for G02 and left of it for G03.
+CDrillPoint CParse::ArcCentre(const CDrillPoint& start, bool clockwise, const CNumber* a, const CNumber* i,
+                              const CNumber* j)
+{
+    const CDrillPoint end(m_dX + m_dOffsetX, m_dY + m_dOffsetY);
+    if (i || j)
+        return CDrillPoint(start.x + (i ? ValueMm(*i) : 0.0), start.y + (j ? ValueMm(*j) : 0.0));
+    if (!a)
+        return CDrillPoint(NAN, NAN);
+    const double radius = ValueMm(*a);
+    const double dx = (end.x - start.x) / 2.0, dy = (end.y - start.y) / 2.0;
+    const double half = std::hypot(dx, dy);
+    // A radius written a rounding short of half the chord is half a circle.
+    const double slack = 1e-6;
+    if (!(radius >= half - slack) || half == 0.0)
+        return CDrillPoint(NAN, NAN);
+    const double f = radius > half ? std::sqrt(radius * radius - half * half) / half : 0.0;
+    const double side = clockwise ? 1.0 : -1.0; // right of the chord: (dy, -dx)
+    return CDrillPoint(start.x + dx + side * f * dy, start.y + dy - side * f * dx);
 }
 
 void CParse::CloseRoute()

@@ -23,11 +23,25 @@ const MachineHeights kDefaultHeights = {-1.8, 0.5, 2.0, 20.0};
 const double kMirrorAxis = 50.0, kOffsetX = 10.0, kOffsetY = -5.0;
 
 // What the program must drill, worked out here from the file's reading: the
-// tools in file order, a tool 0 numbered above the highest (T0 M6 unloads
-// the spindle), every hole placed, and the reference greedy order.
+// tools in the order the file first drills with them, a tool 0 numbered
+// above the highest (T0 M6 unloads the spindle), every hole placed, and the
+// reference greedy order.
 void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
 {
-    ToDrillData(reading, job);
+    CDrillData named;
+    ToDrillData(reading, named);
+    std::vector<std::pair<uint32_t, int>> firstLines; // (line, tool index in `named`)
+    for (int t = 0; t < named.GetSize(); ++t) {
+        uint32_t first = UINT32_MAX;
+        for (const CFileHole& hole : reading.m_holes)
+            if (hole.m_nTool >= 0 && reading.m_tools[size_t(hole.m_nTool)].m_nNumber == named.GetTool(t)->m_nNumber)
+                first = std::min(first, hole.m_nLine);
+        firstLines.push_back({first, t});
+    }
+    std::sort(firstLines.begin(), firstLines.end());
+    job.Clear();
+    for (const auto& entry : firstLines)
+        job.AddTool(*named.GetTool(entry.second));
     int highest = 0;
     for (int t = 0; t < job.GetSize(); ++t)
         highest = std::max(highest, job.GetTool(t)->m_nNumber);
@@ -180,12 +194,11 @@ TEST(GCodeCli, WritesTheGrblProgram)
               "G0 Z20\n"
               "M5\n"
               "(MSG, T1 0.800 mm: change the bit, then resume)\n"
-              "M0\n"
+              "M0 ;T1 0.800 mm: change the bit, then resume\n"
               "S1000 M3\n"
               "G4 P2\n"
               "G0 X2 Y1\n"
               "G0 Z2\n"
-              "G0 X2 Y1\n"
               "G0 Z0.5\n"
               "G1 Z-1.8 F60\n"
               "G0 Z2\n"
@@ -197,12 +210,11 @@ TEST(GCodeCli, WritesTheGrblProgram)
               "G0 Z20\n"
               "M5\n"
               "(MSG, T3 0.850 mm: change the bit, then resume)\n"
-              "M0\n"
+              "M0 ;T3 0.850 mm: change the bit, then resume\n"
               "S1000 M3\n"
               "G4 P2\n"
               "G0 X4 Y4\n"
               "G0 Z2\n"
-              "G0 X4 Y4\n"
               "G0 Z0.5\n"
               "G1 Z-1.8 F60\n"
               "G0 Z2\n"
