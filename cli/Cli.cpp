@@ -518,7 +518,11 @@ bool ApplySettings(CLI::App& command, const std::string& path, const std::string
     std::vector<CLI::ConfigItem> items;
     try {
         std::istringstream input(text);
-        items = CLI::ConfigINI().from_config(input);
+        // A value is one text, commas and all ("bits = 0.8,1.0" as on the
+        // command line); a name given on two lines gives two values.
+        CLI::ConfigINI ini;
+        ini.arrayDelimiter('\x1f');
+        items = ini.from_config(input);
     } catch (const CLI::Error& error) {
         problem = path + ": " + error.what();
         return false;

@@ -59,12 +59,12 @@ struct MachinePreset {
 };
 
 const MachinePreset kPresets[] = {
-    {"linuxcnc", "changer", true, "for LinuxCNC: T<n> M6 changes tools (its manual change stops and asks)"},
+    {"linuxcnc", "changer", true, "for LinuxCNC: T<n> M6 changes tools; its manual change stops and asks"},
     {"grbl", "pause", false,
-     "for Grbl: no canned cycles, a pause (M0) at each change; S is relative to $30 (maximum spindle speed)"},
+     "for Grbl: no canned cycles, a pause with M0 at each change; S is relative to $30, the maximum spindle speed"},
     {"mach3", "changer", true,
-     "for Mach3: G4 P is in seconds (turn off 'G04 Dwell param in ms' in General Config), arcs take I and J "
-     "relative to their start (IJ mode incremental)"},
+     "for Mach3: G4 P is in seconds, so turn off 'G04 Dwell param in ms' in General Config; arcs take I and J "
+     "from their start: IJ mode incremental"},
 };
 
 struct GCodeCommand {
@@ -229,7 +229,7 @@ bool ReadCutters(const GCodeCommand& command, CMachineSetup& setup, int& status)
         !ReadDiameter("--mill", command.strMill, GCodeLimits::kBitDiameter, setup.m_dMill, status) ||
         !ReadDiameter("--mill-from", command.strMillFrom, GCodeLimits::kBitDiameter, setup.m_dMillFrom, status))
         return false;
-    if (setup.m_dMillFrom > 0.0 && !(setup.m_dMillFrom > setup.m_dMill)) {
+    if (setup.m_dMillFrom > 0.0 && (setup.m_dMill == 0.0 || setup.m_dMillFrom <= setup.m_dMill)) {
         status = UsageError(kCommand, setup.m_dMill > 0.0 ? "--mill-from needs a diameter larger than --mill"
                                                           : "--mill-from needs --mill");
         return false;

@@ -7,6 +7,10 @@ namespace {
 
 // Lengths below this are none (mm).
 const double kTiny = 1e-6;
+// Arcs of a smaller radius are written as the straight move they nearly
+// are: controllers refuse them (LinuxCNC: "zero-radius arc"), and the chord
+// lies within this of the arc.
+const double kMinArc = 0.01;
 
 struct CVec {
     double x, y;
@@ -62,10 +66,10 @@ public:
             Add(EMoveKind::Feed, p, m_dZ);
     }
     void Arc(EMoveKind kind, CVec end, CVec centre, double z) { Add(kind, end, z, centre); }
-    // An arc round `centre` to `end`; none when the arc is a point.
+    // An arc round `centre` to `end`; a straight move for one too small.
     void ArcTo(EMoveKind kind, CVec end, CVec centre)
     {
-        if (Length(m_at - centre) > kTiny)
+        if (Length(m_at - centre) >= kMinArc)
             Arc(kind, end, centre, m_dZ);
         else
             FeedTo(end);
@@ -105,8 +109,8 @@ std::vector<double> Offsets(double halfWidth, double cutter)
 {
     const double reach = halfWidth - cutter / 2.0;
     std::vector<double> offsets;
-    if (reach <= kTiny)
-        return offsets;
+    if (reach < kMinArc)
+        return offsets; // the centre line's cut is within kMinArc of the outline
     const int n = Steps(reach, kStepover * cutter);
     for (int i = 1; i <= n; ++i)
         offsets.push_back(reach * i / n);
@@ -211,7 +215,7 @@ void MillHoleMoves(const CDrillPoint& centre, double diameter, const CCutSetting
     const CVec c = Vec(centre);
     const double r = settings.m_dCutter / 2.0;
     const double outer = diameter / 2.0 - r; // the circle the cutter's centre runs on
-    if (outer <= kTiny) {
+    if (outer < kMinArc) {                   // a plunge cuts it but for less than kMinArc
         m.Enter(c);
         m.Plunge(settings.m_dDepth);
         m.Leave();
