@@ -60,7 +60,8 @@ struct MachinePreset {
 const MachinePreset kPresets[] = {
     {"linuxcnc", "changer", true, "for LinuxCNC: T<n> M6 changes tools; its manual change stops and asks"},
     {"grbl", "pause", false,
-     "for Grbl: no canned cycles, a pause with M0 at each change; S is relative to $30, the maximum spindle speed"},
+     "for Grbl: no canned cycles; S is relative to $30, the maximum spindle speed; at an M0 stop Grbl allows no "
+     "jogging or zeroing, so --split writes a program per bit"},
     {"mach3", "changer", true,
      "for Mach3: G4 P is in seconds, so turn off 'G04 Dwell param in ms' in General Config; arcs take I and J "
      "from their start: IJ mode incremental"},
@@ -408,12 +409,13 @@ int RunGCode(const GCodeCommand& command)
     if (!ReadMachineOptions(command, options, status))
         return status;
 
+    // The file's reading alone: the plan takes the holes from it.
     CExcellonReading reading;
-    CDrillData fileJob;
-    if (!LoadChosen(in, command.reading, fileJob, reading) ||
+    if (!ReadAsItSays(in, ReadOptionsOf(command.reading), reading) ||
         (!command.bSplit && !OutputAllowed(in, out, command.bForce, false)) ||
         (!command.strPlot.empty() && !OutputAllowed(in, command.strPlot, command.bForce, false)))
         return kExitFailed;
+    WarnIfNothingWasRead(in, reading);
     CMachinePlan plan;
     std::string problem;
     if (!PlanMachineJob(reading, setup, plan, problem)) {

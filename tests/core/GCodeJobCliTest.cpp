@@ -101,7 +101,7 @@ TEST(GCodeMachine, PresetsAndWhatOverridesThem)
         const char* note;
     } cases[] = {
         {{"--machine", "linuxcnc"}, false, true, "(for LinuxCNC: T<n> M6 changes tools"},
-        {{"--machine", "grbl"}, true, false, "(for Grbl: no canned cycles, a pause with M0 at each change"},
+        {{"--machine", "grbl"}, true, false, "(for Grbl: no canned cycles; S is relative to $30"},
         {{"--machine", "grbl", "--toolchange", "changer"}, false, false, "(for Grbl:"},
         {{"--machine", "mach3"}, false, true, "(for Mach3: G4 P is in seconds"},
     };

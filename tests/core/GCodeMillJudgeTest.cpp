@@ -21,6 +21,17 @@ namespace {
 
 const double kDepth = -1.8; // the default drilling depth
 
+CutterSet Cutters(std::vector<double> bits, double mill, double millFrom = 0.0,
+                  std::vector<std::pair<double, double>> tools = {})
+{
+    CutterSet set;
+    set.bits = std::move(bits);
+    set.mill = mill;
+    set.millFrom = millFrom;
+    set.tools = std::move(tools);
+    return set;
+}
+
 std::string List(const std::vector<double>& bits)
 {
     std::string text;
@@ -103,8 +114,9 @@ void ExpectCutAsTheFileSays(const std::string& in, const CutterSet& set, const s
         ADD_FAILURE() << fault;
     EXPECT_TRUE(report.ended);
     EXPECT_EQ(report.drilled + report.milledHoles, report.holes);
-    if (set.tools.empty())
+    if (set.tools.empty()) {
         EXPECT_EQ(report.holes, int(reading.m_holes.size()));
+    }
 }
 
 std::string FileCaseName(const testing::TestParamInfo<std::string>& info)
@@ -130,10 +142,10 @@ TEST_P(MillOnRealFiles, CutWithHobbySets)
     if (ReadExcellonFile(GetParam(), CReadOptions(), reading) != EExcellonResult::Read)
         GTEST_SKIP() << "the reading refuses it: " << reading.m_strError;
     const CutterSet sets[] = {
-        {{0.6, 0.8, 1.0, 1.2}, 1.0},
-        {{0.8, 1.0}, 2.0},
-        {{0.6, 0.8, 1.0, 1.2}, 1.0, 0.1, 0.0, {{0.5, 1.3}, {1.001, 20.0}}},
-        {{0.8, 1.0}, 2.0, 0.1, 0.0, {{0.7, 1.1}, {2.001, 20.0}}},
+        Cutters({0.6, 0.8, 1.0, 1.2}, 1.0),
+        Cutters({0.8, 1.0}, 2.0),
+        Cutters({0.6, 0.8, 1.0, 1.2}, 1.0, 0.0, {{0.5, 1.3}, {1.001, 20.0}}),
+        Cutters({0.8, 1.0}, 2.0, 0.0, {{0.7, 1.1}, {2.001, 20.0}}),
     };
     for (const CutterSet& set : sets) {
         SCOPED_TRACE("bits " + List(set.bits) + ", mill " + Text(set.mill) + (set.tools.empty() ? "" : ", a list"));
@@ -148,6 +160,20 @@ std::string WriteFile(const CScratchDir& dir, const std::string& name, const std
     return dir.Write(name, text);
 }
 
+// Real boards the work was made for: the Arduino Uno's mounting holes of
+// 2.2 and 3.2 mm beside its 0.6 to 1.3 mm holes; pcb2gcode's file of 1.0
+// and 3.0 mm wide G85 slots beside 0.4 and 1.0 mm holes.
+TEST(MillJudge, RealBoardsWithMountingHolesAndSlots)
+{
+    SKIP_WITHOUT_RS274();
+    const std::string uno = std::string(CORPUS_DIR) + "/tracespace__arduino-uno.drd";
+    const std::string slots = std::string(CORPUS_DIR) + "/pcb2gcode-slotsmm__slots.drl";
+    for (const char* machine : {"linuxcnc", "grbl"}) {
+        ExpectCutAsTheFileSays(uno, Cutters({0.6, 0.8, 1.0, 1.3}, 0.8), {"--machine", machine});
+        ExpectCutAsTheFileSays(slots, Cutters({0.4, 1.0}, 1.0), {"--machine", machine});
+    }
+}
+
 // A board with mounting holes of 2.2 and 3.2 mm beside small holes.
 TEST(MillJudge, MountingHolesMilledWithTheSmallMill)
 {
@@ -157,11 +183,11 @@ TEST(MillJudge, MountingHolesMilledWithTheSmallMill)
         WriteFile(dir, "board.drl",
                   "M48\nMETRIC\nT1C0.6\nT2C0.8\nT3C2.2\nT4C3.2\nT5C1.0\n%\nT1\nX1.0Y1.0\nX2.0Y1.0\nT3\nX10.0Y10.0\n"
                   "X30.0Y10.0\nT2\nX3.0Y1.0\nT4\nX10.0Y30.0\nX30.0Y30.0\nX30.0Y30.0\nT5\nX5.0Y5.0\nM30\n");
-    ExpectCutAsTheFileSays(in, {{0.6, 0.8, 1.0, 1.3}, 0.8});
-    ExpectCutAsTheFileSays(in, {{0.6, 0.8, 1.0, 1.3}, 0.8}, {"--no-canned-cycles", "--toolchange", "pause"});
-    ExpectCutAsTheFileSays(in, {{0.6, 0.8, 1.0, 1.3}, 0.8}, {"--inch"}, true);
+    ExpectCutAsTheFileSays(in, Cutters({0.6, 0.8, 1.0, 1.3}, 0.8));
+    ExpectCutAsTheFileSays(in, Cutters({0.6, 0.8, 1.0, 1.3}, 0.8), {"--no-canned-cycles", "--toolchange", "pause"});
+    ExpectCutAsTheFileSays(in, Cutters({0.6, 0.8, 1.0, 1.3}, 0.8), {"--inch"}, true);
     // --mill-from: the 1.0 mm hole milled too, though a bit fits it.
-    ExpectCutAsTheFileSays(in, {{0.6, 0.8, 1.0, 1.3}, 0.8, 0.1, 0.9});
+    ExpectCutAsTheFileSays(in, Cutters({0.6, 0.8, 1.0, 1.3}, 0.8, 0.9));
 }
 
 TEST(MillJudge, WideAndNarrowSlots)
@@ -172,8 +198,8 @@ TEST(MillJudge, WideAndNarrowSlots)
                                      "M48\nMETRIC\nT1C1.0\nT2C3.0\nT3C0.4\n%\nT1\nX0Y0G85X10.0Y0\nX0Y5.0G85X0Y9.0\n"
                                      "T2\nX20.0Y0G85X30.0Y4.0\nX20.0Y10.0G85X20.0Y10.0\nT3\nX0Y20.0G85X5.0Y20.0\n"
                                      "X7.0Y20.0\nM30\n");
-    ExpectCutAsTheFileSays(in, {{0.4, 1.0}, 1.0});
-    ExpectCutAsTheFileSays(in, {{0.4, 1.0}, 1.0}, {"--mill-step", "0.7", "--order", "large-first"});
+    ExpectCutAsTheFileSays(in, Cutters({0.4, 1.0}, 1.0));
+    ExpectCutAsTheFileSays(in, Cutters({0.4, 1.0}, 1.0), {"--mill-step", "0.7", "--order", "large-first"});
 }
 
 // Routed slots 0.6 to 1.0 mm wide with twelve bits and a 0.6 mm mill.
@@ -194,7 +220,7 @@ TEST(MillJudge, RoutedSlotsWithTwelveBits)
     std::vector<double> bits;
     for (int k = 0; k < 12; ++k)
         bits.push_back(0.2 + 0.1 * k + (k == 11 ? 0.2 : 0.0)); // 0.2 to 1.3, and 1.5
-    ExpectCutAsTheFileSays(in, {bits, 0.6});
+    ExpectCutAsTheFileSays(in, Cutters(bits, 0.6));
 }
 
 // Random routes of lines and arcs (centres by I/J and by A, arcs tighter
@@ -244,8 +270,8 @@ TEST(MillJudge, GeneratedRoutesWithArcs)
         text << "T1\nX" << 5.0 << "Y" << -10.0 << "G85X" << 9.0 << "Y" << -8.0 << "\nM30\n";
         const std::string in = WriteFile(dir, "generated.drl", text.str());
         SCOPED_TRACE(text.str());
-        ExpectCutAsTheFileSays(in, {{0.8}, 0.5});
-        ExpectCutAsTheFileSays(in, {{0.8}, 0.5}, {"--mill-step", "1", "--mill-feed", "300"});
+        ExpectCutAsTheFileSays(in, Cutters({0.8}, 0.5));
+        ExpectCutAsTheFileSays(in, Cutters({0.8}, 0.5), {"--mill-step", "1", "--mill-feed", "300"});
     }
 }
 
@@ -259,7 +285,7 @@ TEST(MillJudge, CatchesWrongCuts)
         WriteFile(dir, "two.drl", "M48\nMETRIC\nT1C0.8\nT2C3.0\n%\nT1\nX1.0Y1.0\nT2\nX10.0Y10.0\nM30\n");
     CExcellonReading reading;
     ASSERT_EQ(ReadExcellonFile(in, CReadOptions(), reading), EExcellonResult::Read);
-    const CutterSet set = {{0.8, 1.0}, 1.0};
+    const CutterSet set = Cutters({0.8, 1.0}, 1.0);
     const std::string drill = "G21 G90\nG0 Z20\nM5\nT1 M6\nS1000 M3\nG0 X1 Y1\nG0 Z2\nG1 Z-1.8 F100\nG0 Z2\n";
     const std::string change = "G0 Z20\nM5\nT3 M6\nS1000 M3\n";
     const std::string start = drill + change;
