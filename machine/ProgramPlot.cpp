@@ -16,6 +16,7 @@ const uint32_t kText = 0x000000;
 // Colours of the cutters in program order, distinct on the board's green.
 const uint32_t kPalette[] = {0xD62728, 0x1F77B4, 0xFF7F0E, 0x9467BD, 0x8C564B,
                              0xE377C2, 0x17BECF, 0xBCBD22, 0x2CA02C, 0x7F7F7F};
+const double kPi = 3.14159265358979323846;
 const int kMargin = 10;    // pixels round the board
 const int kGlyphScale = 2; // the legend's 5 x 7 glyphs, doubled
 const int kLegendRow = 22; // pixels per line of the legend
@@ -168,11 +169,11 @@ template <class Line> void MovePieces(double x, double y, const CCutMove& move, 
     const double cx = move.m_dCentreX, cy = move.m_dCentreY;
     const double a0 = std::atan2(y - cy, x - cx), a1 = std::atan2(move.m_dY - cy, move.m_dX - cx);
     const double radius = std::hypot(x - cx, y - cy);
-    const double twoPi = 2.0 * M_PI;
+    const double twoPi = 2.0 * kPi;
     double sweep = move.m_kind == EMoveKind::ArcCCW ? a1 - a0 : a0 - a1;
     while (sweep <= 1e-12)
         sweep += twoPi;
-    const int pieces = std::max(1, int(std::ceil(sweep / (M_PI / 18.0))));
+    const int pieces = std::max(1, int(std::ceil(sweep / (kPi / 18.0))));
     const double sign = move.m_kind == EMoveKind::ArcCCW ? 1.0 : -1.0;
     double px = x, py = y;
     for (int i = 1; i <= pieces; ++i) {
