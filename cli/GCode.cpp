@@ -71,8 +71,7 @@ struct GCodeCommand {
     CLI::App* pCommand = nullptr;
     std::string strIn, strOut;
     CReadingChoice reading;
-    std::string strImprove; // seconds, or kNoTimeLimit
-    CLI::Option* pImprove = nullptr;
+    COrderChoice order;
     bool bForce = false;
     std::string vstrSettings[kSettingCount]; // as given; empty: the default
     std::string strToolChange = "changer";
@@ -335,12 +334,28 @@ bool WriteProgramPlot(const std::string& path, const CMachinePlan& plan, const C
     return WriteOutput(path, png, force);
 }
 
-// The greedy pass over the plan, its progress shown.
-void OrderShown(CMachinePlan& plan)
+// The plan's holes ordered as chosen (greedy, then the local search unless
+// --greedy), with the progress shown; the mill's diameters follow.
+CTravelFigures OrderAsChosen(CMachinePlan& plan, const COrderChoice& choice)
 {
-    std::atomic<int64_t> placed{0};
-    const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(plan.m_holes), "holes"));
-    OrderPlanGreedy(plan, &placed);
+    CTravelFigures figures;
+    figures.m_dFileOrder = PlanTravel(plan, true);
+    {
+        std::atomic<int64_t> placed{0};
+        const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(plan.m_holes), "holes"));
+        OrderPlanGreedy(plan, &placed);
+    }
+    figures.m_dGreedy = PlanTravel(plan, false);
+    if (!choice.m_bGreedy) {
+        std::vector<std::vector<int>> orders;
+        figures.m_bSearched = true;
+        figures.m_pStopped = SearchUntilInterrupted(
+            [&](const CImproveControl& control) { return ImproveOrder(plan.m_holes, control, &orders); },
+            choice.m_dSeconds, "writing the best order found so far");
+        FollowHoleOrders(plan, orders);
+    }
+    figures.m_dOptimized = PlanTravel(plan, false);
+    return figures;
 }
 
 // OUT with "-T1-0.80mm" before its extension: the program of one bit.
@@ -391,7 +406,7 @@ bool WriteParts(const GCodeCommand& command, const CMachinePlan& plan, const CGC
     return true;
 }
 
-int RunGCode(const GCodeCommand& command)
+int RunGCode(GCodeCommand& command)
 {
     const std::string& in = command.strIn;
     const std::string& out = command.strOut;
@@ -402,10 +417,8 @@ int RunGCode(const GCodeCommand& command)
         !ReadToolLists(command, setup, status) || !ReadCutters(command, setup, status))
         return status;
     setup.m_bToolChanger = options.m_toolChange == EToolChange::Changer;
-    const bool improve = command.pImprove->count() > 0;
-    double seconds = 0.0;
-    if (improve && !ImproveSeconds(command.strImprove, seconds))
-        return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + command.strImprove + "'");
+    if (!CheckOrderChoice(kCommand, command.order))
+        return kExitUsage;
     if (!ReadMachineOptions(command, options, status))
         return status;
 
@@ -433,16 +446,9 @@ int RunGCode(const GCodeCommand& command)
             header.m_vstrNotes.push_back(preset.note);
     header.m_vstrNotes.insert(header.m_vstrNotes.end(), plan.m_notes.begin(), plan.m_notes.end());
 
-    header.m_dFileTravel = PlanTravel(plan, true);
-    OrderShown(plan);
-    const double greedy = PlanTravel(plan, false);
-    const char* stopped = nullptr;
-    if (improve) {
-        std::vector<std::vector<int>> orders;
-        stopped = ImproveUntilInterrupted(plan.m_holes, seconds, &orders);
-        FollowHoleOrders(plan, orders);
-    }
-    header.m_dTravel = PlanTravel(plan, false);
+    const CTravelFigures travel = OrderAsChosen(plan, command.order);
+    header.m_dFileTravel = travel.m_dFileOrder;
+    header.m_dTravel = travel.m_dOptimized;
 
     std::vector<std::string> parts;
     if (command.bSplit ? !WriteParts(command, plan, header, options, parts)
@@ -454,7 +460,7 @@ int RunGCode(const GCodeCommand& command)
     summary.Write(Summary(plan));
     for (const std::string& part : parts)
         summary.Write("written: " + part + "\n");
-    summary.Write(FormatTravel(header.m_dFileTravel, greedy, improve ? &header.m_dTravel : nullptr, stopped));
+    summary.Write(FormatTravel(travel));
     const std::string done = command.bSplit ? "the programs were written" : out + " was written";
     return summary.Close(done + ", but its summary was lost") ? kExitOk : kExitFailed;
 }
@@ -568,7 +574,7 @@ CommandRun DeclareGCode(CLI::App& command)
                     "read options from FILE, one 'name = value' a line, the names without '--' "
                     "(drill-depth = -1.7); options on the command line win, an unknown name is an error")
         ->type_name("FILE");
-    c->pImprove = DeclareImprove(command, c->strImprove);
+    DeclareOrderOptions(command, c->order);
     command.add_flag("--force", c->bForce, "replace OUT (and the plot) if it exists (never IN itself)");
     return [c] {
         if (!c->strConfig.empty()) {

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
+#include "path/Improve.h"
 #include "tests/support/PlainOptimizer.h"
 #include "tests/support/TestCases.h"
 
@@ -27,7 +28,8 @@ const double kMirrorAxis = 50.0, kOffsetX = 10.0, kOffsetY = -5.0;
 // What the program must drill, worked out here from the file's reading: the
 // tools in the order the file first drills with them, a tool 0 numbered
 // above the highest (T0 M6 unloads the spindle), every hole placed, and the
-// reference greedy order.
+// default order: the reference greedy order, then the local search, which
+// depends on the job alone.
 void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
 {
     CDrillData named;
@@ -55,6 +57,7 @@ void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
             tool.SetAt(j, CDrillPoint(2.0 * kMirrorAxis - tool.GetAt(j).x + kOffsetX, tool.GetAt(j).y + kOffsetY));
     }
     PlainOptimizeOrder(job);
+    ImproveOrder(job);
 }
 
 bool HasHolesWithoutTool(const CDrillData& job)
@@ -166,7 +169,8 @@ TEST(GCodeCli, WritesTheGrblProgram)
     EXPECT_EQ(run.out, "program: 2 tools, 3 holes\n"
                        "left out: 1 slot, 0 routes, 1 hole of tools not drilled\n"
                        "travel in file order            21.000 mm\n"
-                       "travel after greedy             16.000 mm\n"
+                       "travel greedy                   16.000 mm\n"
+                       "travel optimized                16.000 mm\n"
                        "saving                            23.8 %\n");
     EXPECT_EQ(ReadWholeFile(dir.Path() + "/out.ngc"),
               "(Pertolan drilling program)\n"
@@ -459,6 +463,28 @@ TEST(GCodeCli, HelpGivesEveryOptionItsUnitAndDefault)
                                  "--one-bit D[:LIST]",
                                  "one bit of D mm",
                                  "--improve[=SECONDS]",
+                                 "--bits LIST",
+                                 "of two as near, the larger",
+                                 "--bit-tolerance MM",
+                                 "0 to 1 mm, default 0.1",
+                                 "--mill D",
+                                 "--mill-from D2",
+                                 "--mill-step MM",
+                                 "0.05 to 5 mm, default 0.5",
+                                 "--mill-feed MM/MIN",
+                                 "1 to 5000 mm/min, default 120",
+                                 "--order ORDER",
+                                 "file (as the file first drills with each, default)",
+                                 "--machine NAME",
+                                 "options given override them (default linuxcnc)",
+                                 "--config FILE",
+                                 "options on the command line win, an unknown name is an error",
+                                 "--preamble FILE",
+                                 "--postamble FILE",
+                                 "--toolchange-xy X,Y",
+                                 "--zero-start",
+                                 "--split",
+                                 "--plot OUT.png",
                                  "--force"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
 }
