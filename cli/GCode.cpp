@@ -6,6 +6,7 @@
 #include "cli/Cli.h"
 #include "cli/Progress.h"
 #include "excellon/ExcellonJob.h"
+#include "excellon/ReadingText.h"
 #include "machine/GCodeWriter.h"
 #include "machine/MachineJob.h"
 #include "model/Travel.h"
@@ -49,6 +50,7 @@ struct GCodeCommand {
     std::string strImprove; // seconds, or kNoTimeLimit
     CLI::Option* pImprove = nullptr;
     bool bForce = false;
+    bool bAcceptGuess = false;
     std::string vstrSettings[kSettingCount]; // as given; empty: the default
     std::string strToolChange = "changer";
     bool bNoCannedCycles = false, bInch = false;
@@ -234,6 +236,7 @@ int RunGCode(const GCodeCommand& command)
     CDrillData fileJob, job;
     if (!LoadChosen(in, command.reading, fileJob, reading) || !OutputAllowed(in, out, command.bForce, false))
         return kExitFailed;
+
     if (fileJob.GetSize() == 0) {
         ReportError(in + ": no holes to drill; " + Count(int(reading.m_slots.size()), "slot", "slots") + " and " +
                     Count(reading.CountRoutesCut(), "route", "routes") + " are for milling");
@@ -245,6 +248,14 @@ int RunGCode(const GCodeCommand& command)
     std::string problem;
     if (!PrepareMachineJob(fileJob, setup, job, header.m_vstrNotes, problem)) {
         ReportError(in + ": " + problem);
+        return kExitFailed;
+    }
+    // A board drilled at ten times its size is lost: a guess is drilled only when told.
+    const std::string guess = DescribeWeakGuess(reading);
+    if (!guess.empty() && !command.bAcceptGuess) {
+        ReportError(in + ": " + guess);
+        WriteAboveProgress("(--format I:D, with --units where they are in doubt too, reads it as you know it is; "
+                           "--accept-guess drills the reading made)\n");
         return kExitFailed;
     }
 
@@ -311,6 +322,8 @@ CommandRun DeclareGCode(CLI::App& command)
         ->type_name("D[:LIST]")
         ->allow_extra_args(false);
     c->pImprove = DeclareImprove(command, c->strImprove);
+    command.add_flag("--accept-guess", c->bAcceptGuess,
+                     "drill a file whose number format nothing singles out, as it is read (otherwise refused)");
     command.add_flag("--force", c->bForce, "replace OUT if it exists (never IN itself)");
     return [c] { return RunGCode(*c); };
 }

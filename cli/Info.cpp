@@ -122,6 +122,8 @@ std::string FileInfo(const CExcellonReading& reading, bool optimize)
         OptimizeShown(plan);
     text +=
         FormattedShown([&] { return FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr)); });
+    for (const std::string& line : FormatCandidateLines(reading))
+        text += "candidate: " + line + "\n";
     const double fileTravel = FileOrderTravel(reading);
     text += kTravelInFileOrder + FormatC("%16.3f", fileTravel) + " mm\n";
     if (plan.Refused())

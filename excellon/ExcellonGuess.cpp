@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "excellon/Companions.h"
+#include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonNumber.h"
 #include "path/KdTree.h"
 #include "platform/Numbers.h"
@@ -318,15 +320,146 @@ std::string Count(int64_t n, const char* what)
     return std::to_string(n) + " " + what;
 }
 
-void DecideUnits(const CFormatEvidence& evidence, CGuesses& guesses)
+// What the companions of the export say, merged: each part from the nearest
+// companion that states it, none where two disagree, and nothing from a
+// companion that contradicts what the file itself states.
+struct CCompanionFacts {
+    CCompanionFormat m_format;
+    std::string m_strUnits, m_strZeros, m_strDigits; // the companion that said each
+};
+
+std::string UnitsWord(EUnits units)
+{
+    return units == EUnits::Inch ? "INCH" : "METRIC";
+}
+
+std::string ZerosWords(const CCompanionFormat& f)
+{
+    if (f.m_bFull)
+        return "no zeros suppressed";
+    return f.m_zeros == EZeros::Leading ? "leading zeros kept" : "trailing zeros kept";
+}
+
+std::string DigitsWords(const CCompanionFormat& f)
+{
+    if (f.m_bInteger && f.m_bDecimal)
+        return std::to_string(f.m_nInteger) + "." + std::to_string(f.m_nDecimal) + " digits";
+    return f.m_bDecimal ? std::to_string(f.m_nDecimal) + " decimals" : std::to_string(f.m_nInteger) + " integer digits";
+}
+
+// What the companion says against a statement of the file; empty where nothing.
+std::string AgainstTheFile(const CCompanionFormat& c, const CNumberFormat& file)
+{
+    auto stated = [](const CFormatPart& part) { return part.m_decision == EDecision::Stated; };
+    auto at = [](const CFormatPart& part) { return " (line " + std::to_string(part.m_nLine + 1) + ")"; };
+    if (c.m_bUnits && stated(file.m_unitsPart) && c.m_units != file.m_units)
+        return "says " + UnitsWord(c.m_units) + ", the file " + UnitsWord(file.m_units) + at(file.m_unitsPart);
+    if (c.m_bZeros && stated(file.m_zerosPart) && c.m_zeros != file.m_zeros)
+        return "says " + ZerosWords(c) + ", the file " + (file.m_zeros == EZeros::Leading ? "LZ" : "TZ") +
+               at(file.m_zerosPart);
+    if ((c.m_bInteger || c.m_bDecimal) && stated(file.m_digitsPart) &&
+        ((c.m_bInteger && c.m_nInteger != file.m_nInteger) || (c.m_bDecimal && c.m_nDecimal != file.m_nDecimal)))
+        return "says " + DigitsWords(c) + ", the file " + std::to_string(file.m_nInteger) + "." +
+               std::to_string(file.m_nDecimal) + at(file.m_digitsPart);
+    return "";
+}
+
+CCompanionFacts MergeCompanions(const CCompanions& companions, const CNumberFormat& file, CGuesses& guesses)
+{
+    CCompanionFacts facts;
+    CCompanionFormat& m = facts.m_format;
+    bool unitsConflict = false, zerosConflict = false, digitsConflict = false;
+    std::string unitsOther, zerosOther, digitsOther;
+    for (const std::string& note : companions.m_notes)
+        guesses.m_notes.push_back(note);
+    for (const CCompanion& companion : companions.m_formats) {
+        const CCompanionFormat& c = companion.m_format;
+        const std::string against = AgainstTheFile(c, file);
+        if (!against.empty()) {
+            guesses.m_notes.push_back(companion.m_strWhere + " " + against + "; not used");
+            continue;
+        }
+        if (c.m_bIncremental && guesses.m_strDoubt.empty()) {
+            guesses.m_strDoubt = companion.m_strWhere + " says the coordinates are incremental, which the file "
+                                                        "does not say; they are read as the file's codes say";
+            guesses.m_notes.push_back(guesses.m_strDoubt);
+        }
+        if (c.m_bUnits) {
+            if (facts.m_strUnits.empty()) {
+                m.m_bUnits = true;
+                m.m_units = c.m_units;
+                facts.m_strUnits = companion.m_strWhere;
+            } else if (c.m_units != m.m_units && !unitsConflict) {
+                unitsConflict = true;
+                unitsOther = companion.m_strWhere;
+            }
+        }
+        if (c.m_bZeros || c.m_bFull) {
+            if (facts.m_strZeros.empty()) {
+                m.m_bZeros = c.m_bZeros;
+                m.m_bFull = c.m_bFull;
+                m.m_zeros = c.m_zeros;
+                facts.m_strZeros = companion.m_strWhere;
+            } else if ((c.m_bFull != m.m_bFull || (c.m_bZeros && c.m_zeros != m.m_zeros)) && !zerosConflict) {
+                zerosConflict = true;
+                zerosOther = companion.m_strWhere;
+            }
+        }
+        if (c.m_bInteger || c.m_bDecimal) {
+            if (facts.m_strDigits.empty()) {
+                m.m_bInteger = c.m_bInteger;
+                m.m_nInteger = c.m_nInteger;
+                m.m_bDecimal = c.m_bDecimal;
+                m.m_nDecimal = c.m_nDecimal;
+                facts.m_strDigits = companion.m_strWhere;
+            } else if (((c.m_bInteger && m.m_bInteger && c.m_nInteger != m.m_nInteger) ||
+                        (c.m_bDecimal && m.m_bDecimal && c.m_nDecimal != m.m_nDecimal)) &&
+                       !digitsConflict) {
+                digitsConflict = true;
+                digitsOther = companion.m_strWhere;
+            }
+        }
+    }
+    auto drop = [&](bool conflict, std::string& from, const std::string& other, const char* what) {
+        if (!conflict)
+            return false;
+        guesses.m_notes.push_back(from + " and " + other + " disagree on the " + what + "; neither is used");
+        from.clear();
+        return true;
+    };
+    if (drop(unitsConflict, facts.m_strUnits, unitsOther, "units"))
+        m.m_bUnits = false;
+    if (drop(zerosConflict, facts.m_strZeros, zerosOther, "zeros"))
+        m.m_bZeros = m.m_bFull = false;
+    if (drop(digitsConflict, facts.m_strDigits, digitsOther, "digits"))
+        m.m_bInteger = m.m_bDecimal = false;
+    return facts;
+}
+
+void DecideUnits(const CFormatEvidence& evidence, const CCompanionFacts& facts, bool anyNumber, CGuesses& guesses)
 {
     if (!evidence.m_bUnitsUnstated)
         return;
-    if (evidence.m_nHolesizeMils && !evidence.m_nHolesizeMm) {
+    const bool commentsMils = evidence.m_nHolesizeMils && !evidence.m_nHolesizeMm;
+    const bool commentsMm = evidence.m_nHolesizeMm && !evidence.m_nHolesizeMils;
+    if (facts.m_format.m_bUnits) {
+        const EUnits units = facts.m_format.m_units;
+        if ((commentsMils && units == EUnits::Metric) || (commentsMm && units == EUnits::Inch)) {
+            guesses.m_notes.push_back(facts.m_strUnits + " says " + UnitsWord(units) +
+                                      ", the file's ;Holesize comments the other; not used");
+        } else {
+            guesses.m_bUnits = true;
+            guesses.m_units = units;
+            guesses.m_unitsDecision = EDecision::Companion;
+            guesses.m_strUnitsWhy = facts.m_strUnits;
+            return;
+        }
+    }
+    if (commentsMils) {
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Inch;
         guesses.m_strUnitsWhy = "from the ;Holesize comments in MILS";
-    } else if (evidence.m_nHolesizeMm && !evidence.m_nHolesizeMils) {
+    } else if (commentsMm) {
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Metric;
         guesses.m_strUnitsWhy = "from the ;Holesize comments in MM";
@@ -338,12 +471,40 @@ void DecideUnits(const CFormatEvidence& evidence, CGuesses& guesses)
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Metric;
         guesses.m_strUnitsWhy = "from the tool diameters, the largest " + FormatC("%g", evidence.m_dLargestDiameter);
+    } else {
+        guesses.m_bUnitsOpen = anyNumber;
     }
+}
+
+// A statement of the zeros that the numbers contradict one and all: of
+// several lengths, so that a writer dropped zeros at one end, and never at
+// the end the statement says. Replaced, and `first` told so.
+void CorrectStatedZeros(const CFormatEvidence& evidence, const CWidths& widths, CNumberFormat& first, CGuesses& guesses)
+{
+    const int kLeastAgainst = 10;
+    if (first.m_zerosPart.m_decision != EDecision::Stated || widths.m_nShortest == widths.m_nLongest)
+        return;
+    const int64_t startZero = Sum(evidence.m_nStartZero, CFormatEvidence::kWidths);
+    const int64_t endZero = Sum(evidence.m_nEndZero, CFormatEvidence::kWidths);
+    const bool statedLeading = first.m_zeros == EZeros::Leading;
+    const int64_t against = statedLeading ? endZero : startZero;
+    const int64_t fitting = statedLeading ? startZero : endZero;
+    if (fitting != 0 || against < kLeastAgainst)
+        return;
+    guesses.m_bZeros = guesses.m_bZerosAgainstStatement = true;
+    guesses.m_zeros = statedLeading ? EZeros::Trailing : EZeros::Leading;
+    guesses.m_strZerosWhy = std::string(statedLeading ? "LZ" : "TZ") + " on line " +
+                            std::to_string(first.m_zerosPart.m_nLine + 1) + ", but " +
+                            Count(against, statedLeading ? "numbers end in 0" : "numbers keep a leading 0") +
+                            " and none " + (statedLeading ? "keeps a leading 0" : "ends in 0");
+    first.m_zeros = guesses.m_zeros;
+    first.m_zerosPart = {EDecision::Guessed, -1, guesses.m_strZerosWhy};
 }
 
 // Returns whether the numbers are written in full (all as long, with both
 // leading and trailing zeros), when the zeros do not matter.
-bool DecideZeros(const CFormatEvidence& evidence, const CWidths& widths, CGuesses& guesses)
+bool DecideZeros(const CFormatEvidence& evidence, const CWidths& widths, const CCompanionFacts& facts,
+                 CGuesses& guesses)
 {
     const int64_t startZero = Sum(evidence.m_nStartZero, CFormatEvidence::kWidths);
     const int64_t endZero = Sum(evidence.m_nEndZero, CFormatEvidence::kWidths);
@@ -351,6 +512,26 @@ bool DecideZeros(const CFormatEvidence& evidence, const CWidths& widths, CGuesse
     if (!evidence.m_bZerosUnstated || !widths.m_nTexts)
         return full;
     guesses.m_bZeros = true;
+    const CCompanionFormat& c = facts.m_format;
+    if (c.m_bZeros && !full) {
+        // A writer that keeps one end's zeros drops the other's.
+        const bool fits = c.m_zeros == EZeros::Leading ? endZero == 0 : startZero == 0;
+        if (fits) {
+            guesses.m_zeros = c.m_zeros;
+            guesses.m_zerosDecision = EDecision::Companion;
+            guesses.m_strZerosWhy = facts.m_strZeros;
+            return false;
+        }
+        guesses.m_notes.push_back(
+            facts.m_strZeros + " says " + ZerosWords(c) + ", which " +
+            Count(c.m_zeros == EZeros::Leading ? endZero : startZero,
+                  c.m_zeros == EZeros::Leading ? "numbers ending in 0" : "numbers keeping a leading 0") +
+            " contradict; not used");
+    } else if (c.m_bFull && !full) {
+        guesses.m_notes.push_back(facts.m_strZeros + " says no zeros are suppressed, but the numbers are of " +
+                                  std::to_string(widths.m_nShortest) + " to " + std::to_string(widths.m_nLongest) +
+                                  " digits; not used");
+    }
     if (full) {
         guesses.m_zeros = EZeros::Trailing;
         guesses.m_strZerosWhy = "numbers written in full, " + std::to_string(widths.m_nLongest) + " digits";
@@ -378,13 +559,11 @@ bool DecideZeros(const CFormatEvidence& evidence, const CWidths& widths, CGuesse
 }
 
 void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& reading, const CWidths& widths, bool full,
-                  EUnits units, EZeros zeros, CGuesses& guesses)
+                  EUnits units, EZeros zeros, const CCompanionFacts& facts, CGuesses& guesses)
 {
     if (!evidence.m_bDigitsUnstated || !widths.m_nTexts)
         return;
     const int defaultInteger = DefaultInteger(units), defaultDecimal = DefaultDecimal(units);
-    if (full && widths.m_nLongest == defaultInteger + defaultDecimal)
-        return; // numbers in full, as long as the default writes them
     // Candidates differ in the one count that matters: the integer digits when
     // numbers are read from the left (LZ), the decimals otherwise.
     const bool fromLeft = zeros == EZeros::Leading && !full;
@@ -404,7 +583,35 @@ void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& readi
     if (full)
         defaultK = widths.m_nLongest > defaultInteger + defaultDecimal ? widths.m_nLongest - defaultInteger
                                                                        : std::min(defaultK, widths.m_nLongest - 1);
-    const int lastK = full ? widths.m_nLongest - 1 : 6;
+    const int lastK = full ? std::min(widths.m_nLongest - 1, 9) : 6;
+    guesses.m_bSplitsFromLeft = fromLeft;
+    for (int k = 1; k <= lastK; ++k) {
+        int integer, decimal;
+        split(k, integer, decimal);
+        if (integer >= 1 && integer <= 9 && decimal >= 0 && decimal <= 9)
+            guesses.m_splits.emplace_back(integer, decimal);
+    }
+    const CCompanionFormat& c = facts.m_format;
+    const bool companionCounts = fromLeft ? c.m_bInteger : c.m_bDecimal;
+    if (companionCounts) {
+        int integer, decimal;
+        split(fromLeft ? c.m_nInteger : c.m_nDecimal, integer, decimal);
+        if (!fromLeft && !full && c.m_bInteger)
+            integer = c.m_nInteger;
+        if (integer < 1 || integer > 9 || decimal < 0 || decimal > 9) {
+            guesses.m_notes.push_back(facts.m_strDigits + " says " + DigitsWords(c) + ", which numbers of " +
+                                      std::to_string(widths.m_nLongest) + " digits cannot have; not used");
+        } else {
+            guesses.m_bDigits = guesses.m_bDigitsSingledOut = true;
+            guesses.m_nInteger = integer;
+            guesses.m_nDecimal = decimal;
+            guesses.m_digitsDecision = EDecision::Companion;
+            guesses.m_strDigitsWhy = facts.m_strDigits;
+            return;
+        }
+    }
+    // Numbers in full as long as the default writes them keep it.
+    const bool defaultByWidth = full && widths.m_nLongest == defaultInteger + defaultDecimal;
     // The steps under the default; each other candidate scales them, and the
     // smallest step a text can write, by a power of ten.
     int baseInteger, baseDecimal;
@@ -429,24 +636,160 @@ void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& readi
         }
     }
     int integer, decimal;
+    if (defaultByWidth) {
+        guesses.m_bDigitsSingledOut = bestK == defaultK && defaultScore.Significant();
+        return;
+    }
     if (bestK != defaultK && bestScore.Significant() &&
         bestScore.Excess() > kPitchAdvantage * std::max(defaultScore.Excess(), 0.0)) {
         split(bestK, integer, decimal);
+        guesses.m_bDigitsSingledOut = true;
         guesses.m_strDigitsWhy = std::to_string(bestScore.m_nOnPitch) + " of " + std::to_string(steps.size()) +
                                  " steps to the nearest hole on a standard pitch, " +
                                  FormatC("%.1f", bestScore.m_dChance) + " by chance; " +
                                  std::to_string(defaultScore.m_nOnPitch) + " under " + std::to_string(baseInteger) +
                                  "." + std::to_string(baseDecimal);
     } else if (full && widths.m_nLongest != defaultInteger + defaultDecimal) {
+        guesses.m_bDigitsSingledOut = bestK == defaultK && defaultScore.Significant();
         split(defaultK, integer, decimal);
         guesses.m_strDigitsWhy = "numbers of " + std::to_string(widths.m_nLongest) + " digits, " +
                                  std::to_string(decimal) + " taken as decimals";
     } else {
+        guesses.m_bDigitsSingledOut = bestK == defaultK && defaultScore.Significant();
         return; // the default stands
     }
     guesses.m_bDigits = true;
     guesses.m_nInteger = integer;
     guesses.m_nDecimal = decimal;
+}
+
+// Each hole's nearest neighbours at other places, for the overlap of holes
+// under any scale: the distance between their centres and the sum of their
+// radii, millimetres as read.
+class COverlaps
+{
+public:
+    explicit COverlaps(const CExcellonReading& reading)
+    {
+        struct CPlace {
+            double x, y, radius;
+            bool operator<(const CPlace& o) const { return x < o.x || (x == o.x && y < o.y); }
+        };
+        std::vector<CPlace> places;
+        for (const uint32_t h : OverlapHoles(reading)) {
+            const CFileHole& hole = reading.m_holes[h];
+            const double diameter = hole.m_nTool < 0 ? 0.0 : reading.m_tools[size_t(hole.m_nTool)].m_dDiameter;
+            if (std::isfinite(hole.m_dX) && std::isfinite(hole.m_dY))
+                places.push_back({hole.m_dX, hole.m_dY, diameter / 2});
+        }
+        // A hole drilled twice at one place is one hole: the larger drill counts.
+        std::sort(places.begin(), places.end());
+        size_t kept = 0;
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (kept && places[kept - 1].x == places[i].x && places[kept - 1].y == places[i].y)
+                places[kept - 1].radius = std::max(places[kept - 1].radius, places[i].radius);
+            else
+                places[kept++] = places[i];
+        }
+        places.resize(kept);
+        if (places.size() < 2)
+            return;
+        std::vector<CDrillPoint> points;
+        for (const CPlace& p : places)
+            points.emplace_back(p.x, p.y);
+        const CKdTree tree(points.data(), int(points.size()));
+        std::vector<int> near;
+        for (int i = 0; i < int(places.size()); ++i) {
+            if (places[size_t(i)].radius <= 0.0)
+                continue;
+            // The nearest under the larger axis distance hold the nearest in
+            // the plane among the first few.
+            tree.FindNeighbours(i, kNeighbours, near);
+            m_starts.push_back(uint32_t(m_pairs.size()));
+            for (const int j : near) {
+                const CPlace& a = places[size_t(i)];
+                const CPlace& b = places[size_t(j)];
+                if (b.radius > 0.0)
+                    m_pairs.push_back({std::hypot(a.x - b.x, a.y - b.y), a.radius + b.radius});
+            }
+        }
+        m_starts.push_back(uint32_t(m_pairs.size()));
+    }
+
+    // The share of holes that overlap a neighbour when every position is
+    // `scale` times as far from the origin and every radius `radiusScale` times as large.
+    double Share(double scale, double radiusScale) const
+    {
+        if (m_starts.size() < 2)
+            return 0.0;
+        size_t overlapping = 0;
+        for (size_t h = 0; h + 1 < m_starts.size(); ++h)
+            for (uint32_t p = m_starts[h]; p < m_starts[h + 1]; ++p)
+                if (m_pairs[p].m_dDistance * scale < m_pairs[p].m_dRadii * radiusScale * (1 - 1e-9)) {
+                    ++overlapping;
+                    break;
+                }
+        return double(overlapping) / double(m_starts.size() - 1);
+    }
+
+private:
+    static const int kNeighbours = 6;
+    static const size_t kAllHoles = 50000;
+
+    // Every hole of a file of up to kAllHoles; in a larger one, those the
+    // pitch count takes (cells of the board, whose holes keep their neighbours).
+    static std::vector<uint32_t> OverlapHoles(const CExcellonReading& reading)
+    {
+        std::vector<uint32_t> holes;
+        if (reading.m_holes.size() <= kAllHoles) {
+            for (uint32_t h = 0; h < reading.m_holes.size(); ++h)
+                holes.push_back(h);
+            return holes;
+        }
+        CFormatEvidence box;
+        for (const CFileHole& hole : reading.m_holes)
+            box.NoteHole(hole.m_dX, hole.m_dY);
+        return ChooseHoles(reading, box);
+    }
+
+    struct CPair {
+        double m_dDistance, m_dRadii;
+    };
+    std::vector<CPair> m_pairs;
+    std::vector<uint32_t> m_starts; // per hole with a radius: its first pair; one more at the end
+};
+
+std::string Size(const CDrillPoint& min, const CDrillPoint& max)
+{
+    return FormatC("%.1f", max.x - min.x) + " x " + FormatC("%.1f", max.y - min.y) + " mm";
+}
+
+// The box of the export's Gerbers, where there are any.
+bool GerberBox(const CCompanions* companions, CDrillPoint& min, CDrillPoint& max, std::string& where)
+{
+    if (!companions || companions->m_extents.empty())
+        return false;
+    min = companions->m_extents[0].m_ptMin;
+    max = companions->m_extents[0].m_ptMax;
+    where = companions->m_extents[0].m_strWhere;
+    for (const CBoardExtent& e : companions->m_extents) {
+        min = CDrillPoint(std::min(min.x, e.m_ptMin.x), std::min(min.y, e.m_ptMin.y));
+        max = CDrillPoint(std::max(max.x, e.m_ptMax.x), std::max(max.y, e.m_ptMax.y));
+    }
+    if (companions->m_extents.size() > 1)
+        where += " and " + std::to_string(companions->m_extents.size() - 1) + " more Gerber";
+    return true;
+}
+
+// Whether a board of this extent is what the Gerbers draw: inside their box
+// (with a margin for the drawing's line widths) and not a small part of it.
+bool FitsGerbers(const CDrillPoint& min, const CDrillPoint& max, const CDrillPoint& gMin, const CDrillPoint& gMax)
+{
+    const double side = std::max(gMax.x - gMin.x, gMax.y - gMin.y);
+    const double margin = std::max(1.0, 0.03 * side);
+    const bool inside =
+        min.x >= gMin.x - margin && min.y >= gMin.y - margin && max.x <= gMax.x + margin && max.y <= gMax.y + margin;
+    return inside && std::max(max.x - min.x, max.y - min.y) >= 0.3 * side;
 }
 
 } // namespace
@@ -472,15 +815,136 @@ int DefaultDecimal(EUnits units)
     return units == EUnits::Inch ? 4 : 3;
 }
 
-CGuesses DecideFormat(const CFormatEvidence& evidence, const CExcellonReading& reading)
+CGuesses DecideFormat(const CFormatEvidence& evidence, const CExcellonReading& reading, const CCompanions* companions)
 {
     CGuesses guesses;
-    DecideUnits(evidence, guesses);
-    const CNumberFormat& first = reading.FirstFormat();
-    const EUnits units = guesses.m_bUnits ? guesses.m_units : first.m_units;
+    CNumberFormat first = reading.FirstFormat();
     const CWidths widths = MeasureWidths(evidence);
-    const bool full = DecideZeros(evidence, widths, guesses);
+    CorrectStatedZeros(evidence, widths, first, guesses);
+    const CCompanionFacts facts = companions ? MergeCompanions(*companions, first, guesses) : CCompanionFacts();
+    DecideUnits(evidence, facts, widths.m_nTexts > 0 || reading.m_nDecimalNumbers > 0, guesses);
+    const EUnits units = guesses.m_bUnits ? guesses.m_units : first.m_units;
+    const bool full = DecideZeros(evidence, widths, facts, guesses) && !guesses.m_bZerosAgainstStatement;
     const EZeros zeros = guesses.m_bZeros ? guesses.m_zeros : first.m_zeros;
-    DecideDigits(evidence, reading, widths, full, units, zeros, guesses);
+    DecideDigits(evidence, reading, widths, full, units, zeros, facts, guesses);
     return guesses;
+}
+
+bool ChooseSplit(const CExcellonReading& reading, const CCompanions* companions, CGuesses& guesses,
+                 CFormatChoice& choice)
+{
+    choice = CFormatChoice();
+    const CNumberFormat& now = reading.FirstFormat();
+    const bool digitsOpen = now.m_digitsPart.m_decision != EDecision::Stated &&
+                            now.m_digitsPart.m_decision != EDecision::Override && !guesses.m_splits.empty();
+    const bool unitsOpen = guesses.m_bUnitsOpen && now.m_unitsPart.m_decision != EDecision::Override;
+    CDrillPoint min, max;
+    if ((!digitsOpen && !unitsOpen) || !ReadingExtent(reading, min, max))
+        return false;
+    std::vector<std::pair<int, int>> splits =
+        digitsOpen ? guesses.m_splits : std::vector<std::pair<int, int>>{{now.m_nInteger, now.m_nDecimal}};
+    std::vector<EUnits> unitsList = {now.m_units};
+    if (unitsOpen)
+        unitsList.push_back(now.m_units == EUnits::Inch ? EUnits::Metric : EUnits::Inch);
+    const COverlaps overlaps(reading);
+    CDrillPoint gMin, gMax;
+    std::string gerberWhere;
+    const bool gerbers = GerberBox(companions, gMin, gMax, gerberWhere);
+    // The factor by which a candidate's positions stand from those read.
+    auto factorOf = [&](EUnits units, int integer, int decimal) {
+        const int shift = guesses.m_bSplitsFromLeft ? integer - now.m_nInteger : now.m_nDecimal - decimal;
+        const double powers = shift >= 0 ? PowerOfTen(shift) : 1.0 / PowerOfTen(-shift);
+        return powers * ToMm(1.0, units) / ToMm(1.0, now.m_units);
+    };
+    size_t current = 0;
+    bool currentImpossible = false; // holes overlap, or the board is too large: not merely small
+    std::vector<size_t> possible, fitting;
+    for (const EUnits units : unitsList) {
+        for (const auto& [integer, decimal] : splits) {
+            CFormatCandidate c;
+            c.m_units = units;
+            c.m_nInteger = integer;
+            c.m_nDecimal = decimal;
+            const double f = factorOf(units, integer, decimal);
+            c.m_ptMin = CDrillPoint(min.x * f, min.y * f);
+            c.m_ptMax = CDrillPoint(max.x * f, max.y * f);
+            const double side = std::max(c.m_ptMax.x - c.m_ptMin.x, c.m_ptMax.y - c.m_ptMin.y);
+            const double share = overlaps.Share(f, ToMm(1.0, units) / ToMm(1.0, now.m_units));
+            if (share > kMaxOverlapShare)
+                c.m_strRuledOut = FormatC("%.0f", 100 * share) + " % of the holes overlap another";
+            else if (side > kMaxBoardMm)
+                c.m_strRuledOut = FormatC("%.0f", side) + " mm across";
+            else if (side > 0.0 && side < kMinBoardMm)
+                c.m_strRuledOut = "only " + FormatC("%.1f", side) + " mm across";
+            const bool hard = !c.m_strRuledOut.empty() && side >= kMinBoardMm;
+            // The count that the values depend on tells the split read now.
+            const bool readNow = guesses.m_bSplitsFromLeft ? integer == now.m_nInteger : decimal == now.m_nDecimal;
+            if (units == now.m_units && (readNow || !digitsOpen)) {
+                current = choice.m_candidates.size();
+                currentImpossible = hard;
+                c.m_nInteger = now.m_nInteger;
+                c.m_nDecimal = now.m_nDecimal;
+            }
+            if (c.m_strRuledOut.empty()) {
+                possible.push_back(choice.m_candidates.size());
+                if (gerbers && FitsGerbers(c.m_ptMin, c.m_ptMax, gMin, gMax))
+                    fitting.push_back(choice.m_candidates.size());
+            }
+            choice.m_candidates.push_back(c);
+        }
+    }
+    const bool currentPossible = std::find(possible.begin(), possible.end(), current) != possible.end();
+    size_t chosen = current;
+    std::string why;
+    if (currentPossible && guesses.m_bDigitsSingledOut && !unitsOpen) {
+        choice.m_bWeak = false;
+    } else if (fitting.size() == 1) {
+        chosen = fitting[0];
+        why = "the only reading that fits " + gerberWhere + ", " + Size(gMin, gMax);
+    } else if (possible.size() == 1) {
+        chosen = possible[0];
+        why = "the only reading under which no holes overlap and the board is " + FormatC("%.0f", kMinBoardMm) +
+              " to " + FormatC("%.0f", kMaxBoardMm) + " mm across";
+    } else {
+        // A board smaller than any is no reason to move: a file may drill
+        // one part of it. Holes that overlap and a board too large are.
+        choice.m_bWeak = true;
+        if (currentImpossible && !possible.empty()) {
+            // The nearest possible scale to the rule's.
+            auto distance = [&](size_t i) {
+                const CFormatCandidate& c = choice.m_candidates[i];
+                return std::fabs(std::log10(factorOf(c.m_units, c.m_nInteger, c.m_nDecimal)));
+            };
+            chosen = *std::min_element(possible.begin(), possible.end(),
+                                       [&](size_t a, size_t b) { return distance(a) < distance(b); });
+        }
+    }
+    if (guesses.m_digitsDecision == EDecision::Companion && !currentPossible)
+        guesses.m_notes.push_back(guesses.m_strDigitsWhy + " gives " +
+                                  Size(choice.m_candidates[current].m_ptMin, choice.m_candidates[current].m_ptMax) +
+                                  ", where " + choice.m_candidates[current].m_strRuledOut + "; not used");
+    if (!guesses.m_strDoubt.empty())
+        choice.m_bWeak = true;
+    choice.m_candidates[chosen].m_bChosen = true;
+    if (chosen == current) {
+        choice.m_strWhy = why;
+        return false;
+    }
+    const CFormatCandidate& c = choice.m_candidates[chosen];
+    if (c.m_units != now.m_units) {
+        guesses.m_bUnits = true;
+        guesses.m_units = c.m_units;
+        guesses.m_unitsDecision = EDecision::Guessed;
+        guesses.m_strUnitsWhy = why.empty() ? "a weak guess" : why;
+    }
+    if (c.m_nInteger != now.m_nInteger || c.m_nDecimal != now.m_nDecimal) {
+        guesses.m_bDigits = true;
+        guesses.m_nInteger = c.m_nInteger;
+        guesses.m_nDecimal = c.m_nDecimal;
+        guesses.m_digitsDecision = EDecision::Guessed;
+        guesses.m_strDigitsWhy = why.empty() ? "the nearest possible reading to " + std::to_string(now.m_nInteger) +
+                                                   "." + std::to_string(now.m_nDecimal)
+                                             : why;
+    }
+    return true;
 }

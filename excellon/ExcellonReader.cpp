@@ -6,6 +6,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "excellon/Companions.h"
 #include "excellon/ExcellonGuess.h"
 #include "excellon/ExcellonNumber.h"
 #include "platform/Numbers.h"
@@ -144,6 +145,9 @@ private:
     bool m_bAnyNumber = false;   // a coordinate or diameter has been read
     std::unordered_map<int32_t, int32_t> m_toolOfNumber;
     std::unordered_map<int32_t, double> m_commentDiameters; // tool number -> mm, from ;Holesize
+    // Diameters defined while the units were not stated, as written (tool
+    // index, value): the first statement of units after them gives theirs.
+    std::vector<std::pair<int32_t, double>> m_unitlessDiameters;
 };
 
 CParse::CParse(const CReadOptions& options, const CGuesses& guesses, CExcellonReading& reading,
@@ -539,6 +543,14 @@ ELineKind CParse::ReadMCode(uint32_t line, int code, const char* options, const 
 
 ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int count)
 {
+    if (code == 92) {
+        // Altium's re-exports begin with a bare G92: a zero set that names
+        // no position sets nothing. One that names one moves every hole.
+        if (count > 0)
+            Refuse(line, "G92 with coordinates sets a new zero, which this reading does not follow");
+        m_r.m_notes.push_back("line " + std::to_string(line + 1) + ": G92 without coordinates sets nothing; read on");
+        return ELineKind::Setting;
+    }
     const CNumber* x = nullptr;
     const CNumber* y = nullptr;
     const bool arc = code == 2 || code == 3;
@@ -627,8 +639,8 @@ ELineKind CParse::ReadTool(uint32_t line, const CWord* words, int count)
             ++m_evidence.m_nDiameters;
         }
         m_bAnyNumber = true;
-        const double mm =
-            ToMm(FileValue(*diameter, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal), m_format.m_units);
+        const double value = FileValue(*diameter, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal);
+        const double mm = ToMm(value, m_format.m_units);
         const int32_t index = ToolIndex(line, number);
         CFileTool& tool = m_r.m_tools[size_t(index)];
         if (tool.m_diameterFrom == EDiameterFrom::Stated) {
@@ -638,6 +650,8 @@ ELineKind CParse::ReadTool(uint32_t line, const CWord* words, int count)
         } else {
             tool.m_dDiameter = mm;
             tool.m_diameterFrom = EDiameterFrom::Stated;
+            if (!IsStated(m_format.m_unitsPart))
+                m_unitlessDiameters.emplace_back(index, value);
         }
         if (m_section == ESection::Header)
             return ELineKind::ToolDefinition;
@@ -775,6 +789,11 @@ void CParse::StateUnits(uint32_t line, EUnits units, const char* why)
     m_format.m_unitsPart = {EDecision::Stated, int32_t(line), why};
     SettleUnstated();
     FormatChanged(line);
+    // A header that lists its tools before it says its units (M71 after
+    // the header, as VeriBest writes) means those units for them too.
+    for (const auto& [tool, value] : m_unitlessDiameters)
+        m_r.m_tools[size_t(tool)].m_dDiameter = ToMm(value, units);
+    m_unitlessDiameters.clear();
 }
 
 void CParse::StateZeros(uint32_t line, EZeros zeros, const char* why)
@@ -805,15 +824,18 @@ void CParse::SettleUnstated()
         m_format.m_unitsPart = {EDecision::Override, -1, "as told"};
     } else if (!IsStated(m_format.m_unitsPart)) {
         m_format.m_units = g.m_bUnits ? g.m_units : EUnits::Inch;
-        m_format.m_unitsPart = g.m_bUnits ? CFormatPart{EDecision::Guessed, -1, g.m_strUnitsWhy}
+        m_format.m_unitsPart = g.m_bUnits ? CFormatPart{g.m_unitsDecision, -1, g.m_strUnitsWhy}
                                           : CFormatPart{EDecision::Default, -1, "by default"};
     }
     if (o.m_bZeros) {
         m_format.m_zeros = o.m_zeros;
         m_format.m_zerosPart = {EDecision::Override, -1, "as told"};
+    } else if (g.m_bZerosAgainstStatement && m_format.m_zerosPart.m_decision == EDecision::Stated) {
+        m_format.m_zeros = g.m_zeros;
+        m_format.m_zerosPart = {EDecision::Guessed, m_format.m_zerosPart.m_nLine, g.m_strZerosWhy};
     } else if (!IsStated(m_format.m_zerosPart)) {
         m_format.m_zeros = g.m_bZeros ? g.m_zeros : EZeros::Trailing;
-        m_format.m_zerosPart = g.m_bZeros ? CFormatPart{EDecision::Guessed, -1, g.m_strZerosWhy}
+        m_format.m_zerosPart = g.m_bZeros ? CFormatPart{g.m_zerosDecision, -1, g.m_strZerosWhy}
                                           : CFormatPart{EDecision::Default, -1, "by default"};
     }
     if (o.m_bDigits) {
@@ -823,7 +845,7 @@ void CParse::SettleUnstated()
     } else if (!IsStated(m_format.m_digitsPart)) {
         m_format.m_nInteger = g.m_bDigits ? g.m_nInteger : DefaultInteger(m_format.m_units);
         m_format.m_nDecimal = g.m_bDigits ? g.m_nDecimal : DefaultDecimal(m_format.m_units);
-        m_format.m_digitsPart = g.m_bDigits ? CFormatPart{EDecision::Guessed, -1, g.m_strDigitsWhy}
+        m_format.m_digitsPart = g.m_bDigits ? CFormatPart{g.m_digitsDecision, -1, g.m_strDigitsWhy}
                                             : CFormatPart{EDecision::Default, -1, "by default"};
     }
     const bool zerosStated = IsStated(m_format.m_zerosPart), digitsStated = IsStated(m_format.m_digitsPart);
@@ -1070,10 +1092,16 @@ EExcellonResult ReadExcellonBytes(CFileBytes bytes, const CReadOptions& options,
         EExcellonResult result = Parse(options, none, reading, evidence);
         if (result != EExcellonResult::Read)
             return result;
-        const CGuesses guesses = DecideFormat(evidence, reading);
-        if (guesses.Any()) {
-            CFormatEvidence again;
+        CGuesses guesses = DecideFormat(evidence, reading, options.m_pCompanions);
+        CFormatEvidence again;
+        if (guesses.Any())
             result = Parse(options, guesses, reading, again);
+        CFormatChoice choice;
+        if (result == EExcellonResult::Read && ChooseSplit(reading, options.m_pCompanions, guesses, choice))
+            result = Parse(options, guesses, reading, again);
+        if (result == EExcellonResult::Read) {
+            reading.m_choice = std::move(choice);
+            reading.m_notes.insert(reading.m_notes.end(), guesses.m_notes.begin(), guesses.m_notes.end());
         }
         return result;
     } catch (const std::bad_alloc&) {
@@ -1096,5 +1124,11 @@ EExcellonResult ReadExcellonFile(const std::string& path, const CReadOptions& op
     case FileBytesResult::ReadFailed:
         return EExcellonResult::ReadFailed;
     }
-    return ReadExcellonBytes(std::move(bytes), options, reading);
+    if (!options.m_bFindCompanions || options.m_pCompanions)
+        return ReadExcellonBytes(std::move(bytes), options, reading);
+    CCompanions companions;
+    FindCompanions(path, companions);
+    CReadOptions withCompanions = options;
+    withCompanions.m_pCompanions = &companions;
+    return ReadExcellonBytes(std::move(bytes), withCompanions, reading);
 }

@@ -21,9 +21,9 @@ struct CTextHole {
     long long x, y; // as written, integers
 };
 
-std::string DrillText(const char* units, const std::vector<CTextHole>& holes)
+std::string DrillText(const char* units, const std::vector<CTextHole>& holes, const char* diameter = "0.800")
 {
-    std::string text = std::string("M48\n") + units + ",TZ\nT1C0.800\n%\nT1\n";
+    std::string text = std::string("M48\n") + units + ",TZ\nT1C" + diameter + "\n%\nT1\n";
     for (const CTextHole& h : holes)
         text += "X" + std::to_string(h.x) + "Y" + std::to_string(h.y) + "\n";
     return text + "M30\n";
@@ -56,13 +56,13 @@ std::vector<std::pair<double, double>> SortedHoles(const CExcellonReading& readi
 
 // The format line of the holes in file order, reversed and shuffled; all
 // three must be the same, which is returned.
-std::string FormatInEveryOrder(const char* units, std::vector<CTextHole> holes)
+std::string FormatInEveryOrder(const char* units, std::vector<CTextHole> holes, const char* diameter = "0.800")
 {
-    const std::string inOrder = FormatLine(Read(DrillText(units, holes)));
+    const std::string inOrder = FormatLine(Read(DrillText(units, holes, diameter)));
     std::reverse(holes.begin(), holes.end());
-    EXPECT_EQ(FormatLine(Read(DrillText(units, holes))), inOrder) << "reversed";
+    EXPECT_EQ(FormatLine(Read(DrillText(units, holes, diameter))), inOrder) << "reversed";
     std::shuffle(holes.begin(), holes.end(), std::mt19937(7));
-    EXPECT_EQ(FormatLine(Read(DrillText(units, holes))), inOrder) << "shuffled";
+    EXPECT_EQ(FormatLine(Read(DrillText(units, holes, diameter))), inOrder) << "shuffled";
     return inOrder;
 }
 
@@ -114,7 +114,7 @@ class ExcellonGuessRandom : public testing::TestWithParam<RandomCase>
 // 3 mm (3.5 from 23 steps against 1), 50 mm as 5 mm (3.4, 101 against 22).
 // Against what chance puts on a pitch, none of them is evidence; nor the
 // small steps of crowded holes, where every step is a few units.
-TEST_P(ExcellonGuessRandom, KeepsTheDefault)
+TEST_P(ExcellonGuessRandom, TakesNoStepsForPitches)
 {
     const RandomCase& c = GetParam();
     std::mt19937 random(1);
@@ -124,7 +124,15 @@ TEST_P(ExcellonGuessRandom, KeepsTheDefault)
         const long long x = coordinate();
         holes.push_back({x, coordinate()});
     }
-    EXPECT_NE(FormatInEveryOrder(c.units, holes).find("digits by default"), std::string::npos);
+    // Tiny holes (0.0004 of the unit): thousands of larger ones at random in
+    // 50 mm would overlap, which rules a split out by itself. Boards of a
+    // metre or more are ruled out too; what matters here is that no split
+    // is taken for steps on a pitch.
+    const std::string format = FormatInEveryOrder(c.units, holes, "0.0004");
+    EXPECT_EQ(format.find("standard pitch"), std::string::npos) << format;
+    if (c.span <= 300000) {
+        EXPECT_NE(format.find("digits by default"), std::string::npos) << format;
+    }
 }
 
 // clang-format off
