@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,11 +22,6 @@
 #include "platform/InputFile.h"
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
-
-bool IsNumberText(const std::string& text)
-{
-    return text.find_first_not_of("+-.0123456789") == std::string::npos;
-}
 
 void ReportError(const std::string& message)
 {
@@ -200,11 +194,7 @@ bool ImproveSeconds(const std::string& text, double& seconds)
     seconds = 0.0;
     if (text == kNoTimeLimit)
         return true;
-    if (!IsNumberText(text))
-        return false;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
+    return ParseNumberText(text, seconds) && seconds > 0.0;
 }
 
 namespace {

@@ -31,13 +31,6 @@ CommandRun DeclareRender(CLI::App& command);
 CommandRun DeclareOptimize(CLI::App& command);
 CommandRun DeclareGCode(CLI::App& command);
 
-// Whether `text` holds only characters of a plain decimal number (digits,
-// sign, point), which the commands check before std::from_chars: libstdc++'s
-// from_chars converts each byte it looks at to unsigned char, which the fuzz
-// build's conversion check reports for a byte above 127. Such text is no
-// number either way.
-bool IsNumberText(const std::string& text);
-
 // Prints "pertolan-cli: <message>" on standard error (above any progress
 // line).
 void ReportError(const std::string& message);

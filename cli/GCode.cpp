@@ -1,5 +1,4 @@
 // pertolan-cli gcode: the optimised holes as a program for a CNC machine.
-#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -66,11 +65,7 @@ std::string Number(double value)
 // A plain decimal number, all of the text.
 bool ParseNumber(const std::string& text, double& value)
 {
-    if (!IsNumberText(text))
-        return false;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+    return ParseNumberText(text, value);
 }
 
 // The settings as given, each in its range, and in height order. False

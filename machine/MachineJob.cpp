@@ -1,7 +1,6 @@
 #include "machine/MachineJob.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "machine/GCodeWriter.h"
@@ -14,17 +13,9 @@ namespace {
 // the thousandths that `info` prints.
 const double kDiameterSlack = 0.0005;
 
-// A whole decimal text as a number of the given kind, and nothing more.
-template <class T> bool ParseWhole(std::string_view text, T& value)
-{
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return !text.empty() && result.ec == std::errc() && result.ptr == end;
-}
-
 bool ParseDiameter(std::string_view text, double& mm)
 {
-    return text.find('.') != std::string_view::npos && ParseWhole(text, mm) && std::isfinite(mm) && mm >= 0.0;
+    return text.find('.') != std::string_view::npos && ParseNumberText(text, mm) && mm >= 0.0;
 }
 
 bool ParsePattern(std::string_view text, CToolPattern& pattern, std::string& problem)
@@ -33,7 +24,7 @@ bool ParsePattern(std::string_view text, CToolPattern& pattern, std::string& pro
     const std::string quoted = "'" + pattern.m_strText + "'";
     if (!text.empty() && (text[0] == 'T' || text[0] == 't')) {
         pattern.m_bNumber = true;
-        if (ParseWhole(text.substr(1), pattern.m_nNumber) && pattern.m_nNumber >= 0)
+        if (ParseNumberText(text.substr(1), pattern.m_nNumber) && pattern.m_nNumber >= 0)
             return true;
         problem = quoted + " is no tool number";
         return false;
@@ -47,7 +38,7 @@ bool ParsePattern(std::string_view text, CToolPattern& pattern, std::string& pro
         pattern.m_dMax = max + kDiameterSlack;
         return true;
     }
-    if (ParseWhole(text, pattern.m_nNumber))
+    if (ParseNumberText(text, pattern.m_nNumber))
         problem =
             quoted + " could be a tool or a diameter: write T" + pattern.m_strText + " or " + pattern.m_strText + ".0";
     else
@@ -219,7 +210,7 @@ bool ParseOneBit(std::string_view text, COneBitGroup& group, std::string& proble
     const size_t colon = text.find(':');
     const std::string_view diameter = text.substr(0, colon);
     const CSettingRange& range = GCodeLimits::kBitDiameter;
-    if (!ParseWhole(diameter, group.m_dDiameter) || !(group.m_dDiameter >= range.m_dMin) ||
+    if (!ParseNumberText(diameter, group.m_dDiameter) || !(group.m_dDiameter >= range.m_dMin) ||
         !(group.m_dDiameter <= range.m_dMax)) {
         problem = "'" + group.m_strText + "' needs a bit diameter from " + FormatGCodeNumber(range.m_dMin, false) +
                   " to " + FormatGCodeNumber(range.m_dMax, false) + " mm first, as in 0.8 or 0.8:T1,T2";

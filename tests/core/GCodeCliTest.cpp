@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "OutTargets.h"
 #include "Rs274Judge.h"
 #include "TestSupport.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
 #include "tests/support/PlainOptimizer.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -47,15 +49,6 @@ bool HasHolesWithoutTool(const CDrillData& job)
         if (job.GetTool(t)->m_nNumber < 0)
             return true;
     return false;
-}
-
-std::string FileCaseName(const testing::TestParamInfo<std::string>& info)
-{
-    std::string name = std::filesystem::path(info.param).filename().string();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
 }
 
 class GCodeOnRealFiles : public testing::TestWithParam<std::string>
@@ -121,7 +114,7 @@ TEST_P(GCodeOnRealFiles, Rs274DrillsExactlyTheFilesHoles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(GCode, GCodeOnRealFiles, testing::ValuesIn(CorpusFiles()), FileCaseName);
+INSTANTIATE_TEST_SUITE_P(GCode, GCodeOnRealFiles, testing::ValuesIn(CorpusFiles()), FileCaseName());
 
 // Two tools defined in the header, a third named later, a slot: small enough
 // to work out the greedy order by hand. From the origin T1 takes (2, 1) at 2
@@ -225,8 +218,7 @@ std::string Drilling(const std::string& program)
     return kept;
 }
 
-struct OptionCase {
-    const char* name;
+struct OptionCase : NamedCase {
     std::vector<std::string> options;
     const char* drilling; // Drilling() of the program
 };
@@ -270,11 +262,6 @@ const OptionCase kOptionCases[] = {
      "G98 G81 X0.01969 Y0.01969 Z-0.07087 R0.01969 F3.93701\n"},
 };
 
-void PrintTo(const OptionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class GCodeOptions : public testing::TestWithParam<OptionCase>
 {};
 
@@ -287,8 +274,7 @@ TEST_P(GCodeOptions, ReachTheProgram)
     EXPECT_EQ(Drilling(ReadWholeFile(dir.Path() + "/out.ngc")), GetParam().drilling);
 }
 
-INSTANTIATE_TEST_SUITE_P(GCode, GCodeOptions, testing::ValuesIn(kOptionCases),
-                         [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(GCode, GCodeOptions, testing::ValuesIn(kOptionCases), CaseName());
 
 struct RefusalCase {
     std::vector<std::string> options;
@@ -361,6 +347,27 @@ TEST(GCodeCli, ReplacesAProgramOnlyWithForceAndNeverTheInput)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadWholeFile(out).rfind("(Pertolan drilling program)\n", 0), 0u);
 }
+
+class GCodeOutTarget : public testing::TestWithParam<out_target::RefusalCase>
+{};
+
+// What gcode does with each OUT, checked as for the other commands that
+// write a file; a replaced OUT holds the program a fresh OUT receives.
+TEST_P(GCodeOutTarget, KeepsOrReplacesAsAsked)
+{
+    CScratchDir fresh;
+    const std::string freshOut = fresh.Path() + "/out.ngc";
+    ASSERT_EQ(RunProgram({CLI_PATH, "gcode", fresh.Write("in.drl", kBoard), "-o", freshOut}).status, 0);
+    const std::string program = ReadWholeFile(freshOut);
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", kBoard);
+    out_target::CheckRefusalCase(GetParam(), dir, {CLI_PATH, "gcode", in},
+                                 [&](const std::string& out) { EXPECT_EQ(ReadWholeFile(out), program); });
+}
+
+INSTANTIATE_TEST_SUITE_P(GCodeCli, GCodeOutTarget,
+                         testing::ValuesIn(out_target::OutTargetCases(out_target::EInputOut::NeverReplaced)),
+                         CaseName());
 
 // On LinuxCNC T0 M6 unloads the spindle, so the file's real tool 0 would
 // drill nothing: with a changer it takes the number above the highest.

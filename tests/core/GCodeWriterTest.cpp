@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/GCodeWriter.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -82,8 +83,7 @@ TEST(GCodeWriter, WritesTheWholeProgramWithDefaults)
               "M2\n");
 }
 
-struct ProgramCase {
-    const char* name;
+struct ProgramCase : NamedCase {
     std::function<void(CGCodeOptions&)> set;
     const char* body; // the program after its line of modes, for T1 alone
 };
@@ -133,12 +133,6 @@ const ProgramCase kPrograms[] = {
      "G98 G81 X1 Y2 Z-2.5 R1 F250\nX3.25 Y-1\nG80\nM5\nG0 Z40\nM2\n"},
 };
 
-// Names the row in failure messages.
-void PrintTo(const ProgramCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class GCodePrograms : public testing::TestWithParam<ProgramCase>
 {};
 
@@ -154,8 +148,7 @@ TEST_P(GCodePrograms, WriteTheHandCheckedBody)
     EXPECT_EQ(Body(WriteGCode(job, Header(), options)), GetParam().body);
 }
 
-INSTANTIATE_TEST_SUITE_P(GCode, GCodePrograms, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(GCode, GCodePrograms, testing::ValuesIn(kPrograms), CaseName());
 
 TEST(GCodeWriter, InchHeaderStatesInchesAndG20)
 {

@@ -89,37 +89,6 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
     }
 }
 
-const std::vector<RefusalCase>& RefusalCases()
-{
-    const char* notRegular = "is not a regular file";
-    // clang-format off
-    static const std::vector<RefusalCase> cases = {
-        {"existing_out",              {},          Existing,      1, false, "exists; use --force",  nullptr},
-        {"existing_out_forced",       {"--force"}, Existing,      0, true,  "",                     nullptr},
-        {"out_is_in",                 {},          SameName,      1, false, "is the input file",    nullptr},
-        {"out_is_in_spelt_else",      {},          OtherSpelling, 1, false, "is the input file",    nullptr},
-        {"out_is_hard_link_to_in",    {},          HardLink,      1, false, "is the input file",    nullptr},
-        {"out_is_in_forced",          {"--force"}, SameName,      0, true,  "",                     nullptr},
-        {"link_to_in",                {},          LinkToIn,      1, false, "is the input file",    nullptr},
-        {"link_to_in_forced",         {"--force"}, LinkToIn,      0, true,  "",                     nullptr},
-        {"link_elsewhere",            {},          LinkElsewhere, 1, false, "exists; use --force",  nullptr},
-        {"link_elsewhere_forced",     {"--force"}, LinkElsewhere, 0, true,  "",                     nullptr},
-        {"dangling_link",             {},          DanglingLink,  1, false, "exists; use --force",  nullptr},
-        {"dangling_link_forced",      {"--force"}, DanglingLink,  0, true,  "",                     "elsewhere/new.drl"},
-        {"fifo",                      {},          Fifo,          1, false, notRegular,             nullptr},
-        {"fifo_forced",               {"--force"}, Fifo,          1, false, notRegular,             nullptr},
-        {"link_to_fifo_forced",       {"--force"}, LinkToFifo,    1, false, notRegular,             nullptr},
-        {"device",                    {},          Device,        1, false, notRegular,             nullptr},
-        {"device_forced",             {"--force"}, Device,        1, false, notRegular,             nullptr},
-        {"directory",                 {},          Directory,     1, false, notRegular,             nullptr},
-        {"directory_forced",          {"--force"}, Directory,     1, false, notRegular,             nullptr},
-        {"missing_folder",            {},          MissingFolder, 1, false, "cannot create",        nullptr},
-        {"folder_is_a_file",          {"--force"}, FolderIsAFile, 1, false, "cannot create",        nullptr},
-    };
-    // clang-format on
-    return cases;
-}
-
 class OptimizeRefusalTest : public ::testing::TestWithParam<RefusalCase>
 {};
 
@@ -134,7 +103,8 @@ TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest,
+                         ::testing::ValuesIn(OutTargetCases(EInputOut::ReplacedWhenForced)), CaseName());
 
 // The output is larger than the file size limit, so the write fails half
 // way: exit status 1, a message, the old OUT as it was, no temporary file.

@@ -19,6 +19,7 @@
 #include "excellon/ReadingText.h"
 #include "platform/Numbers.h"
 #include "tests/support/GerbvDrill.h"
+#include "tests/support/TestCases.h"
 #include "tests/support/TextPositions.h"
 
 namespace {
@@ -249,12 +250,7 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, WriteBackCorpusFile, testing::ValuesIn(kOutcomes), [](const auto& info) {
-    std::string name = info.param.file;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Corpus, WriteBackCorpusFile, testing::ValuesIn(kOutcomes),
+                         [](const auto& info) { return TestName(info.param.file); });
 
 } // namespace
