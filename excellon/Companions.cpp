@@ -27,6 +27,14 @@ std::string LowerText(std::string_view text)
     return s;
 }
 
+std::string UpperText(std::string_view text)
+{
+    std::string s(text);
+    for (char& c : s)
+        c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    return s;
+}
+
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -60,8 +68,8 @@ bool SplitKeyValue(std::string_view line, std::string& key, std::string& value)
     const std::string_view rest = Trim(line.substr(gap));
     if (gap == 0 || rest.empty())
         return false;
-    key = LowerText(line.substr(0, gap));
-    value = LowerText(rest);
+    key = UpperText(line.substr(0, gap));
+    value = UpperText(rest);
     return true;
 }
 
@@ -80,8 +88,8 @@ public:
     // One "KEY VALUE" line; false with `problem` set for a value out of its range.
     bool Take(const std::string& key, const std::string& value, std::string& problem)
     {
-        if (key == "integer-places" || key == "decimal-places") {
-            const bool integer = key == "integer-places";
+        if (key == "INTEGER-PLACES" || key == "DECIMAL-PLACES") {
+            const bool integer = key == "INTEGER-PLACES";
             int n = 0;
             if (!SmallCount(value, integer ? 1 : 0, n)) {
                 problem = "says " + key + " " + value + ", which no drill file can have";
@@ -89,7 +97,7 @@ public:
             }
             (integer ? m_format.m_bInteger : m_format.m_bDecimal) = true;
             (integer ? m_format.m_nInteger : m_format.m_nDecimal) = n;
-        } else if (key == "format") {
+        } else if (key == "FORMAT") {
             // "3.5" in ncdrill.log
             int integer = 0, decimal = 0;
             if (value.size() != 3 || value[1] != '.' || !SmallCount(value.substr(0, 1), 1, integer) ||
@@ -100,24 +108,24 @@ public:
             m_format.m_bInteger = m_format.m_bDecimal = true;
             m_format.m_nInteger = integer;
             m_format.m_nDecimal = decimal;
-        } else if (key == "output-units") {
+        } else if (key == "OUTPUT-UNITS") {
             m_format.m_bUnits = true;
-            if (value == "english" || value == "inch" || value == "inches")
+            if (value == "ENGLISH" || value == "INCH" || value == "INCHES")
                 m_format.m_units = EUnits::Inch;
-            else if (value == "metric" || value == "mm" || value == "millimeters")
+            else if (value == "METRIC" || value == "MM" || value == "MILLIMETERS")
                 m_format.m_units = EUnits::Metric;
             else {
                 problem = "says OUTPUT-UNITS " + value;
                 return false;
             }
-        } else if (key == "suppress-lead-zeroes" || key == "suppress-trail-zeroes") {
-            if (value != "yes" && value != "no") {
+        } else if (key == "SUPPRESS-LEAD-ZEROES" || key == "SUPPRESS-TRAIL-ZEROES") {
+            if (value != "YES" && value != "NO") {
                 problem = "says " + key + " " + value;
                 return false;
             }
-            (key == "suppress-lead-zeroes" ? m_nLead : m_nTrail) = value == "yes" ? 1 : 0;
-        } else if (key == "coordinates") {
-            m_format.m_bIncremental = value == "incremental";
+            (key == "SUPPRESS-LEAD-ZEROES" ? m_nLead : m_nTrail) = value == "YES" ? 1 : 0;
+        } else if (key == "COORDINATES") {
+            m_format.m_bIncremental = value == "INCREMENTAL";
         }
         return true;
     }
@@ -176,18 +184,25 @@ bool ReadNcDrillLog(std::string_view text, CCompanionFormat& format, std::string
     for (size_t at = text.find("NC PARAMETERS"); at != std::string_view::npos;
          at = text.find("NC PARAMETERS", at + 1)) {
         CAllegroParameters parameters;
-        bool fine = true, inBlock = true;
+        bool fine = true, inBlock = true, taken = false;
         std::string_view block = text.substr(at);
         block.remove_prefix(std::min(block.find('\n'), block.size()));
+        // After its underline and blank lines, the block holds parameters
+        // up to the first line that is none.
         ForEachLine(block, [&](std::string_view line) {
             std::string key, value;
-            if (!inBlock || !fine || line.empty() || line.find_first_not_of('-') == std::string_view::npos)
+            if (!inBlock || !fine)
                 return;
+            if (line.find_first_not_of('-') == std::string_view::npos) {
+                inBlock = !taken;
+                return;
+            }
             if (!SplitKeyValue(line, key, value) ||
-                key.find_first_not_of("abcdefghijklmnopqrstuvwxyz-_") != std::string::npos) {
+                key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ-_") != std::string::npos) {
                 inBlock = false;
                 return;
             }
+            taken = true;
             fine = parameters.Take(key, value, problem);
         });
         CCompanionFormat run;
@@ -469,7 +484,8 @@ bool ReadCompanionFormat(std::string_view text, CCompanionFormat& format, std::s
 {
     format = CCompanionFormat();
     problem.clear();
-    if (text.find("INTEGER-PLACES") != std::string_view::npos || text.find("DECIMAL-PLACES") != std::string_view::npos)
+    if (text.find("INTEGER-PLACES") != std::string_view::npos ||
+        text.find("DECIMAL-PLACES") != std::string_view::npos || text.find("OUTPUT-UNITS") != std::string_view::npos)
         return ReadNcParam(text, format, problem);
     if (text.find("NC PARAMETERS") != std::string_view::npos)
         return ReadNcDrillLog(text, format, problem);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "excellon/ExcellonGuess.h"
@@ -72,6 +73,7 @@ private:
     void ReadLine(uint32_t line, const char* begin, const char* end);
     const char* TryPlainHole(uint32_t line, const char* p, const char* textEnd);
     bool ReadComment(uint32_t line, const char* begin, const char* end);
+    bool ReadFormatComment(uint32_t line, std::string_view text);
     ELineKind ReadCode(uint32_t line, const char* begin, const char* end);
     ELineKind ReadCommand(uint32_t line, const char* begin, const char* end);
     int SplitWords(uint32_t line, const char* p, const char* end, CWord* words, const char*& comma);

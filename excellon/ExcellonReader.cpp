@@ -7,6 +7,7 @@
 
 #include "excellon/Companions.h"
 #include "excellon/ExcellonParse.h"
+#include "excellon/SplitChoice.h"
 #include "platform/Numbers.h"
 
 namespace excellon_parse {
@@ -142,6 +143,31 @@ void CParse::ReadLine(uint32_t line, const char* begin, const char* end)
 // ;FILE_FORMAT=I:D states the digits (returns true). An Allegro tool comment
 // (";T01 Holesize 1. = 12.000000 Tolerance = ... PLATED MILS Quantity = 241")
 // gives a tool's diameter and the units the file was written in.
+// Mentor's header comment "; Format  : 3.3 / Absolute / MM / Leading" states
+// the digits (its last word is the zeros suppressed, which its header's
+// METRIC,TZ or INCH,LZ states too). Returns true for such a comment.
+bool CParse::ReadFormatComment(uint32_t line, std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (text.substr(i, 6) != "Format")
+        return false;
+    i += 6;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i >= text.size() || text[i] != ':')
+        return false;
+    ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i + 4 >= text.size() || !(text[i] >= '1' && text[i] <= '9') || text[i + 1] != '.' ||
+        !(text[i + 2] >= '0' && text[i + 2] <= '9') || text.substr(i + 3, 2) != " /")
+        return false;
+    StateDigits(line, text[i] - '0', text[i + 2] - '0', "the ; Format comment");
+    return true;
+}
+
 bool CParse::ReadComment(uint32_t line, const char* begin, const char* end)
 {
     const std::string_view text(begin, size_t(end - begin));
@@ -163,6 +189,8 @@ bool CParse::ReadComment(uint32_t line, const char* begin, const char* end)
         StateDigits(line, text[i] - '0', text[i + 2] - '0', ";FILE_FORMAT");
         return true;
     }
+    if (ReadFormatComment(line, text))
+        return true;
     const size_t holesize = text.find("Holesize");
     if (holesize == std::string_view::npos)
         return false;

@@ -248,8 +248,9 @@ struct CFormatCandidate {
 // (pitches, physics, the export's Gerbers) that leaves only one candidate.
 struct CFormatChoice {
     bool m_bWeak = false;
-    std::string m_strWhy;                       // what confirmed the reading made, where physics or Gerbers did
-    std::vector<CFormatCandidate> m_candidates; // empty where the digits were stated
+    bool m_bDigitsOpen = false, m_bUnitsOpen = false; // what the candidates differ in
+    std::string m_strWhy;                             // what confirmed the reading made, where physics or Gerbers did
+    std::vector<CFormatCandidate> m_candidates;       // empty where the digits were stated
 };
 
 class CExcellonReading

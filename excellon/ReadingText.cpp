@@ -12,14 +12,17 @@ std::string ToolName(const CExcellonReading& reading, int32_t tool)
     return tool < 0 ? std::string("none") : "T" + FormatC("%d", reading.m_tools[size_t(tool)].m_nNumber);
 }
 
-// The options that read the file so: --units where the units are in doubt too.
+// The options that read the file so: --units and --format, those that the
+// candidates differ in.
 std::string Options(const CExcellonReading& reading, const CFormatCandidate& c)
 {
-    const std::vector<CFormatCandidate>& all = reading.m_choice.m_candidates;
-    const bool unitsInDoubt =
-        std::any_of(all.begin(), all.end(), [&](const CFormatCandidate& o) { return o.m_units != all[0].m_units; });
-    std::string text = unitsInDoubt ? std::string("--units ") + (c.m_units == EUnits::Inch ? "inch " : "mm ") : "";
-    return text + "--format " + std::to_string(c.m_nInteger) + ":" + std::to_string(c.m_nDecimal);
+    std::string text;
+    if (reading.m_choice.m_bUnitsOpen)
+        text = std::string("--units ") + (c.m_units == EUnits::Inch ? "inch" : "mm");
+    if (reading.m_choice.m_bDigitsOpen)
+        text += (text.empty() ? "--format " : " --format ") + std::to_string(c.m_nInteger) + ":" +
+                std::to_string(c.m_nDecimal);
+    return text;
 }
 
 std::string BoardSize(const CFormatCandidate& c, const char* format)
