@@ -1,5 +1,6 @@
 #include "platform/Folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -57,5 +58,8 @@ std::vector<CFolderFile> ListFolderFiles(const std::string& folder, size_t limit
             continue;
         files.push_back({ToUtf8(it->path()), ToUtf8(it->path().filename()), size});
     }
+    // Systems list a folder in orders of their own; callers see one.
+    std::sort(files.begin(), files.end(),
+              [](const CFolderFile& a, const CFolderFile& b) { return a.m_strName < b.m_strName; });
     return files;
 }

@@ -18,6 +18,7 @@ struct CFolderFile {
 std::vector<std::string> FolderAndParent(const std::string& path);
 
 // The regular files of a folder (links followed) among its first `limit`
-// entries, in no particular order; empty when the folder cannot be listed. Never
-// throws: an entry that cannot be looked at is left out.
+// entries, sorted by name (byte by byte, on every system); empty when the
+// folder cannot be listed. Never throws: an entry that cannot be looked at
+// is left out.
 std::vector<CFolderFile> ListFolderFiles(const std::string& folder, size_t limit);
