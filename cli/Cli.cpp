@@ -567,6 +567,12 @@ bool ApplySettings(CLI::App& command, const std::string& path, const std::string
                       command.get_name();
             return false;
         }
+        const bool empty = item.inputs.empty() || std::any_of(item.inputs.begin(), item.inputs.end(),
+                                                              [](const std::string& value) { return value.empty(); });
+        if (empty) { // as on the command line: an unset variable must not pass for the default
+            problem = where + "'" + item.name + "' needs a value, not an empty one";
+            return false;
+        }
         if (option->count() > 0)
             continue; // the command line wins
         try {
