@@ -74,13 +74,10 @@ wine_start_window_prefix() {
 # exits 1 having printed nothing. Our programs say why on every failure, so
 # status 1 with no line of the program's own is a failed start; a crash ends
 # with another status. Lines wine writes itself ("wine: ...", its debug
-# channels) are not the program's. Wine's own loader failing as the process
-# ends ("Inconsistency detected by ld.so", status 127, seen once in some
-# thousands of runs on a loaded machine) is wine's too, whatever the program
-# did before.
+# channels) are not the program's.
 wine_failed_start() {
-  { [ "$1" -eq 127 ] && grep -q '^Inconsistency detected by ld\.so' "$3"; } ||
-    { [ "$1" -eq 1 ] && [ ! -s "$2" ] && ! grep -qvE '^(wine: |[0-9a-f]+:(err|fixme|warn|trace):)' "$3"; }
+  [ "$1" -eq 1 ] && [ ! -s "$2" ] &&
+    ! grep -qvE '^(wine: |[0-9a-f]+:(err|fixme|warn|trace):)' "$3"
 }
 
 # wine_run OUT ERR PROGRAM ARG...: runs the Windows program under wine with
