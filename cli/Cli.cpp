@@ -390,10 +390,16 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 
 bool WriteOutput(const std::string& out, std::string_view content, bool force)
 {
+    return WriteOutput(
+        out, [content](const std::function<bool(std::string_view)>& put) { return put(content); }, force, "writing");
+}
+
+bool WriteOutput(const std::string& out, const FileContent& content, bool force, const char* step)
+{
     std::string problem;
     FileWriteResult result;
     {
-        const CShownStep shown(CProgressStep::Plain("writing"));
+        const CShownStep shown(CProgressStep::Plain(step));
         result = WriteFileAtomically(out, content, force, problem);
     }
     switch (result) {

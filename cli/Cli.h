@@ -10,6 +10,7 @@
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
 #include "model/DrillData.h"
+#include "platform/AtomicFile.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -157,6 +158,8 @@ std::string FormatTravel(const CTravelFigures& figures);
 // Writes OUT whole, atomically (platform/AtomicFile.h), replacing an
 // existing file only with `force`; reports a refusal or a failure, naming OUT.
 bool WriteOutput(const std::string& out, std::string_view content, bool force);
+// The same for content made while it is written, its progress shown as `step`.
+bool WriteOutput(const std::string& out, const FileContent& content, bool force, const char* step);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

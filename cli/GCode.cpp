@@ -291,7 +291,8 @@ CommandRun DeclareGCode(CLI::App& command)
     command
         .add_option("--tools", c->strTools,
                     "drill only these tools, comma-separated: T3 a tool, 0.8 a diameter in mm as 'info' "
-                    "prints it, 0.6-0.9 a range of diameters (default every tool)")
+                    "prints it, 0.6-0.9 the diameters from 0.6 to 0.9 mm (ends included), 1.0- those of 1.0 mm "
+                    "and up, -0.5 those up to 0.5 mm (default every tool)")
         ->type_name("LIST");
     command
         .add_option("--one-bit", c->vstrOneBits,

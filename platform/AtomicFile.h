@@ -1,6 +1,7 @@
 // Writing a whole file so that it is never seen half written.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,15 @@ enum class FileWriteResult {
 // replaced file keeps its own.
 // `path` is UTF-8 on Windows, bytes as they are elsewhere.
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace,
+                                    std::string& error);
+
+// Content made while it is written, so that it need never be whole in
+// memory: the function hands each piece in turn to the sink it is given
+// (which returns false once a write failed; the function should then stop)
+// and returns false on a failure. A failure of its own leaves everything
+// as a failed write does; `error` then says "the content could not be made".
+using FileContent = std::function<bool(const std::function<bool(std::string_view)>& put)>;
+FileWriteResult WriteFileAtomically(const std::string& path, const FileContent& content, bool replace,
                                     std::string& error);
 
 // As WriteFileAtomically, always through a file with a hidden name (on

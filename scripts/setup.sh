@@ -11,7 +11,7 @@ qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
 # the tests judge our drill files and G-code by. The last line is for the
 # Windows stage (scripts/test-windows): the cross compiler, zlib for it,
 # GoogleTest's sources and wine.
-PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
+PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libpng-dev locales \
 clang clang-format libclang-rt-14-dev valgrind gerbv linuxcnc-uspace \
 file desktop-file-utils shared-mime-info \
 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64"

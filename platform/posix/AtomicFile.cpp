@@ -28,7 +28,7 @@ std::string FolderOf(const std::string& path)
 
 std::string Describe(const char* what, int error)
 {
-    return std::string(what) + ": " + std::strerror(error);
+    return error == 0 ? std::string(what) : std::string(what) + ": " + std::strerror(error);
 }
 
 // Where a replacing write goes: `path` with the symbolic links at its end
@@ -95,18 +95,31 @@ bool WriteAll(int fd, std::string_view content)
 }
 
 // Gives the new file its permissions and content, on the disk. Null when
-// done, else the step that failed, with its errno in `failedErrno`.
-const char* FillFile(int fd, mode_t mode, std::string_view content, int& failedErrno)
+// done, else the step that failed, with its errno in `failedErrno` (0 when
+// the content itself could not be made).
+const char* FillFile(int fd, mode_t mode, const FileContent& content, int& failedErrno)
 {
-    const char* failedStep = nullptr;
-    if (fchmod(fd, mode) != 0)
-        failedStep = "cannot set permissions";
-    else if (!WriteAll(fd, content))
-        failedStep = "cannot write";
-    else if (fsync(fd) != 0)
-        failedStep = "cannot flush to disk";
-    failedErrno = errno;
-    return failedStep;
+    failedErrno = 0;
+    if (fchmod(fd, mode) != 0) {
+        failedErrno = errno;
+        return "cannot set permissions";
+    }
+    bool writeFailed = false;
+    const bool made = content([&](std::string_view piece) {
+        writeFailed = writeFailed || !WriteAll(fd, piece);
+        if (writeFailed && failedErrno == 0)
+            failedErrno = errno;
+        return !writeFailed;
+    });
+    if (writeFailed)
+        return "cannot write";
+    if (!made)
+        return "the content could not be made";
+    if (fsync(fd) != 0) {
+        failedErrno = errno;
+        return "cannot flush to disk";
+    }
+    return nullptr;
 }
 
 // Renames without replacing: renameat2 where the file system supports it,
@@ -196,7 +209,7 @@ enum class Outcome { Written, Exists, Failed, Unsupported };
 // The way through an unnamed file (O_TMPFILE), which is never seen in the
 // folder until it is complete. Unsupported when the file system or the
 // system has no unnamed files, or they cannot be linked.
-Outcome WriteUnnamed(const std::string& target, const std::string& folder, std::string_view content, bool replace,
+Outcome WriteUnnamed(const std::string& target, const std::string& folder, const FileContent& content, bool replace,
                      std::string& error)
 {
 #ifdef O_TMPFILE
@@ -227,7 +240,7 @@ Outcome WriteUnnamed(const std::string& target, const std::string& folder, std::
 }
 
 // The way through a file with a hidden name, renamed when complete.
-Outcome WriteNamed(const std::string& target, const std::string& folder, std::string_view content, bool replace,
+Outcome WriteNamed(const std::string& target, const std::string& folder, const FileContent& content, bool replace,
                    std::string& error)
 {
     std::string temp = folder + "/.pertolan-XXXXXX";
@@ -261,7 +274,8 @@ Outcome WriteNamed(const std::string& target, const std::string& folder, std::st
     return Outcome::Failed;
 }
 
-FileWriteResult Write(const std::string& path, std::string_view content, bool replace, bool unnamed, std::string& error)
+FileWriteResult Write(const std::string& path, const FileContent& content, bool replace, bool unnamed,
+                      std::string& error)
 {
     if (path.find('\0') != std::string::npos) { // the system would name another file
         error = "the name holds a NUL byte";
@@ -286,15 +300,27 @@ FileWriteResult Write(const std::string& path, std::string_view content, bool re
     }
 }
 
+// Content held whole, as one piece.
+FileContent Whole(std::string_view content)
+{
+    return [content](const std::function<bool(std::string_view)>& put) { return put(content); };
+}
+
 } // namespace
+
+FileWriteResult WriteFileAtomically(const std::string& path, const FileContent& content, bool replace,
+                                    std::string& error)
+{
+    return Write(path, content, replace, true, error);
+}
 
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace, std::string& error)
 {
-    return Write(path, content, replace, true, error);
+    return Write(path, Whole(content), replace, true, error);
 }
 
 FileWriteResult WriteFileAtomicallyNamed(const std::string& path, std::string_view content, bool replace,
                                          std::string& error)
 {
-    return Write(path, content, replace, false, error);
+    return Write(path, Whole(content), replace, false, error);
 }

@@ -130,7 +130,7 @@ bool WriteAll(HANDLE file, std::string_view content)
 
 // Writes the new file under a hidden name beside the target, flushed to the
 // disk; false, with the reason, on failure (the file then is gone).
-bool WriteHidden(const std::wstring& folder, std::string_view content, bool unnamed, std::wstring& hidden,
+bool WriteHidden(const std::wstring& folder, const FileContent& content, bool unnamed, std::wstring& hidden,
                  std::string& error)
 {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -147,23 +147,36 @@ bool WriteHidden(const std::wstring& folder, std::string_view content, bool unna
     }
     const bool marked = unnamed && MarkForDeletion(file, true);
     const char* failedStep = nullptr;
-    if (!WriteAll(file, content))
+    DWORD failedError = 0; // 0 when the content itself could not be made
+    bool writeFailed = false;
+    const bool made = content([&](std::string_view piece) {
+        writeFailed = writeFailed || !WriteAll(file, piece);
+        if (writeFailed && failedError == 0)
+            failedError = GetLastError();
+        return !writeFailed;
+    });
+    if (writeFailed) {
         failedStep = "cannot write";
-    else if (!FlushFileBuffers(file))
+    } else if (!made) {
+        failedStep = "the content could not be made";
+    } else if (!FlushFileBuffers(file)) {
         failedStep = "cannot flush to disk";
-    else if (marked && !MarkForDeletion(file, false))
+        failedError = GetLastError();
+    } else if (marked && !MarkForDeletion(file, false)) {
         failedStep = "cannot keep the file";
-    const DWORD failedError = GetLastError();
+        failedError = GetLastError();
+    }
     CloseHandle(file);
     if (failedStep) {
         DeleteFileW(hidden.c_str());
-        error = Describe(failedStep, failedError);
+        error = failedError == 0 ? std::string(failedStep) : Describe(failedStep, failedError);
         return false;
     }
     return true;
 }
 
-FileWriteResult Write(const std::string& path, std::string_view content, bool replace, bool unnamed, std::string& error)
+FileWriteResult Write(const std::string& path, const FileContent& content, bool replace, bool unnamed,
+                      std::string& error)
 {
     std::wstring wide;
     if (!ToWide(path, wide) || wide.empty()) {
@@ -198,15 +211,27 @@ FileWriteResult Write(const std::string& path, std::string_view content, bool re
     return FileWriteResult::Failed;
 }
 
+// Content held whole, as one piece.
+FileContent Whole(std::string_view content)
+{
+    return [content](const std::function<bool(std::string_view)>& put) { return put(content); };
+}
+
 } // namespace
+
+FileWriteResult WriteFileAtomically(const std::string& path, const FileContent& content, bool replace,
+                                    std::string& error)
+{
+    return Write(path, content, replace, true, error);
+}
 
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace, std::string& error)
 {
-    return Write(path, content, replace, true, error);
+    return Write(path, Whole(content), replace, true, error);
 }
 
 FileWriteResult WriteFileAtomicallyNamed(const std::string& path, std::string_view content, bool replace,
                                          std::string& error)
 {
-    return Write(path, content, replace, false, error);
+    return Write(path, Whole(content), replace, false, error);
 }

@@ -52,8 +52,18 @@ TEST(ToolPatterns, NameToolsByNumberDiameterOrRange)
         {"0.79-0.85", "T1 T2 T4"},
         {"0.801-0.85", "T4"},  // 0.800 is below it
         {"0.85-0.8", nullptr}, // the range runs backwards
-        {"T9", ""},            // valid, names nothing here
-        {"3", nullptr},        // a tool or a diameter?
+        // Ranges as people write them: ends without a point, open ends.
+        {"0-1", "T1 T2 T3 T4"},
+        {"0.85-1", "T3 T4"},
+        {"1-", "T3"},
+        {"0.8-", "T1 T3 T4"}, // 0.7994 is below it
+        {"-0.8", "T1 T2"},
+        {"-", nullptr},
+        {"0.8-0.9-1", nullptr},
+        {"0.5-inf", nullptr},
+        {"0.5-x", nullptr},
+        {"T9", ""},     // valid, names nothing here
+        {"3", nullptr}, // a tool or a diameter?
         {"", nullptr},
         {"T1,", nullptr},
         {",T1", nullptr},
@@ -61,8 +71,6 @@ TEST(ToolPatterns, NameToolsByNumberDiameterOrRange)
         {"T-1", nullptr},
         {"Tx", nullptr},
         {"0.8mm", nullptr},
-        {"-0.8", nullptr},
-        {"0.8-", nullptr},
         {"nan.", nullptr},
         {"inf.0", nullptr},
     };
