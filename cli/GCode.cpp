@@ -1,4 +1,5 @@
 // pertolan-cli gcode: the optimised holes as a program for a CNC machine.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -228,6 +229,18 @@ int RunGCode(GCodeCommand& command)
     if (fileJob.GetSize() == 0) {
         ReportError(in + ": no holes to drill; " + Count(int(reading.m_slots.size()), "slot", "slots") + " and " +
                     Count(reading.CountRoutesCut(), "route", "routes") + " are for milling");
+        return kExitFailed;
+    }
+    // Holes before any tool selection drill with no known bit: named by the
+    // line of the first, unless --tools leaves them out.
+    const auto firstWithoutTool =
+        std::find_if(reading.m_holes.begin(), reading.m_holes.end(), [](const CFileHole& h) { return h.m_nTool < 0; });
+    if (setup.m_tools.empty() && firstWithoutTool != reading.m_holes.end()) {
+        const int n = int(std::count_if(reading.m_holes.begin(), reading.m_holes.end(),
+                                        [](const CFileHole& h) { return h.m_nTool < 0; }));
+        ReportError(in + ": line " + std::to_string(firstWithoutTool->m_nLine + 1) + ": " +
+                    Count(n, "hole comes", "holes come") + " before the file selects a tool, so which bit drills " +
+                    (n == 1 ? "it" : "them") + " is not known");
         return kExitFailed;
     }
     CGCodeHeader header;

@@ -61,6 +61,8 @@ std::string DescribeReading(const CExcellonReading& reading)
     const bool integers = reading.m_nIntegerNumbers > 0;
     const bool anyNumber = integers || reading.m_nDecimalNumbers > 0;
     std::string text = DescribeFormat(reading.FirstFormat(), integers, anyNumber);
+    if (reading.m_encoding != ETextEncoding::Utf8)
+        text += std::string(", from ") + EncodingName(reading.m_encoding);
     const uint32_t firstLine = reading.m_holes.empty() ? 0 : reading.m_holes.front().m_nLine;
     for (const CFormatChange& change : reading.m_formats)
         if (change.m_nLine > firstLine)

@@ -100,8 +100,10 @@ bool ChooseTools(const CDrillData& fileJob, const CMachineSetup& setup, std::vec
     for (int t = 0; t < fileJob.GetSize(); ++t) {
         const CDrillTool& tool = *fileJob.GetTool(t);
         if (chosen[size_t(t)] && tool.m_nNumber < 0 && tool.GetSize() > 0) {
-            problem = std::to_string(tool.GetSize()) +
-                      " holes come before the file selects a tool, so which bit drills them is not known";
+            problem = tool.GetSize() == 1
+                          ? "1 hole comes before the file selects a tool, so which bit drills it is not known"
+                          : std::to_string(tool.GetSize()) +
+                                " holes come before the file selects a tool, so which bit drills them is not known";
             return false;
         }
     }

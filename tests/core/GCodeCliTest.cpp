@@ -402,7 +402,7 @@ TEST(GCodeCli, ReportsFilesItCannotUse)
         const char* bytes; // null: no such file
         const char* message;
     } cases[] = {
-        {"missing.drl", nullptr, "missing.drl: cannot open file"},
+        {"missing.drl", nullptr, "missing.drl: no such file"},
         {"step.drl", "M48\nMETRIC\nT1C0.8\n%\nT1\nX1.0Y1.0\nM25\nX2.0Y2.0\nM30\n", "step.drl: line 7: "},
         {"empty.drl", "M48\nMETRIC\n%\nM30\n", "empty.drl: no holes to drill; 0 slots and 0 routes are for milling"},
     };

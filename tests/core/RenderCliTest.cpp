@@ -219,7 +219,7 @@ TEST_P(RenderErrors, ReportAndExit)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
-    ErrorCase{"MissingInput",  {"@MISSING", "-o", "@OUT"}, 1, "missing.drl: cannot open file"},
+    ErrorCase{"MissingInput",  {"@MISSING", "-o", "@OUT"}, 1, "missing.drl: no such file"},
     ErrorCase{"Unwritable",    {"@IN", "-o", "@NODIR"}, 1, "out.png: cannot create a file in the folder"},
     ErrorCase{"NoOutput",      {"@IN"}, 2, "-o is required"},
     ErrorCase{"NoInput",       {"-o", "@OUT"}, 2, "FILE is required"},
