@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
     ErrorCase{"GreedyAlone",   {"@IN", "-o", "@OUT", "--greedy"}, 2, "--greedy requires --optimize"},
     ErrorCase{"SearchInTheWindowsReading", {"@IN", "-o", "@OUT", "--as-window", "--optimize", "--improve"}, 2,
               "excludes"},
-    ErrorCase{"UnknownOption", {"@IN", "-o", "@OUT", "--colour"}, 2, "not expected: --colour"}),
+    ErrorCase{"UnknownOption", {"@IN", "-o", "@OUT", "--colour"}, 2, "render: unknown option '--colour'\n"}),
     CaseName());
 // clang-format on
 
