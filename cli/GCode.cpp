@@ -290,8 +290,8 @@ CommandRun DeclareGCode(CLI::App& command)
         .add_option("--toolchange", c->strToolChange,
                     "changer: T<n> M6 (default); pause: spindle off and M0 with a message naming the tool "
                     "and diameter, for machines without a changer (Grbl)")
-        ->type_name("KIND")
-        ->check(CLI::IsMember({"changer", "pause"}));
+        ->type_name("changer|pause")
+        ->check(CLI::IsMember({"changer", "pause"}).description(""));
     command.add_flag("--no-canned-cycles", c->bNoCannedCycles,
                      "drill with plain G0/G1 moves, the same motion as G81/G83 (Grbl has no canned cycles)");
     command.add_flag("--inch", c->bInch, "write the program in inches (G20); the options stay in mm");

@@ -1,11 +1,13 @@
 # Desktop integration and the Debian package.
 #
 # `cmake --install build` puts pertolan and pertolan-cli into bin/ (their own
-# install rules stand beside their targets) and, with the window program
-# built, its menu entry, the icon in the hicolor theme and the drill-file MIME
-# type into share/. `cpack -G DEB` in the build folder packs the same for /usr.
+# install rules stand beside their targets), pertolan-cli's manual page and
+# bash completion into share/ and, with the window program built, its
+# manual page, menu entry, the icon in the hicolor theme and the drill-file
+# MIME type. `cpack -G DEB` in the build folder packs the same for /usr.
 
 include(GNUInstallDirs)
+include(${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake)
 
 set(PERTOLAN_DESKTOP_APP OFF)
 if(TARGET pertolan)
@@ -20,6 +22,8 @@ if(TARGET pertolan)
   install(FILES ${CMAKE_SOURCE_DIR}/res/pertolan-mime.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
     RENAME pertolan.xml)
+  pertolan_man_page(pertolan pertolan "Excellon drill file viewer and drilling-order optimiser"
+    INCLUDE ${CMAKE_SOURCE_DIR}/res/pertolan.h2m)
 endif()
 
 set(CPACK_PACKAGE_NAME pertolan)
