@@ -1,19 +1,13 @@
 # Desktop integration and the packages.
 #
 # `cmake --install build` puts pertolan and pertolan-cli into bin/ (their own
-<<<<<<< HEAD
-# install rules stand beside their targets), pertolan-cli's manual page and
-# bash completion into share/ and, with the window program built, its
-# manual page, menu entry, the icon in the hicolor theme and the drill-file
-# MIME type. `cpack -G DEB` in the build folder packs the same for /usr.
-=======
-# install rules stand beside their targets). On Linux, with the window program
-# built, it adds the menu entry, the icon in the hicolor theme and the
+# install rules stand beside their targets), and pertolan-cli's manual page and
+# bash completion under share/. On Linux, with the window program built, it
+# adds its manual page, the menu entry, the icon in the hicolor theme and the
 # drill-file MIME type under share/, and `cpack -G DEB` in the build folder
 # packs the same for /usr. In the Windows build (cmake/mingw-w64.cmake),
 # `cpack` makes an NSIS installer and a zip of the programs
 # (cmake/WindowsPackaging.cmake).
->>>>>>> main
 
 include(GNUInstallDirs)
 include(${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake)
