@@ -34,7 +34,7 @@ def main():
             skipped.append((case.get("name"), skip_reason(output)))
         else:
             failure = case.find("failure")
-            why = failure.get("message") if failure is not None else case.get("status")
+            why = (failure.get("message") if failure is not None else "") or case.get("status")
             failed.append((case.get("name"), why, output))
     total = len(passed) + len(skipped) + len(failed)
     print(f"{stage}: {total} tests, {len(passed)} passed, {len(skipped)} skipped, {len(failed)} failed")

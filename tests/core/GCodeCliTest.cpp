@@ -437,7 +437,7 @@ TEST(GCodeCli, HelpGivesEveryOptionItsUnitAndDefault)
                                  "0 to 60 s, default 1",
                                  "--peck MM",
                                  "0.05 to 10 mm, default one plunge",
-                                 "--toolchange KIND",
+                                 "--toolchange changer|pause",
                                  "changer: T<n> M6 (default)",
                                  "--no-canned-cycles",
                                  "--inch",
