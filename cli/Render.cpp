@@ -192,16 +192,16 @@ int RunRender(RenderOptions& options)
         return status;
     // The picture goes to the file as it is compressed, a row at a time.
     bool compressed = true;
-    const FileContent png = [&](const std::function<bool(std::string_view)>& put) {
-        bool putFailed = false; // the write failed, which the writing reports
+    const FilePieces png = [&](const std::function<bool(std::string_view)>& append) {
+        bool appendFailed = false; // a failed write, which the writing reports
         compressed = WritePng(width, height, bitmap.Bits(), [&](std::string_view piece) {
-            putFailed = !put(piece);
-            return !putFailed;
+            appendFailed = !append(piece);
+            return !appendFailed;
         });
-        compressed = compressed || putFailed;
-        return compressed && !putFailed;
+        compressed = compressed || appendFailed;
+        return compressed && !appendFailed;
     };
-    if (!WriteOutput(options.strOut, png, options.bForce, "compressing and writing the picture")) {
+    if (!WriteOutput(options.strOut, png, options.bForce)) {
         if (!compressed)
             ReportError(options.strOut + ": cannot compress the picture");
         return kExitFailed;

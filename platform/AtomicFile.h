@@ -34,13 +34,15 @@ enum class FileWriteResult {
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace,
                                     std::string& error);
 
-// Content made while it is written, so that it need never be whole in
-// memory: the function hands each piece in turn to the sink it is given
-// (which returns false once a write failed; the function should then stop)
-// and returns false on a failure. A failure of its own leaves everything
-// as a failed write does; `error` then says "the content could not be made".
-using FileContent = std::function<bool(const std::function<bool(std::string_view)>& put)>;
-FileWriteResult WriteFileAtomically(const std::string& path, const FileContent& content, bool replace,
+// Content made in pieces, so that a long output never has to be held whole:
+// `produce` hands each piece in turn to `append`, which returns false once a
+// write has failed (produce should then stop). produce returns false to
+// abandon the file for a reason of its own: nothing is written then, the
+// result is Failed and `error` stays empty. It may be called a second time,
+// from the start, when the first way of writing fails before the file is
+// named: it must make the same content each time.
+using FilePieces = std::function<bool(const std::function<bool(std::string_view)>& append)>;
+FileWriteResult WriteFileAtomically(const std::string& path, const FilePieces& produce, bool replace,
                                     std::string& error);
 
 // As WriteFileAtomically, always through a file with a hidden name (on

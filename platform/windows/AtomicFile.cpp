@@ -130,7 +130,7 @@ bool WriteAll(HANDLE file, std::string_view content)
 
 // Writes the new file under a hidden name beside the target, flushed to the
 // disk; false, with the reason, on failure (the file then is gone).
-bool WriteHidden(const std::wstring& folder, const FileContent& content, bool unnamed, std::wstring& hidden,
+bool WriteHidden(const std::wstring& folder, const FilePieces& produce, bool unnamed, std::wstring& hidden,
                  std::string& error)
 {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -147,35 +147,28 @@ bool WriteHidden(const std::wstring& folder, const FileContent& content, bool un
     }
     const bool marked = unnamed && MarkForDeletion(file, true);
     const char* failedStep = nullptr;
-    DWORD failedError = 0; // 0 when the content itself could not be made
-    bool writeFailed = false;
-    const bool made = content([&](std::string_view piece) {
-        writeFailed = writeFailed || !WriteAll(file, piece);
-        if (writeFailed && failedError == 0)
-            failedError = GetLastError();
-        return !writeFailed;
-    });
-    if (writeFailed) {
+    bool written = true;
+    const bool produced = produce([&](std::string_view piece) { return written = written && WriteAll(file, piece); });
+    const bool abandoned = written && !produced; // the producer gave up: no system error to tell
+    if (!written)
         failedStep = "cannot write";
-    } else if (!made) {
-        failedStep = "the content could not be made";
-    } else if (!FlushFileBuffers(file)) {
+    else if (abandoned)
+        failedStep = "abandoned";
+    else if (!FlushFileBuffers(file))
         failedStep = "cannot flush to disk";
-        failedError = GetLastError();
-    } else if (marked && !MarkForDeletion(file, false)) {
+    else if (marked && !MarkForDeletion(file, false))
         failedStep = "cannot keep the file";
-        failedError = GetLastError();
-    }
+    const DWORD failedError = GetLastError();
     CloseHandle(file);
     if (failedStep) {
         DeleteFileW(hidden.c_str());
-        error = failedError == 0 ? std::string(failedStep) : Describe(failedStep, failedError);
+        error = abandoned ? std::string() : Describe(failedStep, failedError);
         return false;
     }
     return true;
 }
 
-FileWriteResult Write(const std::string& path, const FileContent& content, bool replace, bool unnamed,
+FileWriteResult Write(const std::string& path, const FilePieces& content, bool replace, bool unnamed,
                       std::string& error)
 {
     std::wstring wide;
@@ -211,27 +204,26 @@ FileWriteResult Write(const std::string& path, const FileContent& content, bool 
     return FileWriteResult::Failed;
 }
 
-// Content held whole, as one piece.
-FileContent Whole(std::string_view content)
+FilePieces WholeContent(std::string_view content)
 {
-    return [content](const std::function<bool(std::string_view)>& put) { return put(content); };
+    return [content](const std::function<bool(std::string_view)>& append) { return append(content); };
 }
 
 } // namespace
 
-FileWriteResult WriteFileAtomically(const std::string& path, const FileContent& content, bool replace,
-                                    std::string& error)
-{
-    return Write(path, content, replace, true, error);
-}
-
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace, std::string& error)
 {
-    return Write(path, Whole(content), replace, true, error);
+    return Write(path, WholeContent(content), replace, true, error);
+}
+
+FileWriteResult WriteFileAtomically(const std::string& path, const FilePieces& produce, bool replace,
+                                    std::string& error)
+{
+    return Write(path, produce, replace, true, error);
 }
 
 FileWriteResult WriteFileAtomicallyNamed(const std::string& path, std::string_view content, bool replace,
                                          std::string& error)
 {
-    return Write(path, Whole(content), replace, false, error);
+    return Write(path, WholeContent(content), replace, false, error);
 }

@@ -304,36 +304,36 @@ TEST(AtomicFile, SignalDuringTheWriteLeavesNothingBehind)
 } // namespace
 
 // Content made while it is written: its pieces arrive whole and in order;
-// content that cannot be made (its maker fails half way) changes nothing
-// and leaves nothing behind, as a failed write does.
+// content its maker gives up half way changes nothing and leaves nothing
+// behind, as a failed write does, and leaves the saying why to the maker.
 TEST(AtomicFile, ContentMadeInPieces)
 {
     CScratchDir dir;
     const std::string path = dir.Write("out.drl", "old\n");
-    std::string expected;
-    const FileContent pieces = [&](const std::function<bool(std::string_view)>& put) {
-        for (int i = 0; i < 1000; ++i) {
-            const std::string piece = "X" + std::to_string(i) + "Y" + std::string(size_t(i % 7), '0') + "\n";
-            expected += piece;
-            if (!put(piece))
+    auto piece = [](int i) { return "X" + std::to_string(i) + "Y" + std::string(size_t(i % 7), '0') + "\n"; };
+    const FilePieces pieces = [&](const std::function<bool(std::string_view)>& append) {
+        for (int i = 0; i < 1000; ++i)
+            if (!append(piece(i)))
                 return false;
-        }
         return true;
     };
-    std::string error;
+    std::string error, expected;
+    for (int i = 0; i < 1000; ++i)
+        expected += piece(i);
     ASSERT_EQ(WriteFileAtomically(path, pieces, true, error), FileWriteResult::Written) << error;
     EXPECT_EQ(ReadWholeFile(path), expected);
 
     int made = 0;
-    const FileContent failing = [&](const std::function<bool(std::string_view)>& put) {
-        return put("half of it\n") && ++made < 0;
+    const FilePieces failing = [&](const std::function<bool(std::string_view)>& append) {
+        return append("half of it\n") && ++made < 0;
     };
     for (const bool replace : {true, false}) {
         const std::string other = dir.Write("other.drl", "kept\n");
+        error.clear();
         EXPECT_EQ(WriteFileAtomically(other, failing, replace, error), FileWriteResult::Failed);
-        EXPECT_EQ(error, "the content could not be made");
+        EXPECT_EQ(error, "");
         EXPECT_EQ(ReadWholeFile(other), "kept\n");
     }
-    EXPECT_EQ(made, 2);
+    EXPECT_GE(made, 2);
     EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"other.drl", "out.drl"}));
 }
