@@ -21,6 +21,7 @@
 #include "platform/InputFile.h"
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
+#include "platform/Terminal.h"
 
 void ReportError(const std::string& message)
 {
@@ -354,6 +355,10 @@ bool WriteOutput(const std::string& out, std::string_view content, bool force)
 {
     std::string problem;
     FileWriteResult result;
+    // A Ctrl-C once OUT has its name must not read as "killed before
+    // writing": the line of a progress display it may end is left as it is.
+    ReportInterruptAfterOutput(std::string(IsTerminal(stderr) ? "\n" : "") + "pertolan-cli: interrupted, but " + out +
+                               " was written whole\n");
     {
         const CShownStep shown(CProgressStep::Plain("writing"));
         result = WriteFileAtomically(out, content, force, problem);

@@ -4,6 +4,7 @@
 #include <string>
 #include <windows.h>
 
+#include "platform/Interrupt.h"
 #include "platform/windows/WidePath.h"
 
 namespace {
@@ -179,17 +180,21 @@ FileWriteResult Write(const std::string& path, std::string_view content, bool re
         return FileWriteResult::Failed;
     // Without replace, the move fails on any existing name. Over an existing
     // file, ReplaceFileW keeps the file's attributes and permissions.
-    BOOL named;
-    if (!replace)
-        named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    else if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
-        named =
-            ReplaceFileW(target.c_str(), hidden.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    else
-        named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    BOOL named = FALSE;
+    DWORD namedError = ERROR_OPERATION_ABORTED; // an interrupt is ending the process
+    if (BeginOutputNaming()) {
+        if (!replace)
+            named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        else if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+            named = ReplaceFileW(target.c_str(), hidden.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                 nullptr);
+        else
+            named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        namedError = GetLastError();
+        EndOutputNaming(named != FALSE);
+    }
     if (named)
         return FileWriteResult::Written;
-    const DWORD namedError = GetLastError();
     DeleteFileW(hidden.c_str());
     if (!replace && (namedError == ERROR_ALREADY_EXISTS || namedError == ERROR_FILE_EXISTS))
         return FileWriteResult::Exists;
