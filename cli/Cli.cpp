@@ -174,6 +174,9 @@ bool LoadJob(const std::string& path, CDrillData& job)
     case ReadResult::ReadFailed:
         ReportError(path + ": cannot read file");
         return false;
+    case ReadResult::OutOfMemory:
+        ReportError("out of memory while reading " + path);
+        return false;
     }
     return false;
 }
@@ -313,6 +316,9 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
     case FileBytesResult::ReadFailed:
         ReportError(path + ": cannot read file");
         return false;
+    case FileBytesResult::OutOfMemory:
+        ReportError("out of memory while loading " + path);
+        return false;
     }
     std::atomic<uint64_t> parsed{0};
     CReadOptions counted = options;
@@ -328,6 +334,9 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
     case EExcellonResult::CannotOpen:
     case EExcellonResult::ReadFailed:
         ReportError(path + ": cannot read file");
+        return false;
+    case EExcellonResult::OutOfMemory:
+        ReportError("out of memory while reading " + path);
         return false;
     case EExcellonResult::Refused:
         break;
@@ -346,7 +355,10 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
             WriteAboveProgress("(--as-window reads the file as the window does)\n");
         return false;
     }
-    ToDrillData(reading, job);
+    {
+        const CShownStep shown(CProgressStep::Plain("gathering the holes"));
+        ToDrillData(reading, job);
+    }
     WarnIfNothingWasRead(path, reading);
     return true;
 }

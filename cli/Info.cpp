@@ -115,7 +115,10 @@ std::string FileInfo(const CExcellonReading& reading, bool optimize)
 {
     std::string text = FormatReadingLines(reading, "reading: ", "note: ");
     CWriteBack plan;
-    PlanWriteBack(reading, EGeometry::File, plan);
+    {
+        const CShownStep shown(CProgressStep::Plain("planning"));
+        PlanWriteBack(reading, EGeometry::File, plan);
+    }
     const bool ordered = optimize && !plan.Refused();
     text += std::string("order: ") + (ordered ? "optimized" : "file") + "\n";
     if (!plan.Refused())

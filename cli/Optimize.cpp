@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
 
@@ -44,7 +45,10 @@ int RunOptimize(const OptimizeOptions& options)
         return kExitFailed;
     WarnIfNothingWasRead(in, reading);
     CWriteBack plan;
-    PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
+    {
+        const CShownStep shown(CProgressStep::Plain("planning"));
+        PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
+    }
     if (plan.Refused()) {
         ReportError(in + ": line " + std::to_string(plan.m_nErrorLine + 1) + ": " + plan.m_strError);
         return kExitFailed;

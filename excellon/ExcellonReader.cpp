@@ -1080,7 +1080,7 @@ EExcellonResult ReadExcellonBytes(CFileBytes bytes, const CReadOptions& options,
         CFileBytes kept = std::move(reading.m_bytes);
         reading = CExcellonReading();
         reading.m_bytes = std::move(kept);
-        return EExcellonResult::ReadFailed;
+        return EExcellonResult::OutOfMemory;
     }
 }
 
@@ -1095,6 +1095,8 @@ EExcellonResult ReadExcellonFile(const std::string& path, const CReadOptions& op
         return EExcellonResult::CannotOpen;
     case FileBytesResult::ReadFailed:
         return EExcellonResult::ReadFailed;
+    case FileBytesResult::OutOfMemory:
+        return EExcellonResult::OutOfMemory;
     }
     return ReadExcellonBytes(std::move(bytes), options, reading);
 }

@@ -179,9 +179,10 @@ struct CFormatChange {
 
 enum class EExcellonResult {
     Read,
-    CannotOpen, // missing, not a regular file, no permission
-    ReadFailed, // an error or lack of memory while reading
-    Refused,    // the file says something this reading cannot follow
+    CannotOpen,  // missing, not a regular file, no permission
+    ReadFailed,  // an error while reading
+    OutOfMemory, // no memory for what the file holds
+    Refused,     // the file says something this reading cannot follow
 };
 
 struct CReadOptions {

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <system_error>
@@ -654,20 +656,36 @@ private:
         return lists;
     }
 
+    // An exception on a thread (a lack of memory) is thrown again here, once
+    // every thread has ended, instead of ending the process.
     void RunOnThreads(const std::function<void()>& work, size_t tasks)
     {
         const size_t threads = std::max<size_t>(1, std::min(size_t(m_nThreads), tasks));
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        const auto guarded = [&] {
+            try {
+                work();
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        };
         std::vector<std::thread> pool;
+        pool.reserve(threads);
         for (size_t k = 1; k < threads; ++k) {
             try {
-                pool.emplace_back(work);
-            } catch (const std::system_error&) {
-                break; // fewer threads do the same work
+                pool.emplace_back(guarded);
+            } catch (const std::exception&) {
+                break; // no thread to be had: fewer threads do the same work
             }
         }
-        work();
+        guarded();
         for (std::thread& thread : pool)
             thread.join();
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     // The candidate lists of a section's nodes: the tool's lists without the
