@@ -14,6 +14,7 @@
 #include "cli/Progress.h"
 #include "excellon/ExcellonJob.h"
 #include "model/DrillReader.h"
+#include "model/Travel.h"
 #include "path/Improve.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
@@ -183,28 +184,39 @@ bool LoadJob(const std::string& path, CDrillData& job)
 
 const char kNoTimeLimit[] = "unlimited";
 
-CLI::Option* DeclareImprove(CLI::App& command, std::string& text)
+void DeclareOrderOptions(CLI::App& command, COrderChoice& choice)
 {
-    return command
-        .add_flag(std::string("--improve{") + kNoTimeLimit + "}", text,
-                  "shorten the greedy order further by a local search; "
-                  "--improve=SECONDS stops it after that many seconds")
-        ->option_text("[=SECONDS]");
+    CLI::Option* greedy =
+        command.add_flag("--greedy", choice.m_bGreedy, "the greedy pass alone (the window's order), no local search");
+    choice.m_pImprove = command
+                            .add_flag(std::string("--improve{") + kNoTimeLimit + "}", choice.m_strImprove,
+                                      "stop the local search after SECONDS (by default it runs to its end, "
+                                      "which gives the same order on any machine)")
+                            ->option_text("[=SECONDS]");
+    greedy->excludes(choice.m_pImprove);
 }
 
-bool ImproveSeconds(const std::string& text, double& seconds)
+bool CheckOrderChoice(const std::string& command, COrderChoice& choice)
 {
-    seconds = 0.0;
-    if (text == kNoTimeLimit)
+    choice.m_dSeconds = 0.0;
+    const std::string& text = choice.m_strImprove;
+    if (choice.m_pImprove->count() == 0 || text == kNoTimeLimit)
         return true;
-    return ParseNumberText(text, seconds) && seconds > 0.0;
+    double seconds = 0.0;
+    if (ParseNumberText(text, seconds) && seconds > 0.0) {
+        choice.m_dSeconds = seconds;
+        return true;
+    }
+    UsageError(command, "--improve=SECONDS needs a positive number, not '" + text + "'");
+    return false;
 }
 
 namespace {
 
 // `search` runs the local search under the control it is given and says
-// whether it ran to its end.
-const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds)
+// whether it ran to its end; returns why it stopped before, or null.
+const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds,
+                                   const char* then)
 {
     CImproveControl control;
     control.m_dSeconds = seconds;
@@ -221,21 +233,47 @@ const char* SearchUntilInterrupted(const std::function<bool(const CImproveContro
         return nullptr;
     if (!interrupt.Interrupted())
         return "when the time was up";
-    ReportError("interrupted: the search stopped; writing the best order found so far");
+    ReportError(std::string("interrupted: the search stopped; ") + then);
     return "by the interrupt";
 }
 
 } // namespace
 
-const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
+CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const char* then)
 {
-    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); }, seconds);
+    CTravelFigures figures;
+    figures.m_dFileOrder = JobTravel(job);
+    OptimizeShown(job);
+    figures.m_dGreedy = JobTravel(job);
+    if (!choice.m_bGreedy) {
+        figures.m_bSearched = true;
+        figures.m_pStopped = SearchUntilInterrupted(
+            [&](const CImproveControl& control) { return ImproveOrder(job, control); }, choice.m_dSeconds, then);
+    }
+    figures.m_dOptimized = JobTravel(job);
+    return figures;
 }
 
-const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds)
+CTravelFigures OrderAsChosen(CWriteBack& plan, const COrderChoice& choice, const char* then)
 {
-    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); },
-                                  seconds);
+    CTravelFigures figures;
+    figures.m_dFileOrder = PathTravel(plan);
+    {
+        int64_t holes = 0;
+        for (const CHoleBlock& block : plan.m_blocks)
+            holes += block.m_nHoles;
+        std::atomic<int64_t> placed{0};
+        const CShownStep shown(CProgressStep::Count("optimising", placed, holes, "holes"));
+        OrderBlocksGreedy(plan, &placed);
+    }
+    figures.m_dGreedy = PathTravel(plan);
+    if (!choice.m_bGreedy) {
+        figures.m_bSearched = true;
+        figures.m_pStopped = SearchUntilInterrupted(
+            [&](const CImproveControl& control) { return ImproveBlocks(plan, control); }, choice.m_dSeconds, then);
+    }
+    figures.m_dOptimized = PathTravel(plan);
+    return figures;
 }
 
 namespace {
@@ -403,16 +441,6 @@ void OptimizeShown(CDrillData& job)
     job.OptimizeOrder(&placed);
 }
 
-void OptimizeShown(CWriteBack& plan)
-{
-    int64_t holes = 0;
-    for (const CHoleBlock& block : plan.m_blocks)
-        holes += block.m_nHoles;
-    std::atomic<int64_t> placed{0};
-    const CShownStep shown(CProgressStep::Count("optimising", placed, holes, "holes"));
-    OrderBlocksGreedy(plan, &placed);
-}
-
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)
 {
     if (IsSameFile(in, out) && !(force && inputReplaceable)) {
@@ -442,18 +470,16 @@ std::string FormatSaving(double fileOrder, double last)
     return "saving                " + FormatC("%16.1f", saving) + " %\n";
 }
 
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
+std::string FormatTravel(const CTravelFigures& figures)
 {
-    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
-    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
-    double last = greedy;
-    if (improved) {
-        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
-        if (stopped)
-            text += std::string("improvement stopped ") + stopped + "\n";
-        last = *improved;
+    std::string text = "travel in file order  " + FormatC("%16.3f", figures.m_dFileOrder) + " mm\n";
+    text += "travel greedy         " + FormatC("%16.3f", figures.m_dGreedy) + " mm\n";
+    if (figures.m_bSearched) {
+        text += "travel optimized      " + FormatC("%16.3f", figures.m_dOptimized) + " mm\n";
+        if (figures.m_pStopped)
+            text += std::string("search stopped ") + figures.m_pStopped + "\n";
     }
-    return text + FormatSaving(fileOrder, last);
+    return text + FormatSaving(figures.m_dFileOrder, figures.m_dOptimized);
 }
 
 void CStandardOutput::Write(std::string_view text)

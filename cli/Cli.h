@@ -109,8 +109,6 @@ int64_t CountHoles(const CDrillData& job);
 // The greedy pass over the job (CDrillData::OptimizeOrder), its progress
 // shown.
 void OptimizeShown(CDrillData& job);
-// The same for the blocks of a write-back (OrderBlocksGreedy).
-void OptimizeShown(CWriteBack& plan);
 
 // The line "saving ... %" of `info` and `optimize`: the travel saved by the
 // final order (`last`) against the file's, in per cent (negative when the
@@ -118,26 +116,43 @@ void OptimizeShown(CWriteBack& plan);
 // where no saving can be said.
 std::string FormatSaving(double fileOrder, double last);
 
-// --improve[=SECONDS] on the command: `text` receives the seconds as given,
-// or kNoTimeLimit for the bare flag.
+// How optimize, gcode and info order the holes: the greedy pass, then the
+// local search, which with no time limit gives the same order on any
+// machine. --greedy stops after the greedy pass (the window's order);
+// --improve=SECONDS stops the search after that many seconds (a bare
+// --improve is the default: no limit).
+struct COrderChoice {
+    bool m_bGreedy = false;
+    std::string m_strImprove; // as given, or kNoTimeLimit for the bare flag
+    CLI::Option* m_pImprove = nullptr;
+    double m_dSeconds = 0.0; // the search's limit once checked, 0 for none
+};
 extern const char kNoTimeLimit[];
-CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
-// The time limit of --improve in seconds, 0 for none. False for anything but
-// a positive plain decimal.
-bool ImproveSeconds(const std::string& text, double& seconds);
+void DeclareOrderOptions(CLI::App& command, COrderChoice& choice);
+// Reads the time limit into m_dSeconds. False, after reporting the usage
+// error, for anything but a positive plain decimal.
+bool CheckOrderChoice(const std::string& command, COrderChoice& choice);
 
-// The local search of --improve, for `seconds` (0: no limit) or until the
-// first Ctrl-C (a second one ends the process). Returns why it stopped
-// before its end ("when the time was up", "by the interrupt"), or null.
-const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
-// The same for the blocks of a write-back (ImproveBlocks).
-const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds);
+// The travels of one ordering, in millimetres of the optimiser's measure.
+struct CTravelFigures {
+    double m_dFileOrder = 0.0;
+    double m_dGreedy = 0.0;
+    double m_dOptimized = 0.0; // after the search; the greedy travel under --greedy
+    bool m_bSearched = false;
+    const char* m_pStopped = nullptr; // why the search ended early ("when the time was up"), or null
+};
 
-// The travel summary, in the layout of `info`: label, millimetres, and the
-// saving of the final order against the file's. `improved` is null when
-// there was no local search; `stopped` says why it stopped early, or is
-// null when it ran to its end.
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped);
+// Orders the job's tools, or the plan's blocks, as chosen, with the
+// progress shown. The search ends early at its time limit or at the first
+// Ctrl-C (a second one ends the process); `then` says, in the message of
+// the interrupt, what the command goes on to do with the best order found.
+CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const char* then);
+CTravelFigures OrderAsChosen(CWriteBack& plan, const COrderChoice& choice, const char* then);
+
+// The travel summary of optimize, gcode and info: the travel in file order,
+// after the greedy pass and optimized (when the search ran), the line that
+// says why the search stopped early, and the saving of the final order.
+std::string FormatTravel(const CTravelFigures& figures);
 
 // Writes OUT whole, atomically (platform/AtomicFile.h), replacing an
 // existing file only with `force`; reports a refusal or a failure, naming OUT.

@@ -7,7 +7,6 @@
 #include "excellon/ExcellonJob.h"
 #include "machine/GCodeWriter.h"
 #include "machine/MachineJob.h"
-#include "model/Travel.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -45,8 +44,7 @@ const size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
 struct GCodeCommand {
     std::string strIn, strOut;
     CReadingChoice reading;
-    std::string strImprove; // seconds, or kNoTimeLimit
-    CLI::Option* pImprove = nullptr;
+    COrderChoice order;
     bool bForce = false;
     std::string vstrSettings[kSettingCount]; // as given; empty: the default
     std::string strToolChange = "changer";
@@ -209,7 +207,7 @@ std::string Summary(const CExcellonReading& reading, const CDrillData& fileJob, 
     return text;
 }
 
-int RunGCode(const GCodeCommand& command)
+int RunGCode(GCodeCommand& command)
 {
     const std::string& in = command.strIn;
     const std::string& out = command.strOut;
@@ -220,10 +218,8 @@ int RunGCode(const GCodeCommand& command)
         !ReadToolLists(command, setup, status))
         return status;
     setup.m_bToolChanger = options.m_toolChange == EToolChange::Changer;
-    const bool improve = command.pImprove->count() > 0;
-    double seconds = 0.0;
-    if (improve && !ImproveSeconds(command.strImprove, seconds))
-        return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + command.strImprove + "'");
+    if (!CheckOrderChoice(kCommand, command.order))
+        return kExitUsage;
 
     CExcellonReading reading;
     CDrillData fileJob, job;
@@ -243,17 +239,15 @@ int RunGCode(const GCodeCommand& command)
         return kExitFailed;
     }
 
-    header.m_dFileTravel = JobTravel(job);
-    OptimizeShown(job);
-    const double greedy = JobTravel(job);
-    const char* stopped = improve ? ImproveUntilInterrupted(job, seconds) : nullptr;
-    header.m_dTravel = JobTravel(job);
+    const CTravelFigures travel = OrderAsChosen(job, command.order, "writing the best order found so far");
+    header.m_dFileTravel = travel.m_dFileOrder;
+    header.m_dTravel = travel.m_dOptimized;
 
     if (!WriteOutput(out, WriteGCode(job, header, options), command.bForce))
         return kExitFailed;
     CStandardOutput summary;
     summary.Write(Summary(reading, fileJob, job));
-    summary.Write(FormatTravel(header.m_dFileTravel, greedy, improve ? &header.m_dTravel : nullptr, stopped));
+    summary.Write(FormatTravel(travel));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }
 
@@ -305,7 +299,7 @@ CommandRun DeclareGCode(CLI::App& command)
                     "give it again for other bits")
         ->type_name("D[:LIST]")
         ->allow_extra_args(false);
-    c->pImprove = DeclareImprove(command, c->strImprove);
+    DeclareOrderOptions(command, c->order);
     command.add_flag("--force", c->bForce, "replace OUT if it exists (never IN itself)");
     return [c] { return RunGCode(*c); };
 }

@@ -67,6 +67,12 @@ TEST(ExcellonLines, KeepEndingsAndKinds)
                                           ELineKind::Route,          ELineKind::RouteTool,
                                           ELineKind::DrillMode,      ELineKind::End};
     EXPECT_EQ(r.m_lineKinds, kinds);
+    // The coordinates each line states of its first position, and the
+    // lines that switch between absolute and incremental coordinates.
+    const uint8_t x = kStatesX, y = kStatesY, xy = x | y;
+    const std::vector<uint8_t> flags = {
+        0, 0, 0, 0, 0, 0, 0, xy, x, 0, y, 0, y, uint8_t(x | kSetsIncremental), kSetsAbsolute, xy, xy, 0, x, 0, 0, 0};
+    EXPECT_EQ(r.m_lineFlags, flags);
 }
 
 TEST(ExcellonLines, HolesKeepTheirTexts)

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
+#include "path/Improve.h"
 #include "tests/support/PlainOptimizer.h"
 #include "tests/support/TestCases.h"
 
@@ -26,7 +27,8 @@ const double kMirrorAxis = 50.0, kOffsetX = 10.0, kOffsetY = -5.0;
 
 // What the program must drill, worked out here from the file's reading: the
 // tools in file order, a tool 0 numbered above the highest (T0 M6 unloads
-// the spindle), every hole placed, and the reference greedy order.
+// the spindle), every hole placed, and the default order: the reference
+// greedy order, then the local search, which depends on the job alone.
 void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
 {
     ToDrillData(reading, job);
@@ -41,6 +43,7 @@ void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
             tool.SetAt(j, CDrillPoint(2.0 * kMirrorAxis - tool.GetAt(j).x + kOffsetX, tool.GetAt(j).y + kOffsetY));
     }
     PlainOptimizeOrder(job);
+    ImproveOrder(job);
 }
 
 bool HasHolesWithoutTool(const CDrillData& job)
@@ -152,7 +155,8 @@ TEST(GCodeCli, WritesTheGrblProgram)
     EXPECT_EQ(run.out, "program: 2 tools, 3 holes\n"
                        "left out: 1 slot, 0 routes, 1 hole of tools not drilled\n"
                        "travel in file order            21.000 mm\n"
-                       "travel after greedy             16.000 mm\n"
+                       "travel greedy                   16.000 mm\n"
+                       "travel optimized                16.000 mm\n"
                        "saving                            23.8 %\n");
     EXPECT_EQ(ReadWholeFile(dir.Path() + "/out.ngc"),
               "(Pertolan drilling program)\n"

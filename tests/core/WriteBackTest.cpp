@@ -76,6 +76,14 @@ struct WriteBackCase : NamedCase {
 
 // clang-format off
 const WriteBackCase kCases[] = {
+    // A padded G90 leading a hole line ends incremental mode as G90 does,
+    // so the file is written, T2's block reordered. (gerbv and gerbonara read
+    // two digits of a G code and take "G0090" for G00: T1's lines, kept, and
+    // T2's last hole, which stays last, give them the same holes in OUT.)
+    {{"PaddedG90OnAHoleLineEndsIncrementalMode"}, EGeometry::File,
+     kHeader + "T2\nX5000Y0\nX1000Y0\nX9000Y0\nG91\nT1\nG0090X1000Y1000\nX5000Y5000\nM30\n",
+     kHeader + "T2\nX1000Y0\nX5000Y0\nX9000Y0\nG91\nT1\nG0090X1000Y1000\nX5000Y5000\nM30\n",
+     {"T1 line 12 is a hole with other codes"}},
     // T2's modal lines take their X from T1's last hole in the input, which
     // the reordering moves: each is written with the texts it had.
     {{"ModalLinesAcrossAToolChange"}, EGeometry::File,

@@ -39,6 +39,7 @@ void CheckLines(const CExcellonReading& r, const uint8_t* data, size_t size)
 {
     FUZZ_CHECK(r.m_nTextEnd <= size);
     FUZZ_CHECK(r.m_lineKinds.size() == r.LineCount());
+    FUZZ_CHECK(r.m_lineFlags.size() == r.LineCount());
     std::string rebuilt;
     for (size_t line = 0; line < r.LineCount(); ++line) {
         FUZZ_CHECK(line == 0 ? r.m_lineStarts[0] == 0 : r.m_lineStarts[line] > r.m_lineStarts[line - 1]);
@@ -80,8 +81,12 @@ void CheckHoles(const CExcellonReading& r)
             const uint64_t begin = r.m_lineStarts[h.m_nLine];
             const uint64_t end = begin + r.LineText(h.m_nLine).size();
             const CTextSpan x = h.XText(), y = h.YText();
-            FUZZ_CHECK((x.HasText() && x.m_nBegin >= begin && x.m_nBegin < end) ||
-                       (y.HasText() && y.m_nBegin >= begin && y.m_nBegin < end));
+            const bool xOnLine = x.HasText() && x.m_nBegin >= begin && x.m_nBegin < end;
+            const bool yOnLine = y.HasText() && y.m_nBegin >= begin && y.m_nBegin < end;
+            FUZZ_CHECK(xOnLine || yOnLine);
+            // The line states what its own texts give, and the write-back plans from that.
+            const uint8_t flags = r.m_lineFlags[h.m_nLine];
+            FUZZ_CHECK(((flags & kStatesX) != 0) == xOnLine && ((flags & kStatesY) != 0) == yOnLine);
         }
     }
     long long counted = 0;
