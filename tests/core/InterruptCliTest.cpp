@@ -224,9 +224,7 @@ TEST(InterruptCli, InterruptAfterTheRenameSaysOutWasWritten)
     const std::string in = WriteLargeInput(dir);
     for (const bool improve : {true, false}) {
         const std::string out = dir.Path() + (improve ? "/second.drl" : "/only.drl");
-        std::vector<std::string> args = {CLI_PATH, "optimize", in, "-o", out};
-        if (improve)
-            args.push_back("--improve");
+        std::vector<std::string> args = {CLI_PATH, "optimize", in, "-o", out, improve ? "--improve" : "--greedy"};
         bool written = false;
         const ProcessResult run = RunProgram(
             args,

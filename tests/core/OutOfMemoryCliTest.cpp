@@ -64,12 +64,12 @@ TEST(OutOfMemoryCli, EveryCommandFailsCleanlyOrWorksWhole)
     const std::string in = WriteInput(dir);
     const Command commands[] = {
         {{"dump"}, nullptr, true},
-        {{"info"}, nullptr, true},
+        {{"info", "--greedy"}, nullptr, true},
         {{"info", "--as-window", "--optimize"}, nullptr, true},
         {{"render", "--optimize", "-o", "out.png"}, "out.png", true},
-        {{"optimize", "-o", "out.drl"}, "out.drl", true},
+        {{"optimize", "--greedy", "-o", "out.drl"}, "out.drl", true},
         {{"optimize", "--improve=0.2", "-o", "out.drl"}, "out.drl", false},
-        {{"gcode", "-o", "out.ngc"}, "out.ngc", true},
+        {{"gcode", "--greedy", "-o", "out.ngc"}, "out.ngc", true},
         {{"gcode", "--improve=0.2", "-o", "out.ngc"}, "out.ngc", false},
     };
     for (const Command& c : commands) {
