@@ -384,20 +384,26 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
     return false;
 }
 
-bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job, CExcellonReading& reading)
+bool ReadChosen(const std::string& path, const CReadingChoice& choice, CExcellonReading& reading)
 {
-    if (choice.m_bAsWindow)
-        return LoadJob(path, job);
     if (!ReadAsItSays(path, ReadOptionsOf(choice), reading)) {
         if (!reading.m_strError.empty() && choice.m_bWindowOffered)
             WriteAboveProgress("(--as-window reads the file as the window does)\n");
         return false;
     }
-    {
-        const CShownStep shown(CProgressStep::Plain("gathering the holes"));
-        ToDrillData(reading, job);
-    }
     WarnIfNothingWasRead(path, reading);
+    return true;
+}
+
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job, CExcellonReading& reading)
+{
+    if (choice.m_bAsWindow)
+        return LoadJob(path, job);
+    if (!ReadChosen(path, choice, reading))
+        return false;
+    reading.DropText();
+    const CShownStep shown(CProgressStep::Plain("gathering the holes"));
+    ToDrillData(reading, job);
     return true;
 }
 

@@ -91,9 +91,15 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
 // and, for a refusal, the line.
 bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcellonReading& reading);
 
+// The file's own reading with the choice's options, its progress shown and
+// any warning given; on failure reports it, naming the file (and, for a
+// refusal, the line).
+bool ReadChosen(const std::string& path, const CReadingChoice& choice, CExcellonReading& reading);
+
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
 // and routes left out), with its progress shown; the file's reading, when
-// used, stays in `reading`.
+// used, stays in `reading` without its text (CExcellonReading::DropText),
+// which only the write-back needs.
 // On failure reports it, naming the file (and, for a refusal, the line).
 bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job, CExcellonReading& reading);
 

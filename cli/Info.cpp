@@ -49,7 +49,7 @@ std::vector<double> TravelByTool(const CExcellonReading& reading, const CWriteBa
     CDrillPoint at(0.0, 0.0);
     size_t i = 0;
     ForEachPosition(reading, [&](const CDrillPoint& own, int64_t, int32_t tool) {
-        const CDrillPoint& p = plan ? plan->m_path[i++] : own;
+        const CDrillPoint p = plan ? CDrillPoint(plan->m_path[i++]) : own;
         travel[tool < 0 ? reading.m_tools.size() : size_t(tool)] += at.Distance(p);
         at = p;
     });
@@ -136,9 +136,11 @@ int RunInfo(InfoOptions& options)
 {
     if (!CheckOrderChoice(kCommand, options.order))
         return kExitUsage;
+    // The file's reading needs no job: what it prints comes from the reading.
     CDrillData job;
     CExcellonReading reading;
-    if (!LoadChosen(options.strFile, options.reading, job, reading))
+    if (options.reading.m_bAsWindow ? !LoadJob(options.strFile, job)
+                                    : !ReadChosen(options.strFile, options.reading, reading))
         return kExitFailed;
     CStandardOutput out;
     out.Write(options.reading.m_bAsWindow ? WindowInfo(job, options.bOptimize)

@@ -63,6 +63,7 @@ int RunRender(const RenderOptions& options)
     CExcellonReading reading;
     if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
+    reading = CExcellonReading(); // the picture is the job's
     // A picture never replaces the drill file it shows, even with --force.
     if (!OutputAllowed(options.strFile, options.strOut, options.bForce, false))
         return kExitFailed;

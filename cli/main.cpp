@@ -10,6 +10,7 @@
 int main(int argc, char** nativeArgv)
 try {
     WriteStandardStreamsAsBytes();
+    ReturnFreedMemory();
     // The arguments as UTF-8, which the file layer takes on every system.
     std::vector<std::string> args = ProgramArguments(argc, nativeArgv);
     std::vector<char*> argv;

@@ -248,6 +248,11 @@ public:
     int32_t m_nErrorLine = -1;
     std::string m_strError;
 
+    // Lets go of the file's bytes and the line tables, which only the
+    // write-back and the lines' texts need; what was read from them stays.
+    // LineCount() is 0 then.
+    void DropText();
+
     size_t LineCount() const { return m_lineStarts.size(); }
     // The line's text without its ending, and its ending ("\n", "\r\n" or
     // "" for a last line without one).

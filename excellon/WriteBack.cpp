@@ -430,7 +430,7 @@ double PathTravel(const CWriteBack& plan)
 {
     CDrillPoint at(0.0, 0.0);
     double travel = 0.0;
-    for (const CDrillPoint& p : plan.m_path) {
+    for (const CDrillPoint p : plan.m_path) {
         travel += at.Distance(p);
         at = p;
     }
@@ -441,7 +441,7 @@ void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)
 {
     std::vector<int> order;
     for (const CHoleBlock& block : plan.m_blocks) {
-        CDrillPoint reference = block.m_nFirstPoint ? plan.m_path[block.m_nFirstPoint - 1] : CDrillPoint();
+        CDrillPoint reference = block.m_nFirstPoint ? CDrillPoint(plan.m_path[block.m_nFirstPoint - 1]) : CDrillPoint();
         CDrillTool tool = BlockTool(plan, block);
         OptimizeTool(tool, reference, &order, pPlaced);
         Reorder(plan, block, order, tool);

@@ -276,25 +276,33 @@ class CNeighbourTable
 public:
     static const int kStored = 16;
 
-    // Indexes the tool's points; the lists are made by Fill.
+    // Indexes the tool's points, which the index copies: the tool is not
+    // read again. The lists are made by Fill, a block at a time; their room
+    // is written there, not before, so that it costs memory only as the
+    // blocks are filled, and the index goes once the last block is.
     explicit CNeighbourTable(const CDrillTool& tool)
-        : m_tool(tool), m_grid(tool.m_pData, tool.GetSize()), m_list(size_t(tool.GetSize()) * kStored, -1)
+        : m_nPoints(tool.GetSize()), m_grid(std::make_unique<CKdTree>(tool.m_pData, tool.GetSize())),
+          m_list(new int[size_t(tool.GetSize()) * kStored]), m_nBlocksLeft((m_nPoints + kBlock - 1) / kBlock)
     {}
 
     // The lists of points first .. first+kBlock-1; blocks may be filled on
-    // different threads at once.
+    // different threads at once, each block once.
     void Fill(int first)
     {
         std::vector<int> keys;
-        for (int i = first; i < m_tool.GetSize() && i < first + kBlock; ++i) {
-            m_grid.FindNeighbours(i, kNeighbourPool, keys);
+        for (int i = first; i < m_nPoints && i < first + kBlock; ++i) {
+            m_grid->FindNeighbours(i, kNeighbourPool, keys);
             int* list = &m_list[size_t(i) * kStored];
             const int count = ChooseByQuadrant(
-                m_tool.m_pData[i], int(keys.size()), [&](int k) { return m_tool.m_pData[keys[size_t(k)]]; },
+                m_grid->GetPoint(i), int(keys.size()), [&](int k) { return m_grid->GetPoint(keys[size_t(k)]); },
                 kStored / 4, kStored, list);
             for (int k = 0; k < count; ++k)
                 list[k] = keys[size_t(list[k])];
+            std::fill(list + count, list + kStored, -1);
         }
+        // Every other block's Fill has ended when the count reaches 0.
+        if (m_nBlocksLeft.fetch_sub(1) == 1)
+            m_grid.reset();
     }
 
     const int* Of(int id) const { return &m_list[size_t(id) * kStored]; }
@@ -330,9 +338,10 @@ public:
     }
 
 private:
-    const CDrillTool& m_tool; // as it was when indexed: the table is built before the search moves a point
-    const CKdTree m_grid;
-    std::vector<int> m_list;
+    const int m_nPoints;
+    std::unique_ptr<CKdTree> m_grid; // the points as they were when indexed, until the lists are filled
+    std::unique_ptr<int[]> m_list;
+    std::atomic<int> m_nBlocksLeft;
 };
 
 class CJobSearch
@@ -384,9 +393,7 @@ public:
             CDeadline deadline = m_deadline; // its first look reads the clock and the flag
             if (deadline.Passed())
                 return false;
-            if (kRounds[round].junctions
-                    ? !RunJunctionRound(round)
-                    : !RunRound(round, round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
+            if (kRounds[round].junctions ? !RunJunctionRound(round) : !RunRound(round))
                 return false;
             if (round == 0)
                 FillTables();
@@ -419,12 +426,12 @@ private:
         std::unique_ptr<CNeighbourTable> neighbours; // by identity
     };
 
-    // For a tool too large for one section a start along the curve from
-    // where the tool before it ended (as that tool stood before the search),
-    // on the threads, tool by tool. The neighbour tables index copies of the
-    // tools as they were; they are built during the first round, whose
-    // sections find their own neighbours, so that the search shortens the
-    // path from the start.
+    // On the threads, tool by tool: the neighbour table's index of the
+    // tool as it stands before the search (its points by identity), then,
+    // for a tool too large for one section, a start along the curve from
+    // where the tool before it ended (as that tool stood before the search).
+    // The tables' lists are filled after the first round, whose sections
+    // find their own neighbours.
     void Prepare()
     {
         std::vector<int> tools;
@@ -434,12 +441,11 @@ private:
                 tools.push_back(p.tool);
                 starts.push_back(EndBefore(p.tool));
             }
-        m_copies.resize(tools.size());
         std::atomic<size_t> next{0};
         RunOnThreads(
             [&] {
                 for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tools.size();) {
-                    m_copies[i] = std::make_unique<CDrillTool>(*m_job.GetTool(tools[i]));
+                    m_tools[size_t(tools[i])].neighbours = std::make_unique<CNeighbourTable>(*m_job.GetTool(tools[i]));
                     StartAlongCurve(tools[i], starts[i]);
                 }
             },
@@ -447,22 +453,16 @@ private:
         m_tableTools = tools;
     }
 
-    // The neighbour tables' indexes: tasks run with the first round's sections.
-    std::vector<std::function<void()>> IndexTasks()
-    {
-        std::vector<std::function<void()>> tasks;
-        for (size_t i = 0; i < m_tableTools.size(); ++i)
-            tasks.push_back([this, i] {
-                m_tools[size_t(m_tableTools[i])].neighbours = std::make_unique<CNeighbourTable>(*m_copies[i]);
-            });
-        return tasks;
-    }
-
-    // The neighbour tables' lists, on the threads, in blocks of points.
+    // The neighbour tables' lists, on the threads, in blocks of points. The
+    // largest tools come first: each table lets go of its index once its
+    // lists are done, so the largest index goes before most lists exist.
     void FillTables()
     {
+        std::vector<int> tools = m_tableTools;
+        std::stable_sort(tools.begin(), tools.end(),
+                         [&](int a, int b) { return m_job.GetTool(a)->GetSize() > m_job.GetTool(b)->GetSize(); });
         std::vector<std::pair<int, int>> blocks; // tool, first point
-        for (const int t : m_tableTools)
+        for (const int t : tools)
             for (int first = 0; first < m_job.GetTool(t)->GetSize(); first += CNeighbourTable::kBlock)
                 blocks.emplace_back(t, first);
         std::atomic<size_t> next{0};
@@ -493,8 +493,8 @@ private:
         state.section.assign(state.ids.size(), -2); // matches no section: all dirty in the first round
     }
 
-    // The round's sections, and then `more` tasks, on the threads.
-    bool RunRound(int round, const std::vector<std::function<void()>>& more)
+    // The round's sections, on the threads.
+    bool RunRound(int round)
     {
         std::vector<Section> sections = SectionsOfRound(m_job, m_path, kRounds[round]);
         // Each point's section in this round, by identity, next to the last
@@ -520,15 +520,13 @@ private:
         RunOnThreads(
             [&] {
                 CDeadline deadline = m_deadline;
-                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size() + more.size();) {
-                    if (i >= order.size())
-                        more[i - order.size()]();
-                    else if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)],
-                                            round, deadline))
+                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
+                    if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)], round,
+                                       deadline))
                         complete.store(false, std::memory_order_relaxed);
                 }
             },
-            sections.size() + more.size());
+            sections.size());
         for (const PathTool& p : m_path)
             if (p.searched)
                 m_tools[size_t(p.tool)].section = std::move(now[size_t(p.tool)]);
@@ -872,11 +870,10 @@ private:
     int m_nThreads = 1;
     std::vector<PathTool> m_path;
     std::vector<ToolState> m_tools;
-    std::vector<int> m_tableTools;                     // the searched tools, which get neighbour tables
-    std::vector<std::unique_ptr<CDrillTool>> m_copies; // what the tables index, by place in m_tableTools
-    bool m_bTables = false;                            // the tables are complete (from the second round on)
-    double m_dKicksPerPoint = kMinKicksPerPoint;       // in each round of kicks
-    int64_t m_nWork = 0;                               // points to search, times the rounds
+    std::vector<int> m_tableTools;               // the searched tools, which get neighbour tables
+    bool m_bTables = false;                      // the tables are complete (from the second round on)
+    double m_dKicksPerPoint = kMinKicksPerPoint; // in each round of kicks
+    int64_t m_nWork = 0;                         // points to search, times the rounds
     std::atomic<int64_t> m_nWorkDone{0};
 };
 
