@@ -386,12 +386,21 @@ private:
 
 // Puts the block's holes in `order` (position k receives what stood at
 // order[k]) and their positions on the path as the tool now holds them.
-void Reorder(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order, const CDrillTool& tool)
+// Puts the block's holes in `order`: line k receives the hole that stood
+// on line order[k].
+void ReorderHoles(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order)
 {
     uint32_t* holes = plan.m_holeOnLine.data() + block.m_nFirstHole;
     const std::vector<uint32_t> oldHoles(holes, holes + block.m_nHoles);
     for (uint32_t k = 0; k < block.m_nHoles; ++k)
         holes[k] = oldHoles[size_t(order[k])];
+}
+
+// Puts the block's holes in `order` and their positions on the path as the
+// tool now holds them.
+void Reorder(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order, const CDrillTool& tool)
+{
+    ReorderHoles(plan, block, order);
     std::copy(tool.m_pData, tool.m_pData + block.m_nHoles, plan.m_path.begin() + std::ptrdiff_t(block.m_nFirstPoint));
 }
 
@@ -450,26 +459,47 @@ void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)
 
 bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
 {
+    // The search's job holds the blocks' positions; the path lets go of
+    // them meanwhile, so that they are not held twice, and is put together
+    // again from the job and what lies between the blocks, kept apart.
     CDrillData job;
     std::vector<bool> fixed;
     std::vector<int> toolOfBlock;
+    std::vector<CPathPoint> between;
+    const auto pathAt = [&](uint64_t k) { return plan.m_path.begin() + std::ptrdiff_t(k); };
     uint64_t at = 0;
     for (const CHoleBlock& block : plan.m_blocks) {
         AddFixedPart(plan, at, block.m_nFirstPoint, job, fixed);
-        toolOfBlock.push_back(job.AddTool(BlockTool(plan, block)));
+        between.insert(between.end(), pathAt(at), pathAt(block.m_nFirstPoint));
+        const int t = job.AddTool(CDrillTool());
+        CDrillTool& tool = *job.GetTool(t);
+        for (uint32_t k = 0; k < block.m_nHoles; ++k)
+            tool.Add(plan.m_path[block.m_nFirstPoint + k]);
+        toolOfBlock.push_back(t);
         fixed.push_back(false);
         at = block.m_nFirstPoint + block.m_nHoles;
     }
     AddFixedPart(plan, at, plan.m_path.size(), job, fixed);
+    between.insert(between.end(), pathAt(at), plan.m_path.end());
+    const size_t positions = plan.m_path.size();
+    std::vector<CPathPoint>().swap(plan.m_path);
 
     CImproveControl blocks = control;
     blocks.m_vbFixed = std::move(fixed);
     std::vector<std::vector<int>> orders;
     const bool complete = ImproveOrder(job, blocks, &orders);
+    plan.m_path.reserve(positions);
+    auto taken = between.begin();
     for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
-        const int t = toolOfBlock[b];
-        Reorder(plan, plan.m_blocks[b], orders[size_t(t)], *job.GetTool(t));
+        const CHoleBlock& block = plan.m_blocks[b];
+        const auto before = std::ptrdiff_t(block.m_nFirstPoint - plan.m_path.size());
+        plan.m_path.insert(plan.m_path.end(), taken, taken + before);
+        taken += before;
+        const CDrillTool& tool = *job.GetTool(toolOfBlock[b]);
+        ReorderHoles(plan, block, orders[size_t(toolOfBlock[b])]);
+        plan.m_path.insert(plan.m_path.end(), tool.m_pData, tool.m_pData + block.m_nHoles);
     }
+    plan.m_path.insert(plan.m_path.end(), taken, between.end());
     return complete;
 }
 

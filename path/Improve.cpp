@@ -162,14 +162,53 @@ std::vector<Junction> JunctionsOfRound(const CDrillData& job, const std::vector<
 }
 
 // Length of the path from `from` through points[0 .. n-1] and on to `*to`.
-double SectionLength(const CDrillPoint* points, int n, CDrillPoint from, const CDrillPoint* to)
+// The length from `from` through at(0) .. at(n-1) to `to` (or to a free end).
+template <class At> double PathLength(int n, At at, CDrillPoint from, const CDrillPoint* to)
 {
     double length = 0.0;
     for (int i = 0; i < n; ++i) {
-        length += from.Distance(points[i]);
-        from = points[i];
+        const CDrillPoint& p = at(i);
+        length += from.Distance(p);
+        from = p;
     }
     return to ? length + from.Distance(*to) : length;
+}
+
+double SectionLength(const CDrillPoint* points, int n, CDrillPoint from, const CDrillPoint* to)
+{
+    return PathLength(
+        n, [&](int i) -> const CDrillPoint& { return points[i]; }, from, to);
+}
+
+// The same for the points in `order`: points[order[0]], points[order[1]], ...
+double OrderedLength(const CDrillPoint* points, const std::vector<int>& order, CDrillPoint from, const CDrillPoint* to)
+{
+    return PathLength(
+        int(order.size()), [&](int i) -> const CDrillPoint& { return points[order[size_t(i)]]; }, from, to);
+}
+
+// Puts the points and their identities in `order` (position i receives
+// what stood at order[i]) in place, cycle by cycle: a section as large as a
+// whole tool is never held twice. `order` is used up.
+void PermuteInPlace(CDrillPoint* points, int* ids, std::vector<int>& order)
+{
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] < 0)
+            continue;
+        const CDrillPoint point = points[i];
+        const int id = ids[i];
+        size_t j = i;
+        while (order[j] != int(i)) {
+            const size_t k = size_t(order[j]);
+            points[j] = points[k];
+            ids[j] = ids[k];
+            order[j] = -1;
+            j = k;
+        }
+        points[j] = point;
+        ids[j] = id;
+        order[j] = -1;
+    }
 }
 
 // A seed for each section's kicks, from where it lies: the same section
@@ -808,25 +847,20 @@ private:
                               (state.section[size_t(near[k])] == state.section[size_t(id)]);
                 dirty[size_t(i)] = changed;
             }
-            std::vector<int> neighbours =
-                m_bTables ? SectionNeighbours(s, index, now, start, exit) : OwnNeighbours(points, n, start, exit);
-            CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
-                               SectionSeed(s, round));
-            const long long kicks = kRounds[round].kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
-            done = search.Run(deadline) && search.Perturb(deadline, kicks);
-            const std::vector<int> order = search.Order();
-            std::vector<CDrillPoint> moved;
-            moved.reserve(size_t(n));
-            for (const int i : order)
-                moved.push_back(points[i]);
-            if (SectionLength(moved.data(), n, start, exit) < SectionLength(points, n, start, exit)) {
-                const std::vector<int> before(state.ids.begin() + s.begin, state.ids.begin() + s.end);
-                for (int i = 0; i < n; ++i) {
-                    const int id = before[size_t(order[size_t(i)])];
-                    points[i] = moved[size_t(i)];
-                    state.ids[size_t(s.begin + i)] = id;
-                    state.positions[size_t(id)] = s.begin + i;
-                }
+            std::vector<int> order;
+            {
+                std::vector<int> neighbours =
+                    m_bTables ? SectionNeighbours(s, index, now, start, exit) : OwnNeighbours(points, n, start, exit);
+                CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
+                                   SectionSeed(s, round));
+                const long long kicks = kRounds[round].kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
+                done = search.Run(deadline) && search.Perturb(deadline, kicks);
+                order = search.Order();
+            }
+            if (OrderedLength(points, order, start, exit) < SectionLength(points, n, start, exit)) {
+                PermuteInPlace(points, state.ids.data() + s.begin, order);
+                for (int i = s.begin; i < s.end; ++i)
+                    state.positions[size_t(state.ids[size_t(i)])] = i;
             }
         } catch (const std::bad_alloc&) {
             // No memory for this section's search: it keeps its order.
