@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -211,8 +212,6 @@ bool CheckOrderChoice(const std::string& command, COrderChoice& choice)
     return false;
 }
 
-namespace {
-
 // `search` runs the local search under the control it is given and says
 // whether it ran to its end; returns why it stopped before, or null.
 const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds,
@@ -236,8 +235,6 @@ const char* SearchUntilInterrupted(const std::function<bool(const CImproveContro
     ReportError(std::string("interrupted: the search stopped; ") + then);
     return "by the interrupt";
 }
-
-} // namespace
 
 CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const char* then)
 {
@@ -409,6 +406,13 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 
 bool WriteOutput(const std::string& out, std::string_view content, bool force)
 {
+    return WriteOutput(
+        out, FilePieces([content](const std::function<bool(std::string_view)>& append) { return append(content); }),
+        force);
+}
+
+bool WriteOutput(const std::string& out, const FilePieces& produce, bool force)
+{
     std::string problem;
     FileWriteResult result;
     // A Ctrl-C once OUT has its name must not read as "killed before
@@ -417,7 +421,7 @@ bool WriteOutput(const std::string& out, std::string_view content, bool force)
                                " was written whole\n");
     {
         const CShownStep shown(CProgressStep::Plain("writing"));
-        result = WriteFileAtomically(out, content, force, problem);
+        result = WriteFileAtomically(out, produce, force, problem);
     }
     switch (result) {
     case FileWriteResult::Written:
@@ -428,7 +432,8 @@ bool WriteOutput(const std::string& out, std::string_view content, bool force)
     case FileWriteResult::Failed:
         break;
     }
-    ReportError(out + ": " + problem);
+    if (!problem.empty()) // else the producer gave up and has said why
+        ReportError(out + ": " + problem);
     return false;
 }
 
@@ -510,4 +515,95 @@ bool CStandardOutput::Close(const std::string& done)
     const std::string failure = std::string("cannot write standard output: ") + std::strerror(m_nError);
     ReportError(done.empty() ? failure : done + ": " + failure);
     return false;
+}
+
+namespace {
+
+// The 1-based line of a settings file that sets `name` (in `section`, or
+// outside any), 0 if none does.
+size_t SettingLine(std::string_view text, const std::string& section, const std::string& name)
+{
+    auto trim = [](std::string_view s) {
+        const size_t first = s.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos)
+            return std::string_view();
+        return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+    };
+    std::string_view current;
+    size_t number = 0;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = trim(text.substr(start, end - start));
+        ++number;
+        start = end + 1;
+        if (!line.empty() && line.front() == '[' && line.back() == ']') {
+            current = trim(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos && current == section && trim(line.substr(0, equals)) == name)
+            return number;
+    }
+    return 0;
+}
+
+bool ApplySettings(CLI::App& command, const std::string& path, const std::string& text, std::string& problem)
+{
+    std::vector<CLI::ConfigItem> items;
+    try {
+        std::istringstream input(text);
+        // A value is one text, commas and all ("bits = 0.8,1.0" as on the
+        // command line); a name given on two lines gives two values.
+        CLI::ConfigINI ini;
+        ini.arrayDelimiter('\x1f');
+        items = ini.from_config(input);
+    } catch (const CLI::Error& error) {
+        problem = path + ": " + error.what();
+        return false;
+    }
+    for (const CLI::ConfigItem& item : items) {
+        if (item.name == "++" || item.name == "--")
+            continue; // a section's start and end
+        const std::string section = item.parents.empty() ? "" : item.parents.front();
+        const std::string where = path + " line " + std::to_string(SettingLine(text, section, item.name)) + ": ";
+        CLI::Option* option = nullptr;
+        const bool ours = item.parents.empty() || (item.parents.size() == 1 && section == command.get_name());
+        if (ours && item.name != "config" && item.name.rfind('-', 0) == std::string::npos) {
+            try {
+                option = command.get_option("--" + item.name);
+            } catch (const CLI::OptionNotFound&) {
+                option = nullptr;
+            }
+        }
+        if (!option) {
+            problem = where + "'" + (section.empty() ? "" : section + ".") + item.name + "' is no option of " +
+                      command.get_name();
+            return false;
+        }
+        if (option->count() > 0)
+            continue; // the command line wins
+        try {
+            option->add_result(item.inputs);
+            option->run_callback();
+        } catch (const CLI::Error& error) {
+            problem = where + error.what();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int ApplySettingsFile(CLI::App& command, const std::string& path)
+{
+    CFileBytes bytes;
+    if (ReadFileBytes(path, bytes) != FileBytesResult::Read) {
+        ReportError(path + ": cannot read file (--config)");
+        return kExitFailed;
+    }
+    std::string problem;
+    if (!ApplySettings(command, path, std::string(bytes.Data(), bytes.Size()), problem))
+        return UsageError(command.get_name(), problem);
+    return kExitOk;
 }

@@ -10,6 +10,8 @@
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
 #include "model/DrillData.h"
+#include "path/Improve.h"
+#include "platform/AtomicFile.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -154,6 +156,12 @@ struct CTravelFigures {
 // the interrupt, what the command goes on to do with the best order found.
 CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const char* then);
 CTravelFigures OrderAsChosen(CWriteBack& plan, const COrderChoice& choice, const char* then);
+// The local search `search` (run under the control it is given, saying
+// whether it ran to its end) with the time limit (0: none), the first
+// Ctrl-C ending it and its progress shown: for what orders a job of its
+// own. Returns why it stopped before its end, or null.
+const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds,
+                                   const char* then);
 
 // The travel summary of optimize, gcode and info: the travel in file order,
 // after the greedy pass and optimized (when the search ran), the line that
@@ -163,6 +171,17 @@ std::string FormatTravel(const CTravelFigures& figures);
 // Writes OUT whole, atomically (platform/AtomicFile.h), replacing an
 // existing file only with `force`; reports a refusal or a failure, naming OUT.
 bool WriteOutput(const std::string& out, std::string_view content, bool force);
+// The same for content made in pieces (platform/AtomicFile.h): a producer
+// that gives up reports why itself.
+bool WriteOutput(const std::string& out, const FilePieces& produce, bool force);
+
+// Reads the options of `command` from a settings file of "name = value"
+// lines (CLI11's INI form: the names without "--", '#' or ';' comments, a
+// section named after the command allowed) and sets those the command line
+// did not give: the command line wins. Returns kExitOk, or reports and
+// returns kExitFailed for a file that cannot be read and kExitUsage for an
+// unknown name or a value the option refuses, naming the file and line.
+int ApplySettingsFile(CLI::App& command, const std::string& path);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

@@ -1,5 +1,6 @@
 // The grammar of an Excellon line: a code line split into its words and
 // read as the command, M or G code, tool, repeat or coordinates it is.
+#include <cmath>
 #include <cstring>
 
 #include "excellon/ExcellonParse.h"
@@ -244,22 +245,24 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
 {
     const CNumber* x = nullptr;
     const CNumber* y = nullptr;
+    const CNumber* arcWords[3] = {nullptr, nullptr, nullptr}; // A, I, J
     const bool arc = code == 2 || code == 3;
     for (int i = 0; i < count; ++i) {
         const char letter = words[i].m_cLetter;
         const bool coordinate = letter == 'X' || letter == 'Y';
-        const bool allowed =
-            (coordinate && (code <= 3 || code == 93)) || (arc && (letter == 'A' || letter == 'I' || letter == 'J'));
+        const bool arcWord = letter == 'A' || letter == 'I' || letter == 'J';
+        const bool allowed = (coordinate && (code <= 3 || code == 93)) || (arc && arcWord);
         if (!allowed)
             Refuse(line, std::string("unexpected ") + letter + " after G" + FormatC("%02d", code));
         if (words[i].m_number.m_nDigits == 0)
             Refuse(line, std::string(1, letter) + " without a number");
-        const CNumber*& slot = letter == 'X' ? x : y;
-        if (coordinate) {
-            if (slot)
-                Refuse(line, std::string("two ") + letter + " on one line");
-            slot = &words[i].m_number;
-        }
+        const CNumber*& slot = coordinate ? (letter == 'X' ? x : y)
+                                          : arcWords[letter == 'A'   ? 0
+                                                     : letter == 'I' ? 1
+                                                                     : 2];
+        if (slot)
+            Refuse(line, std::string("two ") + letter + " on one line");
+        slot = &words[i].m_number;
     }
     switch (code) {
     case 0:
@@ -267,10 +270,14 @@ ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int cou
     case 2:
     case 3:
         m_bRouteMode = true;
+        m_routeMove = code == 2 ? ERouteMove::ArcCW : code == 3 ? ERouteMove::ArcCCW : ERouteMove::Line;
         if (x || y) {
             StatePosition(x, y);
+            const CDrillPoint start(m_dX + m_dOffsetX, m_dY + m_dOffsetY);
             MoveTo(x, y);
-            RoutePoint(line);
+            const CDrillPoint centre =
+                arc ? ArcCentre(start, code == 2, arcWords[0], arcWords[1], arcWords[2]) : CDrillPoint();
+            RoutePoint(line, m_routeMove, centre);
         }
         return ELineKind::Route;
     case 5:
@@ -464,7 +471,9 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         Refuse(line, "a code without coordinates");
     MoveTo(x, y);
     if (m_bRouteMode) {
-        RoutePoint(line);
+        // A bare position after G02/G03 gives no centre: the arc's centre
+        // stays unknown, and whatever cuts it must refuse it.
+        RoutePoint(line, m_routeMove, m_routeMove == ERouteMove::Line ? CDrillPoint() : CDrillPoint(NAN, NAN));
         return ELineKind::Route;
     }
     // A plain hit is X and Y words only, upper case and without blanks.

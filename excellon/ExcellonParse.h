@@ -94,7 +94,9 @@ private:
     void ExpandRepeats();
     int32_t ToolIndex(uint32_t line, int32_t number);
     void SelectTool(uint32_t line, int32_t index);
-    void RoutePoint(uint32_t line);
+    void RoutePoint(uint32_t line, ERouteMove move = ERouteMove::Line, const CDrillPoint& centre = CDrillPoint());
+    CDrillPoint ArcCentre(const CDrillPoint& start, bool clockwise, const CNumber* a, const CNumber* i,
+                          const CNumber* j);
     void CloseRoute();
     int32_t WholeNumber(uint32_t line, const CWord& word, int32_t largest);
 
@@ -114,6 +116,7 @@ private:
     bool m_bEnded = false;
     int32_t m_nTool = -1;                      // index of the selected tool, -1 for none
     int32_t m_nOpenRoute = -1;                 // index of the route being drawn, -1 for none
+    ERouteMove m_routeMove = ERouteMove::Line; // G01, G02 or G03 in force for bare positions
     double m_dX = 0.0, m_dY = 0.0;             // programmed position, mm
     double m_dOffsetX = 0.0, m_dOffsetY = 0.0; // G93 zero, mm
     CTextSpan m_xText, m_yText;                // the texts that set m_dX and m_dY

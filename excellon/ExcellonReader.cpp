@@ -430,14 +430,38 @@ void CParse::SelectTool(uint32_t line, int32_t index)
     m_r.m_selections.push_back({line, index});
 }
 
-void CParse::RoutePoint(uint32_t line)
+void CParse::RoutePoint(uint32_t line, ERouteMove move, const CDrillPoint& centre)
 {
     if (m_nOpenRoute < 0) {
         m_nOpenRoute = int32_t(m_r.m_routes.size());
         m_r.m_routes.push_back({m_nTool, uint32_t(m_r.m_routePoints.size()), 0, false});
+        move = ERouteMove::Line; // where the route starts: no move of its own
     }
-    m_r.m_routePoints.push_back({CDrillPoint(m_dX + m_dOffsetX, m_dY + m_dOffsetY), line});
+    m_r.m_routePoints.push_back({CDrillPoint(m_dX + m_dOffsetX, m_dY + m_dOffsetY), line, move, centre});
     ++m_r.m_routes[size_t(m_nOpenRoute)].m_nPointCount;
+}
+
+// The centre of an arc from `start` to the position now: I and J offset it
+// from the start; A is the radius of the arc of at most 180 degrees, whose
+// centre lies right of the chord for G02 and left of it for G03.
+CDrillPoint CParse::ArcCentre(const CDrillPoint& start, bool clockwise, const CNumber* a, const CNumber* i,
+                              const CNumber* j)
+{
+    const CDrillPoint end(m_dX + m_dOffsetX, m_dY + m_dOffsetY);
+    if (i || j)
+        return CDrillPoint(start.x + (i ? ValueMm(*i) : 0.0), start.y + (j ? ValueMm(*j) : 0.0));
+    if (!a)
+        return CDrillPoint(NAN, NAN);
+    const double radius = ValueMm(*a);
+    const double dx = (end.x - start.x) / 2.0, dy = (end.y - start.y) / 2.0;
+    const double half = std::hypot(dx, dy);
+    // A radius written a rounding short of half the chord is half a circle.
+    const double slack = 1e-6;
+    if (!(radius >= half - slack) || half == 0.0)
+        return CDrillPoint(NAN, NAN);
+    const double f = radius > half ? std::sqrt(radius * radius - half * half) / half : 0.0;
+    const double side = clockwise ? 1.0 : -1.0; // right of the chord: (dy, -dx)
+    return CDrillPoint(start.x + dx + side * f * dy, start.y + dy - side * f * dx);
 }
 
 void CParse::CloseRoute()

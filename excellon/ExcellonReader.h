@@ -182,9 +182,21 @@ struct CFileSlot {
     uint32_t m_nLine;
 };
 
+// How a route moves to a point from the one before it.
+enum class ERouteMove : uint8_t {
+    Line,   // G00, G01 or a bare position after them
+    ArcCW,  // G02
+    ArcCCW, // G03
+};
+
 struct CRoutePoint {
     CDrillPoint m_pt; // millimetres
     uint32_t m_nLine;
+    ERouteMove m_move = ERouteMove::Line; // of a route's first point: none, it is where the route starts
+    // An arc's centre (mm): from I and J (offsets from the arc's start) or,
+    // with A (the radius), that of the arc of at most 180 degrees. Not finite
+    // where the line gives neither, or a radius shorter than half the chord.
+    CDrillPoint m_ptCentre;
 };
 
 // The moves of route mode from one tool-up position to the next: where the

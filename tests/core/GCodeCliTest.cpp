@@ -26,12 +26,26 @@ const MachineHeights kDefaultHeights = {-1.8, 0.5, 2.0, 20.0};
 const double kMirrorAxis = 50.0, kOffsetX = 10.0, kOffsetY = -5.0;
 
 // What the program must drill, worked out here from the file's reading: the
-// tools in file order, a tool 0 numbered above the highest (T0 M6 unloads
-// the spindle), every hole placed, and the default order: the reference
-// greedy order, then the local search, which depends on the job alone.
+// tools in the order the file first drills with them, a tool 0 numbered
+// above the highest (T0 M6 unloads the spindle), every hole placed, and the
+// default order: the reference greedy order, then the local search, which
+// depends on the job alone.
 void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
 {
-    ToDrillData(reading, job);
+    CDrillData named;
+    ToDrillData(reading, named);
+    std::vector<std::pair<uint32_t, int>> firstLines; // (line, tool index in `named`)
+    for (int t = 0; t < named.GetSize(); ++t) {
+        uint32_t first = UINT32_MAX;
+        for (const CFileHole& hole : reading.m_holes)
+            if (hole.m_nTool >= 0 && reading.m_tools[size_t(hole.m_nTool)].m_nNumber == named.GetTool(t)->m_nNumber)
+                first = std::min(first, hole.m_nLine);
+        firstLines.push_back({first, t});
+    }
+    std::sort(firstLines.begin(), firstLines.end());
+    job.Clear();
+    for (const auto& entry : firstLines)
+        job.AddTool(*named.GetTool(entry.second));
     int highest = 0;
     for (int t = 0; t < job.GetSize(); ++t)
         highest = std::max(highest, job.GetTool(t)->m_nNumber);
@@ -177,12 +191,11 @@ TEST(GCodeCli, WritesTheGrblProgram)
               "G0 Z20\n"
               "M5\n"
               "(MSG, T1 0.800 mm: change the bit, then resume)\n"
-              "M0\n"
+              "M0 ;T1 0.800 mm: change the bit, then resume\n"
               "S1000 M3\n"
               "G4 P2\n"
               "G0 X2 Y1\n"
               "G0 Z2\n"
-              "G0 X2 Y1\n"
               "G0 Z0.5\n"
               "G1 Z-1.8 F60\n"
               "G0 Z2\n"
@@ -194,12 +207,11 @@ TEST(GCodeCli, WritesTheGrblProgram)
               "G0 Z20\n"
               "M5\n"
               "(MSG, T3 0.850 mm: change the bit, then resume)\n"
-              "M0\n"
+              "M0 ;T3 0.850 mm: change the bit, then resume\n"
               "S1000 M3\n"
               "G4 P2\n"
               "G0 X4 Y4\n"
               "G0 Z2\n"
-              "G0 X4 Y4\n"
               "G0 Z0.5\n"
               "G1 Z-1.8 F60\n"
               "G0 Z2\n"
@@ -451,6 +463,28 @@ TEST(GCodeCli, HelpGivesEveryOptionItsUnitAndDefault)
                                  "--one-bit D[:LIST]",
                                  "one bit of D mm",
                                  "--improve[=SECONDS]",
+                                 "--bits LIST",
+                                 "of two as near, the larger",
+                                 "--bit-tolerance MM",
+                                 "0 to 1 mm, default 0.1",
+                                 "--mill D",
+                                 "--mill-from D2",
+                                 "--mill-step MM",
+                                 "0.05 to 5 mm, default 0.5",
+                                 "--mill-feed MM/MIN",
+                                 "1 to 5000 mm/min, default 120",
+                                 "--order ORDER",
+                                 "file (as the file first drills with each, default)",
+                                 "--machine NAME",
+                                 "options given override them (default linuxcnc)",
+                                 "--config FILE",
+                                 "options on the command line win, an unknown name is an error",
+                                 "--preamble FILE",
+                                 "--postamble FILE",
+                                 "--toolchange-xy X,Y",
+                                 "--zero-start",
+                                 "--split",
+                                 "--plot OUT.png",
                                  "--force"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
 }

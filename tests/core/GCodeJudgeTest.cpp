@@ -107,7 +107,7 @@ TEST(GCodeJudge, PlainMovesAreTheCannedCyclesMoves)
             plain.m_bCannedCycles = false;
             const MachineTrace a = Judge(job, canned), b = Judge(job, plain);
             EXPECT_GT(a.moves.size(), 4u * 19u);
-            EXPECT_TRUE(inch ? SameMoves(a.moves, b.moves, 0.0001 + 1e-9) : a.moves == b.moves)
+            EXPECT_TRUE(SameMoves(a.moves, b.moves, inch ? 0.0001 + 1e-9 : 0.0))
                 << "peck " << peck << (inch ? " in" : " mm");
         }
 }
