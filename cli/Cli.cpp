@@ -411,14 +411,18 @@ bool WriteOutput(const std::string& out, std::string_view content, bool force)
         force);
 }
 
-bool WriteOutput(const std::string& out, const FilePieces& produce, bool force)
+bool WriteOutput(const std::string& out, const FilePieces& produce, bool force, bool last)
 {
     std::string problem;
     FileWriteResult result;
     // A Ctrl-C once OUT has its name must not read as "killed before
     // writing": the line of a progress display it may end is left as it is.
-    ReportInterruptAfterOutput(std::string(IsTerminal(stderr) ? "\n" : "") + "pertolan-cli: interrupted, but " + out +
-                               " was written whole\n");
+    const std::string interrupted = std::string(IsTerminal(stderr) ? "\n" : "") + "pertolan-cli: interrupted";
+    if (last)
+        ReportInterruptAfterOutput(interrupted + ", but " + out + " was written whole\n", kExitOk);
+    else
+        ReportInterruptAfterOutput(interrupted + " after " + out + " was written whole; the files after it were not\n",
+                                   kExitFailed);
     {
         const CShownStep shown(CProgressStep::Plain("writing"));
         result = WriteFileAtomically(out, produce, force, problem);

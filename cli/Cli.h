@@ -172,8 +172,10 @@ std::string FormatTravel(const CTravelFigures& figures);
 // existing file only with `force`; reports a refusal or a failure, naming OUT.
 bool WriteOutput(const std::string& out, std::string_view content, bool force);
 // The same for content made in pieces (platform/AtomicFile.h): a producer
-// that gives up reports why itself.
-bool WriteOutput(const std::string& out, const FilePieces& produce, bool force);
+// that gives up reports why itself. Unless OUT is the `last` of the
+// command's files, a Ctrl-C once it is written says the files after it were
+// not, and the command fails.
+bool WriteOutput(const std::string& out, const FilePieces& produce, bool force, bool last = true);
 
 // Reads the options of `command` from a settings file of "name = value"
 // lines (CLI11's INI form: the names without "--", '#' or ';' comments, a

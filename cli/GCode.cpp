@@ -395,7 +395,8 @@ bool WriteParts(const GCodeCommand& command, const CMachinePlan& plan, const CGC
         part.m_nParts = int(plan.m_blocks.size());
         part.m_dFileTravel = PlanTravel(plan, true, {b});
         part.m_dTravel = PlanTravel(plan, false, {b});
-        if (!WriteOutput(names[b], ProgramPieces(plan, part, options, {b}), command.bForce)) {
+        if (!WriteOutput(names[b], ProgramPieces(plan, part, options, {b}), command.bForce,
+                         b + 1 == plan.m_blocks.size())) {
             if (!written.empty())
                 ReportError("written before the failure: " + std::to_string(written.size()) + " of " +
                             std::to_string(names.size()) + " programs");
@@ -445,6 +446,7 @@ int RunGCode(GCodeCommand& command)
         if (command.strMachine == preset.name)
             header.m_vstrNotes.push_back(preset.note);
     header.m_vstrNotes.insert(header.m_vstrNotes.end(), plan.m_notes.begin(), plan.m_notes.end());
+    reading = CExcellonReading(); // the plan holds all that is drilled, the notes the rest
 
     const CTravelFigures travel = OrderAsChosen(plan, command.order);
     header.m_dFileTravel = travel.m_dFileOrder;

@@ -110,7 +110,7 @@ std::string WindowInfo(CDrillData& job, bool optimize)
 // The file's reading: the travel optimize writes, its write-back of the
 // file with each block of holes in the order chosen; for a file it refuses,
 // the refusal in one line, since no command writes such a file reordered.
-std::string FileInfo(const CExcellonReading& reading, bool optimize, const COrderChoice& order)
+std::string FileInfo(CExcellonReading& reading, bool optimize, const COrderChoice& order)
 {
     std::string text = FormatReadingLines(reading, "reading: ", "note: ");
     CWriteBack plan;
@@ -118,6 +118,7 @@ std::string FileInfo(const CExcellonReading& reading, bool optimize, const COrde
         const CShownStep shown(CProgressStep::Plain("planning"));
         PlanWriteBack(reading, EGeometry::File, plan);
     }
+    reading.DropText(); // the rest needs the positions alone
     const bool ordered = optimize && !plan.Refused();
     text += std::string("order: ") + (ordered ? "optimized" : "file") + "\n";
     CTravelFigures travel;

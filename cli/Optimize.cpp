@@ -54,7 +54,10 @@ int RunOptimize(OptimizeOptions& options)
         return kExitFailed;
 
     const CTravelFigures travel = OrderAsChosen(plan, options.order, "writing the best order found so far");
-    if (!WriteOutput(out, WriteBackText(reading, plan), options.bForce))
+    const FilePieces text = [&](const std::function<bool(std::string_view)>& append) {
+        return WriteBackPieces(reading, plan, append);
+    };
+    if (!WriteOutput(out, text, options.bForce))
         return kExitFailed;
     CStandardOutput summary;
     summary.Write(FormatKeptTools(reading, plan));

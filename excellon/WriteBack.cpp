@@ -503,12 +503,19 @@ bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
     return complete;
 }
 
-std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan)
+bool WriteBackPieces(const CExcellonReading& reading, const CWriteBack& plan,
+                     const std::function<bool(std::string_view)>& append)
 {
+    const size_t kPiece = size_t(1) << 16;
     std::string text;
-    text.reserve(reading.m_bytes.Size() + reading.m_holes.size() * 2);
+    text.reserve(2 * kPiece);
     CLineEvents events(reading);
     for (uint32_t line = 0; line < reading.LineCount(); ++line) {
+        if (text.size() >= kPiece) {
+            if (!append(text))
+                return false;
+            text.clear();
+        }
         events.Visit(line);
         if (reading.m_lineKinds[line] != ELineKind::Hole || !plan.m_vbRewritten[events.m_nHole]) {
             text += reading.LineWithEnding(line);
@@ -537,5 +544,16 @@ std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& pla
         text += reading.LineEnding(line);
     }
     text.append(reading.m_bytes.Data() + reading.m_nTextEnd, reading.m_bytes.Size() - reading.m_nTextEnd);
+    return append(text);
+}
+
+std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan)
+{
+    std::string text;
+    text.reserve(reading.m_bytes.Size() + reading.m_holes.size() * 2);
+    WriteBackPieces(reading, plan, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
     return text;
 }

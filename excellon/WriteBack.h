@@ -40,7 +40,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "excellon/ExcellonReader.h"
@@ -120,3 +122,7 @@ bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control);
 
 // The file to write: the reading's bytes with the hole lines as planned.
 std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan);
+// The same in pieces of about 64 KiB, each handed to `append`, so that the
+// text is never held whole; false as soon as `append` is.
+bool WriteBackPieces(const CExcellonReading& reading, const CWriteBack& plan,
+                     const std::function<bool(std::string_view)>& append);

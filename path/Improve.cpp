@@ -853,9 +853,10 @@ private:
                     m_bTables ? SectionNeighbours(s, index, now, start, exit) : OwnNeighbours(points, n, start, exit);
                 CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
                                    SectionSeed(s, round));
+                std::vector<char>().swap(dirty); // read by the search's start alone
                 const long long kicks = kRounds[round].kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
                 done = search.Run(deadline) && search.Perturb(deadline, kicks);
-                order = search.Order();
+                order = search.TakeOrder();
             }
             if (OrderedLength(points, order, start, exit) < SectionLength(points, n, start, exit)) {
                 PermuteInPlace(points, state.ids.data() + s.begin, order);

@@ -29,15 +29,17 @@ private:
 
 // An interrupt that comes once the command's output has taken its name must
 // not end the process by the signal, which reads as "stopped before it
-// wrote anything". Once ReportInterruptAfterOutput(text) was called, the
-// atomic write's naming of its file (through BeginOutputNaming and
-// EndOutputNaming) makes every later interrupt write `text` to standard
-// error and end the process with status 0, as a run that an interrupt
-// stopped early ends. An interrupt before the naming ends the process as
-// always, by the signal, and the file is never named then: an interrupt that
-// comes while the name is being given waits for it. Where interrupts were
-// ignored or are being watched (CInterruptWatch), that stays so.
-void ReportInterruptAfterOutput(const std::string& text);
+// wrote anything". ReportInterruptAfterOutput(text, status) says what the
+// next naming of an atomic write (through BeginOutputNaming and
+// EndOutputNaming) makes true: from the moment that file has its name,
+// every interrupt writes `text` to standard error and ends the process with
+// `status` (0 where the command's output is then complete, as a run that an
+// interrupt stopped early ends). An interrupt before the first such naming
+// ends the process as always, by the signal, and the file is never named
+// then: an interrupt that comes while a name is being given waits for it.
+// Where interrupts were ignored or are being watched (CInterruptWatch),
+// that stays so.
+void ReportInterruptAfterOutput(const std::string& text, int status);
 
 // The naming step of an atomic write, with the calling thread's catchable
 // signals held back. BeginOutputNaming is false when an interrupt is already

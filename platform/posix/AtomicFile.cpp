@@ -258,7 +258,14 @@ Outcome WriteUnnamed(const std::string& target, const std::string& folder, const
     if (fd < 0)
         return Outcome::Unsupported;
     int failedErrno = 0;
-    if (const char* failedStep = FillFile(fd, mode, content, failedErrno)) {
+    const char* failedStep;
+    try {
+        failedStep = FillFile(fd, mode, content, failedErrno);
+    } catch (...) { // the producer's, a lack of memory: the file never had a name
+        close(fd);
+        throw;
+    }
+    if (failedStep) {
         close(fd);
         error = DescribeStep(failedStep, failedErrno);
         return Outcome::Failed;
@@ -290,7 +297,14 @@ Outcome WriteNamed(const std::string& target, const std::string& folder, const F
         return Outcome::Failed;
     }
     int failedErrno = 0;
-    const char* failedStep = FillFile(fd, ModeFor(target), content, failedErrno);
+    const char* failedStep;
+    try {
+        failedStep = FillFile(fd, ModeFor(target), content, failedErrno);
+    } catch (...) { // the producer's, a lack of memory: the hidden file goes
+        close(fd);
+        unlink(temp.c_str());
+        throw;
+    }
     if (close(fd) != 0 && !failedStep) {
         failedStep = "cannot write";
         failedErrno = errno;

@@ -21,36 +21,40 @@ extern "C" void OnInterrupt(int)
 enum ENaming : int { kIdle, kNaming, kEnding };
 static_assert(std::atomic<int>::is_always_lock_free, "the naming state must be lock-free");
 std::atomic<int> g_naming{kIdle};
-std::atomic<bool> g_bNamed{false};
-// What an interrupt says once the output is named; set before any naming,
-// read only by the handler.
-std::string g_strAfterOutput;
-bool g_bReportArmed = false;
+// What an interrupt says once an output is named, in two slots: the one
+// published (g_nSaid, -1 before any naming) is never written while the
+// next is made ready in the other, so the handler reads it whole.
+struct CAfterOutput {
+    std::string m_strText;
+    int m_nStatus = 0;
+};
+CAfterOutput g_said[2];
+std::atomic<int> g_nSaid{-1};
+int g_nReady = -1;          // the slot the next naming publishes; -1 while unarmed
 bool g_bHandlerSet = false; // touched only by the naming thread
 
 extern "C" void OnInterruptAfterOutput(int signal)
 {
-    for (;;) {
-        if (g_bNamed.load()) {
-            const char* text = g_strAfterOutput.data();
-            size_t left = g_strAfterOutput.size();
-            while (left > 0) {
-                const ssize_t n = write(2, text, left);
-                if (n <= 0)
-                    break;
-                text += n;
-                left -= size_t(n);
-            }
-            _exit(0);
-        }
-        int idle = kIdle;
-        if (g_naming.compare_exchange_strong(idle, kEnding))
-            break;
-        // Another thread is giving the output its name: its result decides.
+    // Once no name is being given, none can be any more; one under way on
+    // another thread decides first.
+    for (int idle = kIdle; !g_naming.compare_exchange_strong(idle, kEnding); idle = kIdle) {
         const timespec pause = {0, 1000000};
         nanosleep(&pause, nullptr);
     }
-    // Nothing was named, and nothing will be: end as the interrupt would.
+    const int said = g_nSaid.load();
+    if (said >= 0) {
+        const char* text = g_said[said].m_strText.data();
+        size_t left = g_said[said].m_strText.size();
+        while (left > 0) {
+            const ssize_t n = write(2, text, left);
+            if (n <= 0)
+                break;
+            text += n;
+            left -= size_t(n);
+        }
+        _exit(g_said[said].m_nStatus);
+    }
+    // Nothing was named: end as the interrupt would.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -61,7 +65,7 @@ extern "C" void OnInterruptAfterOutput(int signal)
 // From the first naming on, while interrupts still end the process.
 void SetHandlerAfterOutput()
 {
-    if (!g_bReportArmed || g_bHandlerSet)
+    if (g_nReady < 0 || g_bHandlerSet)
         return;
     g_bHandlerSet = true;
     struct sigaction current;
@@ -100,10 +104,10 @@ const std::atomic<bool>& CInterruptWatch::Flag() const
     return g_bInterrupted;
 }
 
-void ReportInterruptAfterOutput(const std::string& text)
+void ReportInterruptAfterOutput(const std::string& text, int status)
 {
-    g_strAfterOutput = text;
-    g_bReportArmed = true;
+    g_nReady = g_nSaid.load() == 0 ? 1 : 0;
+    g_said[g_nReady] = {text, status};
 }
 
 bool BeginOutputNaming()
@@ -115,7 +119,7 @@ bool BeginOutputNaming()
 
 void EndOutputNaming(bool named)
 {
-    if (named && g_bReportArmed)
-        g_bNamed.store(true);
+    if (named && g_nReady >= 0)
+        g_nSaid.store(g_nReady);
     g_naming.store(kIdle);
 }

@@ -15,6 +15,6 @@ void ReturnFreedMemory()
 {
 #ifdef __GLIBC__
     // A fixed threshold ends the raising.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 17);
 #endif
 }

@@ -149,7 +149,14 @@ bool WriteHidden(const std::wstring& folder, const FilePieces& produce, bool unn
     const bool marked = unnamed && MarkForDeletion(file, true);
     const char* failedStep = nullptr;
     bool written = true;
-    const bool produced = produce([&](std::string_view piece) { return written = written && WriteAll(file, piece); });
+    bool produced;
+    try {
+        produced = produce([&](std::string_view piece) { return written = written && WriteAll(file, piece); });
+    } catch (...) { // the producer's, a lack of memory: the hidden file goes
+        CloseHandle(file);
+        DeleteFileW(hidden.c_str());
+        throw;
+    }
     const bool abandoned = written && !produced; // the producer gave up: no system error to tell
     if (!written)
         failedStep = "cannot write";

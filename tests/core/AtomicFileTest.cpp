@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -192,6 +194,29 @@ TEST(AtomicFile, LinksAreFollowedAndStay)
             << writer.name;
         EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"chain.drl", "dangling.drl", "link.drl", "real"}));
         EXPECT_EQ(FolderNames(dir.Path() + "/real"), (std::vector<std::string>{"new.drl", "target.drl"}));
+    }
+}
+
+// A producer that runs out of memory part-way: the lack of memory reaches
+// the caller, and the folder holds what it held, the old file whole.
+TEST(AtomicFile, ProducerRunningOutOfMemoryLeavesNothing)
+{
+    for (const bool replace : {false, true}) {
+        CScratchDir dir;
+        const std::string path = dir.Path() + "/out.ngc";
+        if (replace)
+            dir.Write("out.ngc", "old\n");
+        const std::vector<std::string> before = FolderNames(dir.Path());
+        const FilePieces produce = [](const std::function<bool(std::string_view)>& append) -> bool {
+            append(std::string(1 << 20, 'x'));
+            throw std::bad_alloc();
+        };
+        std::string error;
+        EXPECT_THROW(WriteFileAtomically(path, produce, replace, error), std::bad_alloc);
+        EXPECT_EQ(FolderNames(dir.Path()), before);
+        if (replace) {
+            EXPECT_EQ(ReadWholeFile(path), "old\n");
+        }
     }
 }
 
