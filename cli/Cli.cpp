@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/Progress.h"
+#include "excellon/Companions.h"
 #include "excellon/ExcellonJob.h"
 #include "model/DrillReader.h"
 #include "model/Travel.h"
@@ -300,6 +301,7 @@ CReadOptions ReadOptionsOf(const CReadingChoice& choice)
     }
     if (!choice.m_strFormat.empty())
         options.m_bDigits = ParseDigits(choice.m_strFormat, options.m_nInteger, options.m_nDecimal);
+    options.m_bFindCompanions = !choice.m_bNoCompanions;
     return options;
 }
 
@@ -325,8 +327,11 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
                 return ParseDigits(text, integer, decimal) ? std::string() : std::string("expects I:D, e.g. 2:4");
             })
             ->type_name("I:D");
+    CLI::Option* alone = command.add_flag("--no-companions", choice.m_bNoCompanions,
+                                          "read the drill file alone, without the files its CAD export wrote "
+                                          "beside it (nc_param.txt, .dri, Plot Report, Gerbers)");
     if (asWindow)
-        for (CLI::Option* option : {units, zeros, format})
+        for (CLI::Option* option : {units, zeros, format, alone})
             asWindow->excludes(option);
 }
 
@@ -355,9 +360,14 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
         ReportError("out of memory while loading " + path);
         return false;
     }
+    CCompanions companions;
     std::atomic<uint64_t> parsed{0};
     CReadOptions counted = options;
     counted.m_pBytesParsed = &parsed;
+    if (options.m_bFindCompanions && !options.m_pCompanions) {
+        FindCompanions(path, companions);
+        counted.m_pCompanions = &companions;
+    }
     EExcellonResult result;
     {
         const CShownStep shown(CProgressStep::Bytes("reading", parsed, size));
@@ -582,6 +592,12 @@ bool ApplySettings(CLI::App& command, const std::string& path, const std::string
         if (!option) {
             problem = where + "'" + (section.empty() ? "" : section + ".") + item.name + "' is no option of " +
                       command.get_name();
+            return false;
+        }
+        const bool empty = item.inputs.empty() || std::any_of(item.inputs.begin(), item.inputs.end(),
+                                                              [](const std::string& value) { return value.empty(); });
+        if (empty) { // as on the command line: an unset variable must not pass for the default
+            problem = where + "'" + item.name + "' needs a value, not an empty one";
             return false;
         }
         if (option->count() > 0)

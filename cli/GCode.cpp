@@ -5,6 +5,7 @@
 #include "cli/Cli.h"
 #include "cli/Progress.h"
 #include "excellon/ExcellonJob.h"
+#include "excellon/ReadingText.h"
 #include "machine/GCodeWriter.h"
 #include "machine/MachineJob.h"
 #include "machine/ProgramPlot.h"
@@ -73,6 +74,7 @@ struct GCodeCommand {
     CReadingChoice reading;
     COrderChoice order;
     bool bForce = false;
+    bool bAcceptGuess = false;
     std::string vstrSettings[kSettingCount]; // as given; empty: the default
     std::string strToolChange = "changer";
     CLI::Option* pToolChange = nullptr;
@@ -446,6 +448,14 @@ int RunGCode(GCodeCommand& command)
         if (command.strMachine == preset.name)
             header.m_vstrNotes.push_back(preset.note);
     header.m_vstrNotes.insert(header.m_vstrNotes.end(), plan.m_notes.begin(), plan.m_notes.end());
+    // A board drilled at ten times its size is lost: a guess is drilled only when told.
+    const std::string guess = DescribeWeakGuess(reading);
+    if (!guess.empty() && !command.bAcceptGuess) {
+        ReportError(in + ": " + guess);
+        WriteAboveProgress("(--format I:D, with --units where they are in doubt too, reads it as you know it is; "
+                           "--accept-guess drills the reading made)\n");
+        return kExitFailed;
+    }
     reading = CExcellonReading(); // the plan holds all that is drilled, the notes the rest
 
     const CTravelFigures travel = OrderAsChosen(plan, command.order);
@@ -577,6 +587,8 @@ CommandRun DeclareGCode(CLI::App& command)
                     "(drill-depth = -1.7); options on the command line win, an unknown name is an error")
         ->type_name("FILE");
     DeclareOrderOptions(command, c->order);
+    command.add_flag("--accept-guess", c->bAcceptGuess,
+                     "drill a file whose number format nothing singles out, as it is read (otherwise refused)");
     command.add_flag("--force", c->bForce, "replace OUT (and the plot) if it exists (never IN itself)");
     return [c] {
         if (!c->strConfig.empty()) {

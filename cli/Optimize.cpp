@@ -3,6 +3,7 @@
 #include "cli/Cli.h"
 #include "cli/Progress.h"
 #include "excellon/ExcellonReader.h"
+#include "excellon/ReadingText.h"
 #include "excellon/WriteBack.h"
 
 namespace {
@@ -41,6 +42,9 @@ int RunOptimize(OptimizeOptions& options)
     if (!ReadAsItSays(in, choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice), reading))
         return kExitFailed;
     WarnIfNothingWasRead(in, reading);
+    const std::string guess = DescribeWeakGuess(reading);
+    if (!guess.empty() && !reading.m_holes.empty())
+        ReportWarning(in + ": warning: " + guess + "; OUT keeps the file's own numbers");
     CWriteBack plan;
     {
         const CShownStep shown(CProgressStep::Plain("planning"));

@@ -104,6 +104,8 @@ TEST_P(GCodeOnRealFiles, Rs274DrillsExactlyTheFilesHoles)
             std::vector<MachineTrace> traces;
             for (const bool canned : {true, false}) {
                 std::vector<std::string> argv = {CLI_PATH, "gcode", in, "-o", out, "--force"};
+                if (reading.m_choice.m_bWeak)
+                    argv.push_back("--accept-guess"); // refused otherwise, as a test of its own shows
                 if (!canned)
                     argv.push_back("--no-canned-cycles");
                 if (mirror)
