@@ -459,9 +459,16 @@ void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)
 
 bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
 {
-    // The search's job holds the blocks' positions; the path lets go of
-    // them meanwhile, so that they are not held twice, and is put together
-    // again from the job and what lies between the blocks, kept apart.
+    // The search's job holds the blocks' positions. Where they are most of
+    // the path, the path lets go of them meanwhile, so that they are not
+    // held twice, and is put together again from the job and what lies
+    // between the blocks, kept apart.
+    uint64_t inBlocks = 0;
+    for (const CHoleBlock& block : plan.m_blocks)
+        inBlocks += block.m_nHoles;
+    if (inBlocks == 0)
+        return true;
+    const bool apart = 2 * inBlocks > plan.m_path.size();
     CDrillData job;
     std::vector<bool> fixed;
     std::vector<int> toolOfBlock;
@@ -470,7 +477,8 @@ bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
     uint64_t at = 0;
     for (const CHoleBlock& block : plan.m_blocks) {
         AddFixedPart(plan, at, block.m_nFirstPoint, job, fixed);
-        between.insert(between.end(), pathAt(at), pathAt(block.m_nFirstPoint));
+        if (apart)
+            between.insert(between.end(), pathAt(at), pathAt(block.m_nFirstPoint));
         const int t = job.AddTool(CDrillTool());
         CDrillTool& tool = *job.GetTool(t);
         for (uint32_t k = 0; k < block.m_nHoles; ++k)
@@ -480,14 +488,21 @@ bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
         at = block.m_nFirstPoint + block.m_nHoles;
     }
     AddFixedPart(plan, at, plan.m_path.size(), job, fixed);
-    between.insert(between.end(), pathAt(at), plan.m_path.end());
     const size_t positions = plan.m_path.size();
-    std::vector<CPathPoint>().swap(plan.m_path);
+    if (apart) {
+        between.insert(between.end(), pathAt(at), plan.m_path.end());
+        std::vector<CPathPoint>().swap(plan.m_path);
+    }
 
     CImproveControl blocks = control;
     blocks.m_vbFixed = std::move(fixed);
     std::vector<std::vector<int>> orders;
     const bool complete = ImproveOrder(job, blocks, &orders);
+    if (!apart) {
+        for (size_t b = 0; b < plan.m_blocks.size(); ++b)
+            Reorder(plan, plan.m_blocks[b], orders[size_t(toolOfBlock[b])], *job.GetTool(toolOfBlock[b]));
+        return complete;
+    }
     plan.m_path.reserve(positions);
     auto taken = between.begin();
     for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
