@@ -103,7 +103,7 @@ bool ReadChosen(const std::string& path, const CReadingChoice& choice, CExcellon
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
 // and routes left out), with its progress shown; the file's reading, when
 // used, stays in `reading` without its text (CExcellonReading::DropText),
-// which only the write-back needs.
+// which only the write-back and what plans it need.
 // On failure reports it, naming the file (and, for a refusal, the line).
 bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job, CExcellonReading& reading);
 

@@ -20,7 +20,10 @@ std::string LineNumber(uint32_t line)
 
 std::string Quoted(const CExcellonReading& reading, uint32_t line)
 {
-    const std::string_view code = reading.CodeText(line);
+    // A line of a comment alone (;FILE_FORMAT=4:4) is quoted whole.
+    std::string_view code = reading.CodeText(line);
+    if (code.empty())
+        code = reading.LineText(line);
     if (code.size() <= kMaxQuote)
         return "'" + std::string(code) + "'";
     return "'" + std::string(code.substr(0, kMaxQuote)) + "...'";
@@ -527,9 +530,10 @@ bool WriteBackPieces(const CExcellonReading& reading, const CWriteBack& plan,
     CLineEvents events(reading);
     for (uint32_t line = 0; line < reading.LineCount(); ++line) {
         if (text.size() >= kPiece) {
-            if (!append(text))
+            if (!append(EncodeFileText(reading.m_encoding, std::move(text))))
                 return false;
             text.clear();
+            text.reserve(2 * kPiece);
         }
         events.Visit(line);
         if (reading.m_lineKinds[line] != ELineKind::Hole || !plan.m_vbRewritten[events.m_nHole]) {
@@ -559,7 +563,9 @@ bool WriteBackPieces(const CExcellonReading& reading, const CWriteBack& plan,
         text += reading.LineEnding(line);
     }
     text.append(reading.m_bytes.Data() + reading.m_nTextEnd, reading.m_bytes.Size() - reading.m_nTextEnd);
-    return append(text);
+    // UTF-16 goes back as UTF-16, every line as it was; a piece ends with a
+    // line, so no character is cut.
+    return append(EncodeFileText(reading.m_encoding, std::move(text)));
 }
 
 std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan)

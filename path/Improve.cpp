@@ -605,7 +605,10 @@ private:
         CDrillTool& second = *m_job.GetTool(j.second);
         const int n1 = first.GetSize() - j.tailBegin, n = n1 + j.headEnd;
         bool done = true;
-        try {
+        // A lack of memory ends the whole search (the command says so): a
+        // section that kept its order for it would make another order than
+        // the search makes on any other machine.
+        {
             std::vector<CDrillPoint> points(first.m_pData + j.tailBegin, first.m_pData + first.GetSize());
             points.insert(points.end(), second.m_pData, second.m_pData + j.headEnd);
             const CDrillPoint start = j.tailBegin > 0 ? first.m_pData[j.tailBegin - 1] : EndBefore(j.first);
@@ -645,8 +648,6 @@ private:
                     state.section[size_t(id)] = -2; // looked at again in the next round
                 }
             }
-        } catch (const std::bad_alloc&) {
-            // No memory for this junction's search: it keeps its order.
         }
         return done;
     }
@@ -834,7 +835,10 @@ private:
         if (!IsFinite(start) || (exit && !IsFinite(*exit)))
             return true;
         bool done = true;
-        try {
+        // A lack of memory ends the whole search (the command says so): a
+        // section that kept its order for it would make another order than
+        // the search makes on any other machine.
+        {
             // A point is looked at again when one of its neighbours joined or
             // left its section since the last round, and next to the pins.
             std::vector<char> dirty(size_t(n), 1);
@@ -863,8 +867,6 @@ private:
                 for (int i = s.begin; i < s.end; ++i)
                     state.positions[size_t(state.ids[size_t(i)])] = i;
             }
-        } catch (const std::bad_alloc&) {
-            // No memory for this section's search: it keeps its order.
         }
         AddWork(n);
         return done;

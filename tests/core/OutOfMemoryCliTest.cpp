@@ -66,7 +66,7 @@ TEST(OutOfMemoryCli, EveryCommandFailsCleanlyOrWorksWhole)
         {{"dump"}, nullptr, true},
         {{"info", "--greedy"}, nullptr, true},
         {{"info", "--as-window", "--optimize"}, nullptr, true},
-        {{"render", "--optimize", "-o", "out.png"}, "out.png", true},
+        {{"render", "--optimize", "--greedy", "-o", "out.png"}, "out.png", true},
         {{"optimize", "--greedy", "-o", "out.drl"}, "out.drl", true},
         {{"optimize", "--improve=0.2", "-o", "out.drl"}, "out.drl", false},
         {{"gcode", "--greedy", "-o", "out.ngc"}, "out.ngc", true},
