@@ -17,3 +17,10 @@ void WriteStandardStreamsAsBytes();
 // error: those it was not given go to the console of the program that
 // started it, if that has one (cmd, PowerShell). Nothing to do elsewhere.
 void UseStartingConsole();
+
+// Makes memory that the program frees go back to the system, so that its
+// peak follows what it holds. glibc otherwise raises the size above which
+// a block gets pages of its own each time such a block is freed, up to
+// 32 MiB, and then keeps what threads free in their arenas: on all cores
+// the local search held a third more than it used. Nothing to do elsewhere.
+void ReturnFreedMemory();

@@ -1,5 +1,9 @@
 #include "platform/ProgramStart.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 std::vector<std::string> ProgramArguments(int argc, char** argv)
 {
     return std::vector<std::string>(argv, argv + argc);
@@ -8,3 +12,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
 void WriteStandardStreamsAsBytes() {}
 
 void UseStartingConsole() {}
+
+void ReturnFreedMemory()
+{
+#ifdef __GLIBC__
+    // A fixed threshold ends the raising.
+    mallopt(M_MMAP_THRESHOLD, 1 << 17);
+#endif
+}

@@ -45,6 +45,8 @@ void UseStartingConsole()
         std::freopen("CONOUT$", "w", stderr);
 }
 
+void ReturnFreedMemory() {}
+
 void WriteStandardStreamsAsBytes()
 {
     _setmode(_fileno(stdout), _O_BINARY);
