@@ -119,7 +119,7 @@ std::string FileInfo(const CExcellonReading& reading, bool optimize, const COrde
     text += std::string("order: ") + (ordered ? "optimized" : "file") + "\n";
     CTravelFigures travel;
     if (!plan.Refused())
-        travel = OrderAsChosen(plan, order, kAfterInterrupt);
+        travel = OrderAsChosen(reading, plan, order, kAfterInterrupt);
     text +=
         FormattedShown([&] { return FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr)); });
     for (const std::string& line : FormatCandidateLines(reading))

@@ -5,6 +5,7 @@
 
 #include "model/DrillReader.h"
 #include "path/Optimizer.h"
+#include "path/ShorterOrder.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -12,11 +13,6 @@ namespace {
 const uint32_t kNoLine = UINT32_MAX;
 // A construct is quoted in messages up to this many characters.
 const size_t kMaxQuote = 40;
-
-std::string LineNumber(uint32_t line)
-{
-    return "line " + std::to_string(uint64_t(line) + 1);
-}
 
 std::string Quoted(const CExcellonReading& reading, uint32_t line)
 {
@@ -110,41 +106,38 @@ class CPlanner
 {
 public:
     CPlanner(const CExcellonReading& reading, EGeometry geometry, CWriteBack& plan)
-        : m_r(reading), m_geometry(geometry), m_plan(plan), m_keptAs(reading.m_tools.size(), -1)
+        : m_r(reading), m_geometry(geometry), m_plan(plan), m_state(reading.m_holes.size(), EHole::Movable)
     {}
 
     void Run()
     {
-        FindRefusalAndKeptTools();
+        FindRefusal();
         if (m_nRefusalLine != kNoLine) {
             m_plan.m_nErrorLine = int32_t(m_nRefusalLine);
             m_plan.m_strError = m_strRefusal;
             return;
         }
-        KeepToolsThatKeptLinesStartFrom();
+        m_plan.m_geometry = m_geometry;
+        FixHolesThatCannotMove();
+        PinHolesThatFixedLinesStartFrom();
         MarkRewrittenLines();
         BuildPathAndBlocks();
-        std::stable_sort(m_plan.m_kept.begin(), m_plan.m_kept.end(),
-                         [](const CKeptTool& a, const CKeptTool& b) { return a.m_nLine < b.m_nLine; });
     }
 
 private:
+    // What becomes of a hole in the write-back.
+    enum class EHole : uint8_t {
+        Movable, // on a plain hole line that both texts give: in a block
+        Pinned,  // movable, but a line after it starts from it: stays, written with both texts
+        Fixed,   // on a line that stays as it is
+    };
+
     void Refuse(uint32_t line, const std::string& why)
     {
         if (line < m_nRefusalLine) {
             m_nRefusalLine = line;
             m_strRefusal = why;
         }
-    }
-
-    bool IsKept(int32_t tool) const { return m_keptAs[size_t(tool)] >= 0; }
-
-    void Keep(int32_t tool, uint32_t line, const std::string& why)
-    {
-        if (IsKept(tool))
-            return;
-        m_keptAs[size_t(tool)] = int32_t(m_plan.m_kept.size());
-        m_plan.m_kept.push_back({tool, line, why});
     }
 
     // The tool of the line's positions: the hole's, the slot's, or the one
@@ -156,36 +149,6 @@ private:
         if (events.m_nSlot < events.m_nSlotEnd)
             return m_r.m_slots[events.m_nSlot].m_nTool;
         return selected;
-    }
-
-    static const char* Construct(ELineKind kind)
-    {
-        switch (kind) {
-        case ELineKind::Hole:
-            return "the hole";
-        case ELineKind::HoleWithCodes:
-            return "the hole with other codes";
-        case ELineKind::Repeat:
-            return "the repeat";
-        case ELineKind::Slot:
-            return "the G85 slot";
-        default:
-            return "the route";
-        }
-    }
-
-    static const char* WhyKept(ELineKind kind)
-    {
-        switch (kind) {
-        case ELineKind::HoleWithCodes:
-            return "is a hole with other codes";
-        case ELineKind::Repeat:
-            return "is a repeat";
-        case ELineKind::Slot:
-            return "is a G85 slot";
-        default:
-            return "is part of a route (a routed slot or outline)";
-        }
     }
 
     // The first line with a position: a hole, a slot or a route point.
@@ -217,9 +180,8 @@ private:
             }
     }
 
-    // The refusals (the first in file order counts) and the tools kept for a
-    // line of their own.
-    void FindRefusalAndKeptTools()
+    // The refusals; the first in file order counts.
+    void FindRefusal()
     {
         CheckFormatChanges();
         CLineEvents events(m_r);
@@ -227,7 +189,6 @@ private:
         uint32_t incremental = kNoLine; // the line that set incremental mode
         for (uint32_t line = 0; line < m_r.LineCount() && line < m_nRefusalLine; ++line) {
             events.Visit(line);
-            const ELineKind kind = m_r.m_lineKinds[line];
             const int32_t tool = ToolOf(events, selected.At(line));
             const uint8_t flags = m_r.m_lineFlags[line];
             if ((flags & kSetsIncremental) && incremental == kNoLine)
@@ -243,21 +204,35 @@ private:
             if (tool < 0)
                 Refuse(line, Quoted(m_r, line) + " comes with no tool selected; export the file with its "
                                                  "tool selections (T<n> before the holes of each tool)");
-            if (incremental != kNoLine || tool < 0)
-                continue;
-            if (kind == ELineKind::Hole) {
-                const CFileHole& hole = m_r.m_holes[events.m_nHole];
-                const bool x = hole.XText().HasText(), y = hole.YText().HasText();
-                if (!x || !y)
-                    Keep(tool, line,
-                         std::string("is a hole whose ") +
-                             (x   ? "Y"
-                              : y ? "X"
-                                  : "X and Y") +
-                             " no number of the file states");
-            } else {
-                Keep(tool, line, WhyKept(kind));
-            }
+        }
+    }
+
+    // The line that holds a text.
+    uint32_t LineWith(const CTextSpan& span) const
+    {
+        const auto after = std::upper_bound(m_r.m_lineStarts.begin(), m_r.m_lineStarts.end(), span.m_nBegin);
+        return uint32_t(after - m_r.m_lineStarts.begin()) - 1;
+    }
+
+    // Holes of lines other than plain hole lines, those whose X or Y no
+    // number of the file states (a repeat's step, an axis never set), and
+    // those whose line omits a coordinate last stated before a repeat (which
+    // it did not step, but no reader of the texts alone can tell): they stay
+    // with their lines, as they are.
+    void FixHolesThatCannotMove()
+    {
+        std::vector<uint32_t> repeatsBefore(m_r.LineCount() + 1, 0); // repeat lines before each line
+        for (uint32_t line = 0; line < m_r.LineCount(); ++line)
+            repeatsBefore[line + 1] = repeatsBefore[line] + (m_r.m_lineKinds[line] == ELineKind::Repeat ? 1 : 0);
+        for (uint32_t h = 0; h < m_r.m_holes.size(); ++h) {
+            const CFileHole& hole = m_r.m_holes[h];
+            bool fixed = m_r.m_lineKinds[hole.m_nLine] != ELineKind::Hole;
+            for (const CTextSpan& span : {hole.XText(), hole.YText()})
+                fixed = fixed || !span.HasText() ||
+                        (!OnLine(m_r, span, hole.m_nLine) &&
+                         repeatsBefore[hole.m_nLine] != repeatsBefore[LineWith(span) + 1]);
+            if (fixed)
+                m_state[h] = EHole::Fixed;
         }
     }
 
@@ -271,34 +246,19 @@ private:
         return (m_r.m_lineFlags[events.m_nLine] & both) != both;
     }
 
-    // A hole line whose hole has both texts can be written with both.
-    bool CanBeExplicit(const CLineEvents& events, ELineKind kind) const
-    {
-        if (kind != ELineKind::Hole)
-            return false;
-        const CFileHole& hole = m_r.m_holes[events.m_nHole];
-        return hole.XText().HasText() && hole.YText().HasText();
-    }
-
-    // A kept line that starts from a hole of a tool that is not kept keeps
-    // that tool too, unless the line is a hole line that can be written
-    // with both coordinates. Tools kept here have nothing but hole lines
-    // with both texts, so they need nothing more.
-    void KeepToolsThatKeptLinesStartFrom()
+    // A line that stays and starts from the position before it keeps that
+    // position: a movable hole there is pinned.
+    void PinHolesThatFixedLinesStartFrom()
     {
         CLineEvents events(m_r);
-        CSelectedTool selected(m_r.m_selections);
         CLastPosition last;
         for (uint32_t line = 0; line < m_r.LineCount(); ++line) {
             events.Visit(line);
-            const int32_t tool = ToolOf(events, selected.At(line));
             if (!events.Any())
                 continue;
-            const ELineKind kind = m_r.m_lineKinds[line];
-            if (IsKept(tool) && last.IsHole() && !IsKept(m_r.m_holes[last.m_nHole].m_nTool) &&
-                StartsFromBefore(events) && !CanBeExplicit(events, kind))
-                Keep(m_r.m_holes[last.m_nHole].m_nTool, last.m_nLine,
-                     "is where " + std::string(Construct(kind)) + " on " + LineNumber(line) + " starts");
+            const bool stays = !events.HasHole() || m_state[events.m_nHole] == EHole::Fixed;
+            if (stays && last.IsHole() && m_state[last.m_nHole] == EHole::Movable && StartsFromBefore(events))
+                m_state[last.m_nHole] = EHole::Pinned;
             last.After(events);
         }
     }
@@ -306,18 +266,8 @@ private:
     void MarkRewrittenLines()
     {
         m_plan.m_vbRewritten.assign(m_r.m_holes.size(), false);
-        CLineEvents events(m_r);
-        CLastPosition last;
-        for (uint32_t line = 0; line < m_r.LineCount(); ++line) {
-            events.Visit(line);
-            if (m_r.m_lineKinds[line] == ELineKind::Hole) {
-                const CFileHole& hole = m_r.m_holes[events.m_nHole];
-                m_plan.m_vbRewritten[events.m_nHole] =
-                    !IsKept(hole.m_nTool) ||
-                    (last.IsHole() && !IsKept(m_r.m_holes[last.m_nHole].m_nTool) && StartsFromBefore(events));
-            }
-            last.After(events);
-        }
+        for (uint32_t h = 0; h < m_r.m_holes.size(); ++h)
+            m_plan.m_vbRewritten[h] = m_state[h] != EHole::Fixed;
     }
 
     CDrillPoint HolePosition(const CFileHole& hole, const CDrillPoint& window) const
@@ -353,7 +303,7 @@ private:
             if (window)
                 ReadWindowCoordinates(m_r.LineText(line), windowPosition);
             const ELineKind kind = m_r.m_lineKinds[line];
-            if (kind == ELineKind::Hole && !IsKept(m_r.m_holes[events.m_nHole].m_nTool)) {
+            if (events.HasHole() && m_state[events.m_nHole] == EHole::Movable) {
                 const int32_t tool = m_r.m_holes[events.m_nHole].m_nTool;
                 if (block.m_nHoles == 0 || tool != blockTool) {
                     CloseBlock(block);
@@ -379,7 +329,7 @@ private:
     const CExcellonReading& m_r;
     const EGeometry m_geometry;
     CWriteBack& m_plan;
-    std::vector<int32_t> m_keptAs; // per tool: its index in m_plan.m_kept, -1 while not kept
+    std::vector<EHole> m_state; // per hole
     uint32_t m_nRefusalLine = kNoLine;
     std::string m_strRefusal;
 };
@@ -435,6 +385,61 @@ double PathTravel(const CWriteBack& plan)
         at = p;
     }
     return travel;
+}
+
+void KeepFileOrderWhereShorter(const CExcellonReading& reading, CWriteBack& plan)
+{
+    // A block's holes in the file's order: their own texts' places.
+    auto filePosition = [&](uint32_t h) {
+        const CFileHole& hole = reading.m_holes[h];
+        if (plan.m_geometry == EGeometry::File)
+            return CDrillPoint(hole.m_dX, hole.m_dY);
+        return CDrillPoint(ParseDecimal(reading.Text(hole.XText())) * 0.001,
+                           ParseDecimal(reading.Text(hole.YText())) * 0.001);
+    };
+    std::vector<CTwoOrders> runs;
+    std::vector<CDrillPoint> inFile;
+    std::vector<std::vector<CDrillPoint>> fileOrders;
+    uint64_t end = 0; // of the previous block on the path
+    for (const CHoleBlock& block : plan.m_blocks) {
+        const CDrillPoint* made = plan.m_path.data() + block.m_nFirstPoint;
+        inFile.resize(block.m_nHoles);
+        for (uint32_t k = 0; k < block.m_nHoles; ++k)
+            inFile[k] = filePosition(block.m_nFirstHole + k);
+        CTwoOrders run;
+        run.m_ptMadeFirst = made[0];
+        run.m_ptMadeLast = made[block.m_nHoles - 1];
+        run.m_dMadeWithin = WithinTravel(made, block.m_nHoles);
+        run.m_ptFileFirst = inFile.front();
+        run.m_ptFileLast = inFile.back();
+        run.m_dFileWithin = WithinTravel(inFile.data(), inFile.size());
+        run.m_bFixedBefore = block.m_nFirstPoint > end;
+        if (run.m_bFixedBefore) {
+            run.m_ptFixedFirst = plan.m_path[end];
+            run.m_ptFixedLast = plan.m_path[block.m_nFirstPoint - 1];
+        }
+        runs.push_back(run);
+        fileOrders.push_back(inFile);
+        end = block.m_nFirstPoint + block.m_nHoles;
+    }
+    const CDrillPoint* after = end < plan.m_path.size() ? &plan.m_path[end] : nullptr;
+    const std::vector<bool> keep = ChooseFileOrders(runs, after);
+    for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
+        CHoleBlock& block = plan.m_blocks[b];
+        uint32_t* holes = plan.m_holeOnLine.data() + block.m_nFirstHole;
+        bool moved = false;
+        for (uint32_t k = 0; k < block.m_nHoles; ++k)
+            moved |= holes[k] != block.m_nFirstHole + k;
+        // A block already in the file's order stays as it was said to be.
+        if (moved)
+            block.m_bKeptInFileOrder = keep[b];
+        if (!moved || !keep[b])
+            continue;
+        for (uint32_t k = 0; k < block.m_nHoles; ++k)
+            holes[k] = block.m_nFirstHole + k;
+        std::copy(fileOrders[b].begin(), fileOrders[b].end(),
+                  plan.m_path.begin() + std::ptrdiff_t(block.m_nFirstPoint));
+    }
 }
 
 void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)
