@@ -25,9 +25,52 @@
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
 
+namespace {
+
+// The message with every byte that a terminal could take for a command
+// written as \xHH: C0 and C1 control characters, DEL, and bytes that are
+// no part of well-formed UTF-8 (a file name is bytes). Other characters
+// stay as they are.
+std::string EscapeControls(const std::string& text)
+{
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    auto escape = [&](unsigned char b) { out += FormatC("\\x%02x", b); };
+    for (size_t i = 0; i < size;) {
+        const unsigned char b = p[i];
+        if (b >= 0x20 && b < 0x7F) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        // A well-formed sequence of 2 to 4 bytes, no C1 control (U+0080 to U+009F).
+        const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        bool formed = length > 0 && i + length <= size && !(b == 0xC2 && p[i + 1] < 0xA0);
+        for (size_t k = 1; formed && k < length; ++k)
+            formed = (p[i + k] & 0xC0) == 0x80;
+        if (formed && length >= 3) {
+            const uint32_t c = length == 3 ? (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu)
+                                           : (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 |
+                                                 (p[i + 3] & 0x3Fu);
+            formed = (length == 3 ? c >= 0x800 && (c < 0xD800 || c > 0xDFFF) : c >= 0x10000 && c <= 0x10FFFF);
+        }
+        if (!formed) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
+} // namespace
+
 void ReportError(const std::string& message)
 {
-    WriteAboveProgress("pertolan-cli: " + message + "\n");
+    WriteAboveProgress("pertolan-cli: " + EscapeControls(message) + "\n");
 }
 
 namespace {
@@ -171,7 +214,7 @@ bool LoadJob(const std::string& path, CDrillData& job)
         WarnIfNothingWasRead(path, job);
         return true;
     case ReadResult::CannotOpen:
-        ReportError(path + ": cannot open file");
+        ReportError(path + ": " + WhyCannotOpen(path));
         return false;
     case ReadResult::ReadFailed:
         ReportError(path + ": cannot read file");
@@ -351,7 +394,7 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
     case FileBytesResult::Read:
         break;
     case FileBytesResult::CannotOpen:
-        ReportError(path + ": cannot open file");
+        ReportError(path + ": " + WhyCannotOpen(path));
         return false;
     case FileBytesResult::ReadFailed:
         ReportError(path + ": cannot read file");
@@ -390,7 +433,9 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     if (choice.m_bAsWindow)
         return LoadJob(path, job);
     if (!ReadAsItSays(path, ReadOptionsOf(choice), reading)) {
-        if (!reading.m_strError.empty() && choice.m_bWindowOffered)
+        // The window reads some files that this reading refuses, but no
+        // file that no reading makes holes of.
+        if (!reading.m_strError.empty() && !reading.m_bNoReadingHelps && choice.m_bWindowOffered)
             WriteAboveProgress("(--as-window reads the file as the window does)\n");
         return false;
     }

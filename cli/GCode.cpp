@@ -576,15 +576,15 @@ CommandRun DeclareGCode(CLI::App& command)
                     "presets for a controller: linuxcnc (T<n> M6, canned cycles), grbl (--toolchange pause, "
                     "--no-canned-cycles; use --split), mach3 (T<n> M6, canned cycles, G4 P in seconds); options "
                     "given override them (default linuxcnc)")
-        ->type_name("NAME")
-        ->check(CLI::IsMember({"linuxcnc", "grbl", "mach3"}));
+        ->type_name("linuxcnc|grbl|mach3")
+        ->check(CLI::IsMember({"linuxcnc", "grbl", "mach3"}).description(""));
     c->pToolChange =
         command
             .add_option("--toolchange", c->strToolChange,
                         "changer: T<n> M6 (default); pause: spindle off and M0 with a message naming the tool "
                         "and diameter, for machines without a changer (Grbl)")
-            ->type_name("KIND")
-            ->check(CLI::IsMember({"changer", "pause"}));
+            ->type_name("changer|pause")
+            ->check(CLI::IsMember({"changer", "pause"}).description(""));
     command
         .add_option("--toolchange-xy", c->strToolChangeXy,
                     "before each change, move to X,Y mm at the tool-change height (default: stay where it is)")
@@ -605,7 +605,8 @@ CommandRun DeclareGCode(CLI::App& command)
     command
         .add_option("--tools", c->strTools,
                     "drill only these tools, comma-separated: T3 a tool, 0.8 a diameter in mm as 'info' "
-                    "prints it, 0.6-0.9 a range of diameters (default every tool)")
+                    "prints it, 0.6-0.9 the diameters from 0.6 to 0.9 mm (ends included), 1.0- those of 1.0 mm "
+                    "and up, -0.5 those up to 0.5 mm (default every tool)")
         ->type_name("LIST");
     command
         .add_option("--one-bit", c->vstrOneBits,

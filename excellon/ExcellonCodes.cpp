@@ -479,12 +479,12 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         RoutePoint(line, m_routeMove, m_routeMove == ERouteMove::Line ? CDrillPoint() : CDrillPoint(NAN, NAN));
         return ELineKind::Route;
     }
-    // A plain hit is X and Y words only, upper case and without blanks.
+    // A plain hit is X and Y words only, without blanks, in either case
+    // (a moved hole keeps its own line's text).
     size_t written = 0;
     for (int k = 0; k < count; ++k)
         written += 1 + words[k].m_number.m_nLength;
-    const bool upper = (!x || x->m_pBegin[-1] == 'X') && (!y || y->m_pBegin[-1] == 'Y');
-    const bool plain = !withCodes && written == codeLength && upper;
+    const bool plain = !withCodes && written == codeLength;
     if (plain)
         NoteOmitted(x != nullptr, y != nullptr);
     AddHole(line);

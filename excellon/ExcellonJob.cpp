@@ -63,6 +63,8 @@ std::string DescribeReading(const CExcellonReading& reading)
     const bool integers = reading.m_nIntegerNumbers > 0;
     const bool anyNumber = integers || reading.m_nDecimalNumbers > 0;
     std::string text = DescribeFormat(reading.FirstFormat(), integers, anyNumber);
+    if (reading.m_encoding != ETextEncoding::Utf8)
+        text += std::string(", from ") + EncodingName(reading.m_encoding);
     const CFormatChoice& choice = reading.m_choice;
     if (!choice.m_strWhy.empty())
         text += "; " + choice.m_strWhy;

@@ -47,11 +47,12 @@ void CParse::Run()
     while (at < textEnd) {
         if (line == UINT32_MAX)
             Refuse(line, "more lines than this reading can count");
-        const char* begin = base + at;
+        // A UTF-8 byte-order mark before the first line is no part of it.
+        const char* begin = base + at + (at == 0 ? Utf8BomLength(base, textEnd) : 0);
         m_r.m_lineStarts.push_back(uint32_t(at));
         const char* next = m_bRouteMode || m_bEnded ? nullptr : TryPlainHole(line, begin, textLimit);
         if (!next) {
-            const char* lf = static_cast<const char*>(std::memchr(begin, '\n', textEnd - at));
+            const char* lf = static_cast<const char*>(std::memchr(begin, '\n', size_t(textLimit - begin)));
             const char* end = lf ? lf : textLimit;
             const char* contentEnd = (end > begin && end[-1] == '\r') ? end - 1 : end;
             ReadLine(line, begin, contentEnd);
@@ -462,8 +463,29 @@ namespace {
 void ClearReading(CExcellonReading& reading)
 {
     CFileBytes bytes = std::move(reading.m_bytes);
+    const ETextEncoding encoding = reading.m_encoding;
     reading = CExcellonReading();
     reading.m_bytes = std::move(bytes);
+    reading.m_encoding = encoding;
+}
+
+// A refusal of a file that is no drill file says what it is instead, and
+// one of a file of lone carriage returns why it is one line; neither is
+// read better another way.
+void ExplainRefusal(CExcellonReading& reading)
+{
+    const char* data = reading.m_bytes.Data();
+    const size_t size = reading.m_bytes.Size();
+    if (LooksLikeGerber(data, size)) {
+        reading.m_nErrorLine = -1;
+        reading.m_strError = "this is a Gerber (RS-274X) file, not a drill file";
+        reading.m_bNoReadingHelps = true;
+    } else if (reading.m_strError.rfind("binary data", 0) == 0) {
+        reading.m_bNoReadingHelps = true;
+    } else if (HasLoneCarriageReturns(data, size)) {
+        reading.m_strError += " (the file's lines end in a carriage return alone, so it reads as one line)";
+        reading.m_bNoReadingHelps = true;
+    }
 }
 
 EExcellonResult Parse(const CReadOptions& options, const CGuesses& guesses, CExcellonReading& reading,
@@ -476,6 +498,7 @@ EExcellonResult Parse(const CReadOptions& options, const CGuesses& guesses, CExc
     } catch (const excellon_parse::CRefusal& refusal) {
         reading.m_nErrorLine = int32_t(refusal.m_nLine);
         reading.m_strError = refusal.m_strReason;
+        ExplainRefusal(reading);
         return EExcellonResult::Refused;
     }
     return EExcellonResult::Read;
@@ -572,6 +595,8 @@ EExcellonResult ReadExcellonBytes(CFileBytes bytes, const CReadOptions& options,
 {
     reading = CExcellonReading();
     reading.m_bytes = std::move(bytes);
+    if (reading.m_bytes.Size() < UINT32_MAX)
+        reading.m_encoding = DecodeFileText(reading.m_bytes);
     if (reading.m_bytes.Size() >= UINT32_MAX) {
         reading.m_strError = "files of 4 GiB and more are not read";
         return EExcellonResult::Refused;

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "excellon/FileText.h"
 #include "model/DrillData.h"
 #include "platform/FileBytes.h"
 
@@ -286,9 +287,16 @@ public:
     // Coordinate number texts read, without and with a decimal point.
     int64_t m_nIntegerNumbers = 0, m_nDecimalNumbers = 0;
 
-    // Set when the result is Refused.
+    // The file's text encoding: m_bytes holds UTF-16 text as UTF-8.
+    ETextEncoding m_encoding = ETextEncoding::Utf8;
+
+    // Set when the result is Refused; m_nErrorLine is -1 for the file as a
+    // whole. m_bNoReadingHelps: no other reading, the window's included,
+    // would make holes of it (binary data, a Gerber file, lines that end in
+    // a carriage return alone).
     int32_t m_nErrorLine = -1;
     std::string m_strError;
+    bool m_bNoReadingHelps = false;
 
     size_t LineCount() const { return m_lineStarts.size(); }
     // The line's text without its ending, and its ending ("\n", "\r\n" or
