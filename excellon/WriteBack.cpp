@@ -337,14 +337,21 @@ private:
     std::string m_strRefusal;
 };
 
-// Puts the block's holes in `order` (position k receives what stood at
-// order[k]) and their positions on the path as the tool now holds them.
-void Reorder(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order, const CDrillTool& tool)
+// Puts the block's holes in `order`: line k receives the hole that stood
+// on line order[k].
+void ReorderHoles(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order)
 {
     uint32_t* holes = plan.m_holeOnLine.data() + block.m_nFirstHole;
     const std::vector<uint32_t> oldHoles(holes, holes + block.m_nHoles);
     for (uint32_t k = 0; k < block.m_nHoles; ++k)
         holes[k] = oldHoles[size_t(order[k])];
+}
+
+// Puts the block's holes in `order` and their positions on the path as the
+// tool now holds them.
+void Reorder(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order, const CDrillTool& tool)
+{
+    ReorderHoles(plan, block, order);
     std::copy(tool.m_pData, tool.m_pData + block.m_nHoles, plan.m_path.begin() + std::ptrdiff_t(block.m_nFirstPoint));
 }
 
@@ -383,7 +390,7 @@ double PathTravel(const CWriteBack& plan)
 {
     CDrillPoint at(0.0, 0.0);
     double travel = 0.0;
-    for (const CDrillPoint& p : plan.m_path) {
+    for (const CDrillPoint p : plan.m_path) {
         travel += at.Distance(p);
         at = p;
     }
@@ -400,33 +407,35 @@ void KeepFileOrderWhereShorter(const CExcellonReading& reading, CWriteBack& plan
         return CDrillPoint(ParseDecimal(reading.Text(hole.XText())) * 0.001,
                            ParseDecimal(reading.Text(hole.YText())) * 0.001);
     };
+    auto pathAt = [&](uint64_t k) { return CDrillPoint(plan.m_path[k]); };
     std::vector<CTwoOrders> runs;
-    std::vector<CDrillPoint> inFile;
-    std::vector<std::vector<CDrillPoint>> fileOrders;
+    runs.reserve(plan.m_blocks.size());
     uint64_t end = 0; // of the previous block on the path
     for (const CHoleBlock& block : plan.m_blocks) {
-        const CDrillPoint* made = plan.m_path.data() + block.m_nFirstPoint;
-        inFile.resize(block.m_nHoles);
-        for (uint32_t k = 0; k < block.m_nHoles; ++k)
-            inFile[k] = filePosition(block.m_nFirstHole + k);
         CTwoOrders run;
-        run.m_ptMadeFirst = made[0];
-        run.m_ptMadeLast = made[block.m_nHoles - 1];
-        run.m_dMadeWithin = WithinTravel(made, block.m_nHoles);
-        run.m_ptFileFirst = inFile.front();
-        run.m_ptFileLast = inFile.back();
-        run.m_dFileWithin = WithinTravel(inFile.data(), inFile.size());
-        run.m_bFixedBefore = block.m_nFirstPoint > end;
+        const uint64_t first = block.m_nFirstPoint, last = first + block.m_nHoles - 1;
+        run.m_ptMadeFirst = pathAt(first);
+        run.m_ptMadeLast = pathAt(last);
+        run.m_ptFileFirst = filePosition(block.m_nFirstHole);
+        run.m_ptFileLast = filePosition(block.m_nFirstHole + block.m_nHoles - 1);
+        CDrillPoint made = run.m_ptMadeFirst, file = run.m_ptFileFirst;
+        for (uint32_t k = 1; k < block.m_nHoles; ++k) {
+            const CDrillPoint nextMade = pathAt(first + k), nextFile = filePosition(block.m_nFirstHole + k);
+            run.m_dMadeWithin += made.Distance(nextMade);
+            run.m_dFileWithin += file.Distance(nextFile);
+            made = nextMade;
+            file = nextFile;
+        }
+        run.m_bFixedBefore = first > end;
         if (run.m_bFixedBefore) {
-            run.m_ptFixedFirst = plan.m_path[end];
-            run.m_ptFixedLast = plan.m_path[block.m_nFirstPoint - 1];
+            run.m_ptFixedFirst = pathAt(end);
+            run.m_ptFixedLast = pathAt(first - 1);
         }
         runs.push_back(run);
-        fileOrders.push_back(inFile);
-        end = block.m_nFirstPoint + block.m_nHoles;
+        end = last + 1;
     }
-    const CDrillPoint* after = end < plan.m_path.size() ? &plan.m_path[end] : nullptr;
-    const std::vector<bool> keep = ChooseFileOrders(runs, after);
+    const CDrillPoint afterLast = end < plan.m_path.size() ? pathAt(end) : CDrillPoint();
+    const std::vector<bool> keep = ChooseFileOrders(runs, end < plan.m_path.size() ? &afterLast : nullptr);
     for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
         CHoleBlock& block = plan.m_blocks[b];
         uint32_t* holes = plan.m_holeOnLine.data() + block.m_nFirstHole;
@@ -438,10 +447,10 @@ void KeepFileOrderWhereShorter(const CExcellonReading& reading, CWriteBack& plan
             block.m_bKeptInFileOrder = keep[b];
         if (!moved || !keep[b])
             continue;
-        for (uint32_t k = 0; k < block.m_nHoles; ++k)
+        for (uint32_t k = 0; k < block.m_nHoles; ++k) {
             holes[k] = block.m_nFirstHole + k;
-        std::copy(fileOrders[b].begin(), fileOrders[b].end(),
-                  plan.m_path.begin() + std::ptrdiff_t(block.m_nFirstPoint));
+            plan.m_path[block.m_nFirstPoint + k] = filePosition(block.m_nFirstHole + k);
+        }
     }
 }
 
@@ -449,7 +458,7 @@ void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)
 {
     std::vector<int> order;
     for (const CHoleBlock& block : plan.m_blocks) {
-        CDrillPoint reference = block.m_nFirstPoint ? plan.m_path[block.m_nFirstPoint - 1] : CDrillPoint();
+        CDrillPoint reference = block.m_nFirstPoint ? CDrillPoint(plan.m_path[block.m_nFirstPoint - 1]) : CDrillPoint();
         CDrillTool tool = BlockTool(plan, block);
         OptimizeTool(tool, reference, &order, pPlaced);
         Reorder(plan, block, order, tool);
@@ -458,35 +467,79 @@ void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)
 
 bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
 {
+    // The search's job holds the blocks' positions. Where they are most of
+    // the path, the path lets go of them meanwhile, so that they are not
+    // held twice, and is put together again from the job and what lies
+    // between the blocks, kept apart.
+    uint64_t inBlocks = 0;
+    for (const CHoleBlock& block : plan.m_blocks)
+        inBlocks += block.m_nHoles;
+    if (inBlocks == 0)
+        return true;
+    const bool apart = 2 * inBlocks > plan.m_path.size();
     CDrillData job;
     std::vector<bool> fixed;
     std::vector<int> toolOfBlock;
+    std::vector<CPathPoint> between;
+    const auto pathAt = [&](uint64_t k) { return plan.m_path.begin() + std::ptrdiff_t(k); };
     uint64_t at = 0;
     for (const CHoleBlock& block : plan.m_blocks) {
         AddFixedPart(plan, at, block.m_nFirstPoint, job, fixed);
-        toolOfBlock.push_back(job.AddTool(BlockTool(plan, block)));
+        if (apart)
+            between.insert(between.end(), pathAt(at), pathAt(block.m_nFirstPoint));
+        const int t = job.AddTool(CDrillTool());
+        CDrillTool& tool = *job.GetTool(t);
+        for (uint32_t k = 0; k < block.m_nHoles; ++k)
+            tool.Add(plan.m_path[block.m_nFirstPoint + k]);
+        toolOfBlock.push_back(t);
         fixed.push_back(false);
         at = block.m_nFirstPoint + block.m_nHoles;
     }
     AddFixedPart(plan, at, plan.m_path.size(), job, fixed);
+    const size_t positions = plan.m_path.size();
+    if (apart) {
+        between.insert(between.end(), pathAt(at), plan.m_path.end());
+        std::vector<CPathPoint>().swap(plan.m_path);
+    }
 
     CImproveControl blocks = control;
     blocks.m_vbFixed = std::move(fixed);
     std::vector<std::vector<int>> orders;
     const bool complete = ImproveOrder(job, blocks, &orders);
-    for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
-        const int t = toolOfBlock[b];
-        Reorder(plan, plan.m_blocks[b], orders[size_t(t)], *job.GetTool(t));
+    if (!apart) {
+        for (size_t b = 0; b < plan.m_blocks.size(); ++b)
+            Reorder(plan, plan.m_blocks[b], orders[size_t(toolOfBlock[b])], *job.GetTool(toolOfBlock[b]));
+        return complete;
     }
+    plan.m_path.reserve(positions);
+    auto taken = between.begin();
+    for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
+        const CHoleBlock& block = plan.m_blocks[b];
+        const auto before = std::ptrdiff_t(block.m_nFirstPoint - plan.m_path.size());
+        plan.m_path.insert(plan.m_path.end(), taken, taken + before);
+        taken += before;
+        const CDrillTool& tool = *job.GetTool(toolOfBlock[b]);
+        ReorderHoles(plan, block, orders[size_t(toolOfBlock[b])]);
+        plan.m_path.insert(plan.m_path.end(), tool.m_pData, tool.m_pData + block.m_nHoles);
+    }
+    plan.m_path.insert(plan.m_path.end(), taken, between.end());
     return complete;
 }
 
-std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan)
+bool WriteBackPieces(const CExcellonReading& reading, const CWriteBack& plan,
+                     const std::function<bool(std::string_view)>& append)
 {
+    const size_t kPiece = size_t(1) << 16;
     std::string text;
-    text.reserve(reading.m_bytes.Size() + reading.m_holes.size() * 2);
+    text.reserve(2 * kPiece);
     CLineEvents events(reading);
     for (uint32_t line = 0; line < reading.LineCount(); ++line) {
+        if (text.size() >= kPiece) {
+            if (!append(EncodeFileText(reading.m_encoding, std::move(text))))
+                return false;
+            text.clear();
+            text.reserve(2 * kPiece);
+        }
         events.Visit(line);
         if (reading.m_lineKinds[line] != ELineKind::Hole || !plan.m_vbRewritten[events.m_nHole]) {
             text += reading.LineWithEnding(line);
@@ -515,6 +568,18 @@ std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& pla
         text += reading.LineEnding(line);
     }
     text.append(reading.m_bytes.Data() + reading.m_nTextEnd, reading.m_bytes.Size() - reading.m_nTextEnd);
-    // UTF-16 goes back as UTF-16, every line as it was.
-    return EncodeFileText(reading.m_encoding, std::move(text));
+    // UTF-16 goes back as UTF-16, every line as it was; a piece ends with a
+    // line, so no character is cut.
+    return append(EncodeFileText(reading.m_encoding, std::move(text)));
+}
+
+std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan)
+{
+    std::string text;
+    text.reserve(reading.m_bytes.Size() + reading.m_holes.size() * 2);
+    WriteBackPieces(reading, plan, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <system_error>
@@ -160,14 +162,53 @@ std::vector<Junction> JunctionsOfRound(const CDrillData& job, const std::vector<
 }
 
 // Length of the path from `from` through points[0 .. n-1] and on to `*to`.
-double SectionLength(const CDrillPoint* points, int n, CDrillPoint from, const CDrillPoint* to)
+// The length from `from` through at(0) .. at(n-1) to `to` (or to a free end).
+template <class At> double PathLength(int n, At at, CDrillPoint from, const CDrillPoint* to)
 {
     double length = 0.0;
     for (int i = 0; i < n; ++i) {
-        length += from.Distance(points[i]);
-        from = points[i];
+        const CDrillPoint& p = at(i);
+        length += from.Distance(p);
+        from = p;
     }
     return to ? length + from.Distance(*to) : length;
+}
+
+double SectionLength(const CDrillPoint* points, int n, CDrillPoint from, const CDrillPoint* to)
+{
+    return PathLength(
+        n, [&](int i) -> const CDrillPoint& { return points[i]; }, from, to);
+}
+
+// The same for the points in `order`: points[order[0]], points[order[1]], ...
+double OrderedLength(const CDrillPoint* points, const std::vector<int>& order, CDrillPoint from, const CDrillPoint* to)
+{
+    return PathLength(
+        int(order.size()), [&](int i) -> const CDrillPoint& { return points[order[size_t(i)]]; }, from, to);
+}
+
+// Puts the points and their identities in `order` (position i receives
+// what stood at order[i]) in place, cycle by cycle: a section as large as a
+// whole tool is never held twice. `order` is used up.
+void PermuteInPlace(CDrillPoint* points, int* ids, std::vector<int>& order)
+{
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] < 0)
+            continue;
+        const CDrillPoint point = points[i];
+        const int id = ids[i];
+        size_t j = i;
+        while (order[j] != int(i)) {
+            const size_t k = size_t(order[j]);
+            points[j] = points[k];
+            ids[j] = ids[k];
+            order[j] = -1;
+            j = k;
+        }
+        points[j] = point;
+        ids[j] = id;
+        order[j] = -1;
+    }
 }
 
 // A seed for each section's kicks, from where it lies: the same section
@@ -274,25 +315,33 @@ class CNeighbourTable
 public:
     static const int kStored = 16;
 
-    // Indexes the tool's points; the lists are made by Fill.
+    // Indexes the tool's points, which the index copies: the tool is not
+    // read again. The lists are made by Fill, a block at a time; their room
+    // is written there, not before, so that it costs memory only as the
+    // blocks are filled, and the index goes once the last block is.
     explicit CNeighbourTable(const CDrillTool& tool)
-        : m_tool(tool), m_grid(tool.m_pData, tool.GetSize()), m_list(size_t(tool.GetSize()) * kStored, -1)
+        : m_nPoints(tool.GetSize()), m_grid(std::make_unique<CKdTree>(tool.m_pData, tool.GetSize())),
+          m_list(new int[size_t(tool.GetSize()) * kStored]), m_nBlocksLeft((m_nPoints + kBlock - 1) / kBlock)
     {}
 
     // The lists of points first .. first+kBlock-1; blocks may be filled on
-    // different threads at once.
+    // different threads at once, each block once.
     void Fill(int first)
     {
         std::vector<int> keys;
-        for (int i = first; i < m_tool.GetSize() && i < first + kBlock; ++i) {
-            m_grid.FindNeighbours(i, kNeighbourPool, keys);
+        for (int i = first; i < m_nPoints && i < first + kBlock; ++i) {
+            m_grid->FindNeighbours(i, kNeighbourPool, keys);
             int* list = &m_list[size_t(i) * kStored];
             const int count = ChooseByQuadrant(
-                m_tool.m_pData[i], int(keys.size()), [&](int k) { return m_tool.m_pData[keys[size_t(k)]]; },
+                m_grid->GetPoint(i), int(keys.size()), [&](int k) { return m_grid->GetPoint(keys[size_t(k)]); },
                 kStored / 4, kStored, list);
             for (int k = 0; k < count; ++k)
                 list[k] = keys[size_t(list[k])];
+            std::fill(list + count, list + kStored, -1);
         }
+        // Every other block's Fill has ended when the count reaches 0.
+        if (m_nBlocksLeft.fetch_sub(1) == 1)
+            m_grid.reset();
     }
 
     const int* Of(int id) const { return &m_list[size_t(id) * kStored]; }
@@ -328,9 +377,10 @@ public:
     }
 
 private:
-    const CDrillTool& m_tool; // as it was when indexed: the table is built before the search moves a point
-    const CKdTree m_grid;
-    std::vector<int> m_list;
+    const int m_nPoints;
+    std::unique_ptr<CKdTree> m_grid; // the points as they were when indexed, until the lists are filled
+    std::unique_ptr<int[]> m_list;
+    std::atomic<int> m_nBlocksLeft;
 };
 
 class CJobSearch
@@ -382,9 +432,7 @@ public:
             CDeadline deadline = m_deadline; // its first look reads the clock and the flag
             if (deadline.Passed())
                 return false;
-            if (kRounds[round].junctions
-                    ? !RunJunctionRound(round)
-                    : !RunRound(round, round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
+            if (kRounds[round].junctions ? !RunJunctionRound(round) : !RunRound(round))
                 return false;
             if (round == 0)
                 FillTables();
@@ -417,12 +465,12 @@ private:
         std::unique_ptr<CNeighbourTable> neighbours; // by identity
     };
 
-    // For a tool too large for one section a start along the curve from
-    // where the tool before it ended (as that tool stood before the search),
-    // on the threads, tool by tool. The neighbour tables index copies of the
-    // tools as they were; they are built during the first round, whose
-    // sections find their own neighbours, so that the search shortens the
-    // path from the start.
+    // On the threads, tool by tool: the neighbour table's index of the
+    // tool as it stands before the search (its points by identity), then,
+    // for a tool too large for one section, a start along the curve from
+    // where the tool before it ended (as that tool stood before the search).
+    // The tables' lists are filled after the first round, whose sections
+    // find their own neighbours.
     void Prepare()
     {
         std::vector<int> tools;
@@ -432,12 +480,11 @@ private:
                 tools.push_back(p.tool);
                 starts.push_back(EndBefore(p.tool));
             }
-        m_copies.resize(tools.size());
         std::atomic<size_t> next{0};
         RunOnThreads(
             [&] {
                 for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tools.size();) {
-                    m_copies[i] = std::make_unique<CDrillTool>(*m_job.GetTool(tools[i]));
+                    m_tools[size_t(tools[i])].neighbours = std::make_unique<CNeighbourTable>(*m_job.GetTool(tools[i]));
                     StartAlongCurve(tools[i], starts[i]);
                 }
             },
@@ -445,22 +492,16 @@ private:
         m_tableTools = tools;
     }
 
-    // The neighbour tables' indexes: tasks run with the first round's sections.
-    std::vector<std::function<void()>> IndexTasks()
-    {
-        std::vector<std::function<void()>> tasks;
-        for (size_t i = 0; i < m_tableTools.size(); ++i)
-            tasks.push_back([this, i] {
-                m_tools[size_t(m_tableTools[i])].neighbours = std::make_unique<CNeighbourTable>(*m_copies[i]);
-            });
-        return tasks;
-    }
-
-    // The neighbour tables' lists, on the threads, in blocks of points.
+    // The neighbour tables' lists, on the threads, in blocks of points. The
+    // largest tools come first: each table lets go of its index once its
+    // lists are done, so the largest index goes before most lists exist.
     void FillTables()
     {
+        std::vector<int> tools = m_tableTools;
+        std::stable_sort(tools.begin(), tools.end(),
+                         [&](int a, int b) { return m_job.GetTool(a)->GetSize() > m_job.GetTool(b)->GetSize(); });
         std::vector<std::pair<int, int>> blocks; // tool, first point
-        for (const int t : m_tableTools)
+        for (const int t : tools)
             for (int first = 0; first < m_job.GetTool(t)->GetSize(); first += CNeighbourTable::kBlock)
                 blocks.emplace_back(t, first);
         std::atomic<size_t> next{0};
@@ -491,8 +532,8 @@ private:
         state.section.assign(state.ids.size(), -2); // matches no section: all dirty in the first round
     }
 
-    // The round's sections, and then `more` tasks, on the threads.
-    bool RunRound(int round, const std::vector<std::function<void()>>& more)
+    // The round's sections, on the threads.
+    bool RunRound(int round)
     {
         std::vector<Section> sections = SectionsOfRound(m_job, m_path, kRounds[round]);
         // Each point's section in this round, by identity, next to the last
@@ -518,15 +559,13 @@ private:
         RunOnThreads(
             [&] {
                 CDeadline deadline = m_deadline;
-                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size() + more.size();) {
-                    if (i >= order.size())
-                        more[i - order.size()]();
-                    else if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)],
-                                            round, deadline))
+                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
+                    if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)], round,
+                                       deadline))
                         complete.store(false, std::memory_order_relaxed);
                 }
             },
-            sections.size() + more.size());
+            sections.size());
         for (const PathTool& p : m_path)
             if (p.searched)
                 m_tools[size_t(p.tool)].section = std::move(now[size_t(p.tool)]);
@@ -566,7 +605,10 @@ private:
         CDrillTool& second = *m_job.GetTool(j.second);
         const int n1 = first.GetSize() - j.tailBegin, n = n1 + j.headEnd;
         bool done = true;
-        try {
+        // A lack of memory ends the whole search (the command says so): a
+        // section that kept its order for it would make another order than
+        // the search makes on any other machine.
+        {
             std::vector<CDrillPoint> points(first.m_pData + j.tailBegin, first.m_pData + first.GetSize());
             points.insert(points.end(), second.m_pData, second.m_pData + j.headEnd);
             const CDrillPoint start = j.tailBegin > 0 ? first.m_pData[j.tailBegin - 1] : EndBefore(j.first);
@@ -606,8 +648,6 @@ private:
                     state.section[size_t(id)] = -2; // looked at again in the next round
                 }
             }
-        } catch (const std::bad_alloc&) {
-            // No memory for this junction's search: it keeps its order.
         }
         return done;
     }
@@ -654,20 +694,36 @@ private:
         return lists;
     }
 
+    // An exception on a thread (a lack of memory) is thrown again here, once
+    // every thread has ended, instead of ending the process.
     void RunOnThreads(const std::function<void()>& work, size_t tasks)
     {
         const size_t threads = std::max<size_t>(1, std::min(size_t(m_nThreads), tasks));
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        const auto guarded = [&] {
+            try {
+                work();
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        };
         std::vector<std::thread> pool;
+        pool.reserve(threads);
         for (size_t k = 1; k < threads; ++k) {
             try {
-                pool.emplace_back(work);
-            } catch (const std::system_error&) {
-                break; // fewer threads do the same work
+                pool.emplace_back(guarded);
+            } catch (const std::exception&) {
+                break; // no thread to be had: fewer threads do the same work
             }
         }
-        work();
+        guarded();
         for (std::thread& thread : pool)
             thread.join();
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     // The candidate lists of a section's nodes: the tool's lists without the
@@ -779,7 +835,10 @@ private:
         if (!IsFinite(start) || (exit && !IsFinite(*exit)))
             return true;
         bool done = true;
-        try {
+        // A lack of memory ends the whole search (the command says so): a
+        // section that kept its order for it would make another order than
+        // the search makes on any other machine.
+        {
             // A point is looked at again when one of its neighbours joined or
             // left its section since the last round, and next to the pins.
             std::vector<char> dirty(size_t(n), 1);
@@ -792,28 +851,22 @@ private:
                               (state.section[size_t(near[k])] == state.section[size_t(id)]);
                 dirty[size_t(i)] = changed;
             }
-            std::vector<int> neighbours =
-                m_bTables ? SectionNeighbours(s, index, now, start, exit) : OwnNeighbours(points, n, start, exit);
-            CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
-                               SectionSeed(s, round));
-            const long long kicks = kRounds[round].kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
-            done = search.Run(deadline) && search.Perturb(deadline, kicks);
-            const std::vector<int> order = search.Order();
-            std::vector<CDrillPoint> moved;
-            moved.reserve(size_t(n));
-            for (const int i : order)
-                moved.push_back(points[i]);
-            if (SectionLength(moved.data(), n, start, exit) < SectionLength(points, n, start, exit)) {
-                const std::vector<int> before(state.ids.begin() + s.begin, state.ids.begin() + s.end);
-                for (int i = 0; i < n; ++i) {
-                    const int id = before[size_t(order[size_t(i)])];
-                    points[i] = moved[size_t(i)];
-                    state.ids[size_t(s.begin + i)] = id;
-                    state.positions[size_t(id)] = s.begin + i;
-                }
+            std::vector<int> order;
+            {
+                std::vector<int> neighbours =
+                    m_bTables ? SectionNeighbours(s, index, now, start, exit) : OwnNeighbours(points, n, start, exit);
+                CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
+                                   SectionSeed(s, round));
+                std::vector<char>().swap(dirty); // read by the search's start alone
+                const long long kicks = kRounds[round].kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
+                done = search.Run(deadline) && search.Perturb(deadline, kicks);
+                order = search.TakeOrder();
             }
-        } catch (const std::bad_alloc&) {
-            // No memory for this section's search: it keeps its order.
+            if (OrderedLength(points, order, start, exit) < SectionLength(points, n, start, exit)) {
+                PermuteInPlace(points, state.ids.data() + s.begin, order);
+                for (int i = s.begin; i < s.end; ++i)
+                    state.positions[size_t(state.ids[size_t(i)])] = i;
+            }
         }
         AddWork(n);
         return done;
@@ -854,11 +907,10 @@ private:
     int m_nThreads = 1;
     std::vector<PathTool> m_path;
     std::vector<ToolState> m_tools;
-    std::vector<int> m_tableTools;                     // the searched tools, which get neighbour tables
-    std::vector<std::unique_ptr<CDrillTool>> m_copies; // what the tables index, by place in m_tableTools
-    bool m_bTables = false;                            // the tables are complete (from the second round on)
-    double m_dKicksPerPoint = kMinKicksPerPoint;       // in each round of kicks
-    int64_t m_nWork = 0;                               // points to search, times the rounds
+    std::vector<int> m_tableTools;               // the searched tools, which get neighbour tables
+    bool m_bTables = false;                      // the tables are complete (from the second round on)
+    double m_dKicksPerPoint = kMinKicksPerPoint; // in each round of kicks
+    int64_t m_nWork = 0;                         // points to search, times the rounds
     std::atomic<int64_t> m_nWorkDone{0};
 };
 

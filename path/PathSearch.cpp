@@ -91,6 +91,16 @@ std::vector<int> CPathSearch::Order() const
     return order;
 }
 
+std::vector<int> CPathSearch::TakeOrder()
+{
+    std::vector<int> order = std::move(m_queue);
+    order.clear();
+    const bool forward = Succ(m_nStart) != m_nEnd;
+    for (int v = Step(m_nStart, forward); v != m_nEnd; v = Step(v, forward))
+        order.push_back(v);
+    return order;
+}
+
 double CPathSearch::Dist(int a, int b) const
 {
     if (m_bFreeEnd && (a == m_nEnd || b == m_nEnd))

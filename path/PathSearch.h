@@ -83,6 +83,10 @@ public:
 
     // The point indices along the path, from the start to the free end.
     std::vector<int> Order() const;
+    // The same, in the room of the search's queue, which it then no longer
+    // has: for the end of a search, where a path as long as a whole tool
+    // needs no room of its own for its order.
+    std::vector<int> TakeOrder();
 
 private:
     double Dist(int a, int b) const;
