@@ -42,6 +42,7 @@ if(TARGET pertolan)
     # Run by tests/desktop/CheckWindowsPackages.sh on the installed window program.
     add_executable(open_probe ${CMAKE_SOURCE_DIR}/tests/desktop/OpenProbe.cpp)
     target_link_libraries(open_probe PRIVATE comctl32)
+    target_include_directories(open_probe PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_options(open_probe PRIVATE -municode)
   endif()
 else()

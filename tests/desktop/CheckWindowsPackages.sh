@@ -9,7 +9,8 @@
 #   tests/desktop/CheckWindowsPackages.sh BUILD_DIR LINUX_CLI
 #
 # Run by scripts/test-windows from the source folder, with a wine prefix of
-# its own in WINEPREFIX (scripts/wine.sh).
+# its own in WINEPREFIX (scripts/wine.sh) and, for the window program, an X
+# display in DISPLAY.
 set -euo pipefail
 . scripts/wine.sh
 build=$1

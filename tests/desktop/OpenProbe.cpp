@@ -13,10 +13,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "res/resource.h"
 
-constexpr int kSourcePathId = 1001; // the label of the open file's path
-constexpr int kToolsId = 1003;      // the list of tools
+namespace {
 
 std::string Utf8(const std::wstring& text)
 {
@@ -73,9 +72,9 @@ int wmain(int argc, wchar_t** argv)
     int status = 0;
     if (search.found) {
         std::printf("title %s\n", Utf8(WindowText(search.found)).c_str());
-        std::printf("path %s\n", Utf8(WindowText(GetDlgItem(search.found, kSourcePathId))).c_str());
+        std::printf("path %s\n", Utf8(WindowText(GetDlgItem(search.found, IDC_SOURCE_PATH))).c_str());
         std::printf("tools %ld\n",
-                    static_cast<long>(SendMessageW(GetDlgItem(search.found, kToolsId), LVM_GETITEMCOUNT, 0, 0)));
+                    static_cast<long>(SendMessageW(GetDlgItem(search.found, IDC_TOOLS), LVM_GETITEMCOUNT, 0, 0)));
     } else {
         std::fputs("open_probe: the program showed no window\n", stderr);
         status = 1;
