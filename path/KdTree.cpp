@@ -304,7 +304,9 @@ int CKdTree::FindNearest(const CDrillPoint& from)
     return bestKey;
 }
 
-void CKdTree::FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys) const
+template <class BoxTest, class EntryTest>
+void CKdTree::FindNearestWhere(const CDrillPoint& from, int k, std::vector<int>& keys, BoxTest reaches,
+                               EntryTest counts) const
 {
     keys.clear();
     if (k <= 0 || m_nLive == 0)
@@ -322,13 +324,13 @@ void CKdTree::FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys
         const int32_t node = stack.back();
         stack.pop_back();
         const Node& nd = m_nodes[size_t(node)];
-        if (nd.minKey == kNoKey || !admits(lowerBound(nd), nd.minKey))
+        if (nd.minKey == kNoKey || !reaches(nd.box) || !admits(lowerBound(nd), nd.minKey))
             continue;
         if (IsLeaf(node)) {
             for (int32_t e = nd.begin; e < nd.begin + nd.live; ++e) {
                 const Entry& p = m_entries[size_t(e)];
                 const double d = ChebyshevDistance(fx, fy, p.x, p.y);
-                if (!admits(d, p.key))
+                if (!admits(d, p.key) || !counts(p))
                     continue;
                 if (heap.size() == wanted) {
                     std::pop_heap(heap.begin(), heap.end());
@@ -350,6 +352,42 @@ void CKdTree::FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys
     std::sort_heap(heap.begin(), heap.end());
     for (const Candidate& c : heap)
         keys.push_back(c.key);
+}
+
+void CKdTree::FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys) const
+{
+    FindNearestWhere(
+        from, k, keys, [](const Box&) { return true; }, [](const Entry&) { return true; });
+}
+
+int CKdTree::Quadrant(const CDrillPoint& from, double x, double y)
+{
+    const double dx = x - from.x, dy = y - from.y;
+    if (dx > 0.0 || (dx == 0.0 && dy > 0.0))
+        return dy >= 0.0 ? 0 : 3;
+    return dy > 0.0 ? 1 : 2;
+}
+
+void CKdTree::FindNearestInQuadrant(const CDrillPoint& from, int quadrant, int k, int except,
+                                    std::vector<int>& keys) const
+{
+    const double fx = from.x, fy = from.y;
+    // Whether a box may hold points of the quadrant (closed sides: a box
+    // touching it is searched).
+    auto reaches = [fx, fy, quadrant](const Box& b) {
+        switch (quadrant) {
+        case 0:
+            return b.maxX >= fx && b.maxY >= fy;
+        case 1:
+            return b.minX <= fx && b.maxY >= fy;
+        case 2:
+            return b.minX <= fx && b.minY <= fy;
+        default:
+            return b.maxX >= fx && b.minY <= fy;
+        }
+    };
+    FindNearestWhere(from, k, keys, reaches,
+                     [&](const Entry& p) { return p.key != except && Quadrant(from, p.x, p.y) == quadrant; });
 }
 
 void CKdTree::FindNeighbours(int key, int k, std::vector<int>& keys) const

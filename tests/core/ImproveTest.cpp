@@ -481,16 +481,16 @@ TEST(ImproveControl, ProgressEndsOnTheResult)
 
 namespace {
 
-// Tools large enough for several sections and the start along the curve:
-// the order, and the permutation reported, must not depend on how many
-// threads searched.
+// Tools large enough for several sections, the start along the curve and
+// cells of several pieces: the order, and the permutation reported, must not
+// depend on how many threads searched, and stay one of the same points.
 TEST(ImproveThreads, SameOrderWhateverTheThreads)
 {
     std::mt19937 random(8);
     CDrillData reference;
     CDrillTool board(1, 0.8), pins(2, 1.0);
-    for (const CDrillPoint& p : MakeTool(random, 0, 9000))
-        board.Add(p);
+    for (const CDrillPoint& p : MakeTool(random, 0, 24000))
+        board.Add(CDrillPoint(p.x * 3.0, p.y * 3.0));
     for (const CDrillPoint& p : MakeTool(random, 1, 3000))
         pins.Add(p);
     reference.AddTool(board);
@@ -498,7 +498,7 @@ TEST(ImproveThreads, SameOrderWhateverTheThreads)
     reference.OptimizeOrder();
     std::vector<ToolSummary> first;
     std::vector<std::vector<int>> firstOrders;
-    for (const int threads : {1, 2, 7, 0}) {
+    for (const int threads : {1, 2, 7, 15}) {
         CDrillData job;
         for (int t = 0; t < reference.GetSize(); ++t)
             job.AddTool(*reference.GetTool(t));
@@ -510,6 +510,8 @@ TEST(ImproveThreads, SameOrderWhateverTheThreads)
             first = SummarizeTools(job);
             firstOrders = orders;
             EXPECT_LT(JobTravel(job), 0.85 * JobTravel(reference));
+            for (int t = 0; t < job.GetSize(); ++t)
+                EXPECT_EQ(SortedPoints(*job.GetTool(t)), SortedPoints(*reference.GetTool(t))) << "tool " << t;
         } else {
             EXPECT_TRUE(SameTools(SummarizeTools(job), first)) << threads << " threads";
             EXPECT_EQ(orders, firstOrders) << threads << " threads";
