@@ -18,6 +18,7 @@
 #include "model/Travel.h"
 #include "path/KdTree.h"
 #include "path/PathSearch.h"
+#include "platform/Cores.h"
 
 namespace {
 
@@ -480,8 +481,7 @@ public:
     CJobSearch(CDrillData& job, const CImproveControl& control)
         : m_job(job), m_control(control), m_deadline(control.m_dSeconds, control.m_pStop)
     {
-        m_nThreads = control.m_nThreads > 0 ? control.m_nThreads : int(std::thread::hardware_concurrency());
-        m_nThreads = std::max(1, m_nThreads);
+        m_nThreads = control.m_nThreads > 0 ? control.m_nThreads : UsableCores();
         m_tools.resize(size_t(job.GetSize()));
         for (int t = 0; t < job.GetSize(); ++t) {
             const CDrillTool& tool = *job.GetTool(t);

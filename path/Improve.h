@@ -30,8 +30,8 @@ public:
     // When it becomes true (a SIGINT handler may set it) the search ends as
     // it does at the time limit, keeping the best order found so far.
     const std::atomic<bool>* m_pStop = nullptr;
-    // Threads to search with; 0 for one per core. The result is the same
-    // for any number.
+    // Threads to search with; 0 for as many as the process may use
+    // (UsableCores). The result is the same for any number.
     int m_nThreads = 0;
     // How many kicks, as a share of the default: 0 for none (local optima
     // only), 1 for the default; the time grows about in proportion.
