@@ -206,14 +206,26 @@ bool ImproveSeconds(const std::string& text, double& seconds)
     return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
 }
 
+CLI::Option* DeclareThreads(CLI::App& command, int& threads)
+{
+    return command
+        .add_option("--threads", threads,
+                    "run the local search of --improve on N threads (default: as many as the process may use); "
+                    "the order found is the same for any N")
+        ->type_name("N")
+        ->check(CLI::Range(1, 4096));
+}
+
 namespace {
 
 // `search` runs the local search under the control it is given and says
 // whether it ran to its end.
-const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds)
+const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds,
+                                   int threads)
 {
     CImproveControl control;
     control.m_dSeconds = seconds;
+    control.m_nThreads = threads;
     CInterruptWatch interrupt;
     control.m_pStop = &interrupt.Flag();
     CImproveProgress progress;
@@ -233,15 +245,16 @@ const char* SearchUntilInterrupted(const std::function<bool(const CImproveContro
 
 } // namespace
 
-const char* ImproveUntilInterrupted(CDrillData& job, double seconds)
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds, int threads)
 {
-    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); }, seconds);
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); }, seconds,
+                                  threads);
 }
 
-const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds)
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds, int threads)
 {
-    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); },
-                                  seconds);
+    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); }, seconds,
+                                  threads);
 }
 
 namespace {

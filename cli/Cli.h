@@ -133,12 +133,17 @@ CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
 // a positive plain decimal.
 bool ImproveSeconds(const std::string& text, double& seconds);
 
+// --threads N on the command: how many threads the local search runs on
+// (`threads` stays 0, as many as the process may use, when not given).
+CLI::Option* DeclareThreads(CLI::App& command, int& threads);
+
 // The local search of --improve, for `seconds` (0: no limit) or until the
-// first Ctrl-C (a second one ends the process). Returns why it stopped
-// before its end ("when the time was up", "by the interrupt"), or null.
-const char* ImproveUntilInterrupted(CDrillData& job, double seconds);
+// first Ctrl-C (a second one ends the process), on `threads` threads (0: as
+// many as the process may use). Returns why it stopped before its end ("when
+// the time was up", "by the interrupt"), or null.
+const char* ImproveUntilInterrupted(CDrillData& job, double seconds, int threads);
 // The same for the blocks of a write-back (ImproveBlocks).
-const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds);
+const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds, int threads);
 
 // The travel summary, in the layout of `info`: label, millimetres, and the
 // saving of the final order against the file's. `improved` is null when

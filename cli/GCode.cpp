@@ -48,6 +48,7 @@ struct GCodeCommand {
     CReadingChoice reading;
     std::string strImprove; // seconds, or kNoTimeLimit
     CLI::Option* pImprove = nullptr;
+    int nThreads = 0; // 0: as many as the process may use
     bool bForce = false;
     std::string vstrSettings[kSettingCount]; // as given; empty: the default
     std::string strToolChange = "changer";
@@ -251,7 +252,7 @@ int RunGCode(const GCodeCommand& command)
     header.m_dFileTravel = JobTravel(job);
     OptimizeShown(job);
     const double greedy = JobTravel(job);
-    const char* stopped = improve ? ImproveUntilInterrupted(job, seconds) : nullptr;
+    const char* stopped = improve ? ImproveUntilInterrupted(job, seconds, command.nThreads) : nullptr;
     header.m_dTravel = JobTravel(job);
 
     if (!WriteOutput(out, WriteGCode(job, header, options), command.bForce))
@@ -311,6 +312,7 @@ CommandRun DeclareGCode(CLI::App& command)
         ->type_name("D[:LIST]")
         ->allow_extra_args(false);
     c->pImprove = DeclareImprove(command, c->strImprove);
+    DeclareThreads(command, c->nThreads);
     command.add_flag("--force", c->bForce, "replace OUT if it exists (never IN itself)");
     return [c] { return RunGCode(*c); };
 }

@@ -13,6 +13,7 @@ struct OptimizeOptions {
     std::string strOut;
     std::string strImprove; // seconds, or kNoTimeLimit
     bool bForce = false;
+    int nThreads = 0; // 0: as many as the process may use
     CLI::Option* pImprove = nullptr;
     CReadingChoice reading;
 };
@@ -57,7 +58,7 @@ int RunOptimize(const OptimizeOptions& options)
     const double greedy = PathTravel(plan);
     const char* stopped = nullptr;
     if (improve)
-        stopped = ImproveUntilInterrupted(plan, seconds);
+        stopped = ImproveUntilInterrupted(plan, seconds, options.nThreads);
     const double improved = PathTravel(plan);
 
     if (!WriteOutput(out, WriteBackText(reading, plan), options.bForce))
@@ -76,6 +77,7 @@ CommandRun DeclareOptimize(CLI::App& command)
     command.add_option("IN", options->strIn, "the drill file to read")->required();
     command.add_option("-o", options->strOut, "the drill file to write")->required()->type_name("OUT");
     options->pImprove = DeclareImprove(command, options->strImprove);
+    DeclareThreads(command, options->nThreads);
     command.add_flag("--force", options->bForce, "replace OUT if it exists, even if it is IN");
     DeclareReadingOptions(command, options->reading);
     return [options] { return RunOptimize(*options); };

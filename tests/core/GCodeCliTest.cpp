@@ -319,6 +319,7 @@ const RefusalCase kRefusals[] = {
     {{"--tools", "T1,,T2"}, 2, "--tools: an empty entry"},
     {{"--one-bit", "0"}, 2, "--one-bit: '0' needs a bit diameter from 0.01 to 20 mm first"},
     {{"--improve=0"}, 2, "--improve=SECONDS needs a positive number"},
+    {{"--improve", "--threads", "0"}, 2, "--threads: Value 0 not in range 1 to 4096"},
     {{"--as-window"}, 2, "--as-window"},
     {{"--units", "cm"}, 2, "--units"},
     {{"--tools", "T9"}, 1, "board.drl: 'T9' names no tool of the file"},
@@ -440,6 +441,7 @@ TEST(GCodeCli, HelpGivesEveryOptionItsUnitAndDefault)
                                  "--one-bit D[:LIST]",
                                  "one bit of D mm",
                                  "--improve[=SECONDS]",
+                                 "--threads N",
                                  "--force"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
 }

@@ -64,8 +64,8 @@ TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
     for (const bool improve : {false, true}) {
         const std::string out = dir.Path() + (improve ? "/improved.drl" : "/greedy.drl");
         std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
-        if (improve)
-            argv.push_back("--improve");
+        if (improve) // on a given number of threads: the same order as ImproveOrder's on any number
+            argv.insert(argv.end(), {"--improve", "--threads", "3"});
         const ProcessResult run = RunProgram(argv);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
@@ -172,7 +172,10 @@ TEST(OptimizeCli, UsageErrors)
         {in, "-o", out, "--improve=-1"},
         {in, "-o", out, "--improve=ten"},
         {in, "-o", out, "--improve=1e3"}, // plain decimals only
-        {in, "-o", out, "--fast"},        // unknown option
+        {in, "-o", out, "--improve", "--threads", "0"},
+        {in, "-o", out, "--improve", "--threads", "two"},
+        {in, "-o", out, "--improve", "--threads="},
+        {in, "-o", out, "--fast"}, // unknown option
     };
     for (const std::vector<std::string>& args : rows) {
         std::vector<std::string> argv = {CLI_PATH, "optimize"};
