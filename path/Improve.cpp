@@ -19,6 +19,7 @@
 #include "path/KdTree.h"
 #include "path/PathSearch.h"
 #include "platform/Cores.h"
+#include "platform/ProcessTime.h"
 
 namespace {
 
@@ -100,6 +101,23 @@ const RoundPlan kRounds[] = {
     {ECut::Junctions, false, 0, true}, {ECut::Junctions, false, 1, true},
 };
 
+// A search with a time limit first runs one round of runs of at most
+// kQuickSectionPoints along the order it is given (the greedy one), with the
+// kQuickNeighbours nearest points as candidates and no kicks: it shortens
+// that order from the first section on, so that whatever the time given the
+// path is shorter than the greedy one (see ImproveOrder).
+const int kQuickSectionPoints = 4096;
+const int kQuickNeighbours = 5;
+const int kQuickChainSteps = 2;
+// The full search follows the quick round only when the time left is at
+// least this many times the processor time the quick round took, over the
+// threads: its first round takes about 12 times the quick round's work (on
+// the 686k-hole panel tool), and a tool whose curve order it has not
+// searched through keeps the quick round's order, so that starting it
+// without the time to finish that round would waste the time.
+const double kFullSearchFactor = 12.0;
+const RoundPlan kQuickRound = {ECut::Path, false, 0, false};
+
 bool IsFinite(const CDrillPoint& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
@@ -141,16 +159,17 @@ Piece MovableRange(const CDrillData& job, const std::vector<PathTool>& path, siz
 }
 
 // The sections of a round that cuts the path. Inside a tool, every
-// (SectionPointsOf(tool)+1)th position is a pin, the pins shifted by half a
-// section when `shifted`.
-std::vector<Section> SectionsOfRound(const CDrillData& job, const std::vector<PathTool>& path, const RoundPlan& plan)
+// (SectionPointsOf(tool)+1)th position is a pin (every (most+1)th for a
+// `most` above 0), the pins shifted by half a section when `shifted`.
+std::vector<Section> SectionsOfRound(const CDrillData& job, const std::vector<PathTool>& path, const RoundPlan& plan,
+                                     int most)
 {
     std::vector<Section> sections;
     for (size_t k = 0; k < path.size(); ++k) {
         if (!path[k].searched)
             continue;
         const int n = job.GetTool(path[k].tool)->GetSize();
-        const int period = SectionPointsOf(n) + 1;
+        const int period = (most > 0 ? most : SectionPointsOf(n)) + 1;
         const int shift = plan.shifted ? period / 2 : 0;
         const Piece range = MovableRange(job, path, k, plan.side);
         int begin = range.begin;
@@ -383,6 +402,126 @@ std::vector<int> CurveOrder(const CDrillPoint* points, int n, const CDrillPoint&
     return result;
 }
 
+// Or-opt along a whole tool's path, for the quick round: segments of one to
+// three points carried to between two points near either end, in either
+// orientation, on a doubly linked list, so that a point the greedy pass left
+// behind goes back among its neighbours however far along the path they
+// are, in constant time. points[0] .. points[n-1] in their order, from
+// `from`; the last stays last, so that where the next tool starts from does
+// not change. Returns the new order (indices into points), or the order as
+// it is when the deadline passed before the end. `near` receives the
+// kQuickNeighbours nearest of each point (-1 padded; empty when the
+// deadline passed before they were all found).
+std::vector<int> OrOptAlongPath(const CDrillPoint* points, int n, const CDrillPoint& from, CDeadline& deadline,
+                                std::vector<int>& near)
+{
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    const int start = n, k = kQuickNeighbours; // node `start` is `from`; points[n-1] is the end
+    const CKdTree tree(points, n);
+    std::vector<int> keys;
+    near.assign(size_t(n) * k, -1);
+    for (int i = 0; i < n; ++i) {
+        if (i % 1024 == 0 && deadline.Passed()) {
+            near.clear();
+            return order;
+        }
+        tree.FindNeighbours(i, k, keys);
+        std::copy(keys.begin(), keys.end(), near.begin() + ptrdiff_t(i) * k);
+    }
+    if (n < 4)
+        return order;
+    std::vector<int> next(size_t(n) + 1), prev(size_t(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        next[size_t(i)] = i + 1 < n ? i + 1 : start;
+        prev[size_t(i)] = i > 0 ? i - 1 : start;
+    }
+    next[size_t(start)] = 0;
+    prev[size_t(start)] = n - 1;
+    auto at = [&](int v) { return v == start ? from : points[v]; };
+    auto dist = [&](int a, int b) { return at(a).Distance(at(b)); };
+    const double epsilon = 1e-9 * (1.0 + std::fabs(from.x) + std::fabs(from.y) + 1e6);
+    std::vector<int> queue(order.begin(), order.end() - 1);
+    std::vector<char> queued(size_t(n), 1);
+    queued[size_t(n) - 1] = 0;
+    auto push = [&](int v) {
+        if (v != start && v != n - 1 && !queued[size_t(v)]) {
+            queued[size_t(v)] = 1;
+            queue.push_back(v);
+        }
+    };
+    for (size_t head = 0; head < queue.size(); ++head) {
+        if (head % 64 == 0 && deadline.Passed())
+            break;
+        const int s1 = queue[head];
+        queued[size_t(s1)] = 0;
+        bool moved = false;
+        for (int length = 1; length <= 3 && !moved; ++length) {
+            int s2 = s1;
+            for (int i = 1; i < length && s2 != start && s2 != n - 1; ++i)
+                s2 = next[size_t(s2)];
+            if (s2 == start || s2 == n - 1)
+                break;
+            const int p = prev[size_t(s1)], q = next[size_t(s2)];
+            const double removed = dist(p, s1) + dist(s2, q) - dist(p, q);
+            if (removed <= epsilon)
+                continue;
+            auto inSegment = [&](int v) {
+                for (int u = s1;; u = next[size_t(u)]) {
+                    if (u == v)
+                        return true;
+                    if (u == s2)
+                        return false;
+                }
+            };
+            for (const int end : {s1, s2}) {
+                for (int c = 0; c < k && !moved; ++c) {
+                    const int a = near[size_t(end) * k + size_t(c)];
+                    if (a < 0 || dist(end, a) >= removed || inSegment(a))
+                        break;
+                    // Between a and its next, or its previous and a.
+                    for (const int b : {next[size_t(a)], prev[size_t(a)]}) {
+                        const int x = b == next[size_t(a)] ? a : b, y = b == next[size_t(a)] ? b : a; // x then y
+                        if (inSegment(x) || inSegment(y) || (x == p && y == q) || x == n - 1)
+                            continue;
+                        const double forward = dist(x, s1) + dist(s2, y), backward = dist(x, s2) + dist(s1, y);
+                        const double added = std::min(forward, backward) - dist(x, y);
+                        if (removed - added <= epsilon)
+                            continue;
+                        // Unlink the segment, then link it between x and y.
+                        next[size_t(p)] = q;
+                        prev[size_t(q)] = p;
+                        std::vector<int> segment;
+                        for (int u = s1;; u = next[size_t(u)]) {
+                            segment.push_back(u);
+                            if (u == s2)
+                                break;
+                        }
+                        if (backward < forward)
+                            std::reverse(segment.begin(), segment.end());
+                        int before = x;
+                        for (const int u : segment) {
+                            next[size_t(before)] = u;
+                            prev[size_t(u)] = before;
+                            before = u;
+                        }
+                        next[size_t(before)] = y;
+                        prev[size_t(y)] = before;
+                        for (const int v : {p, q, x, y, s1, s2})
+                            push(v);
+                        moved = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    order.clear();
+    for (int v = next[size_t(start)]; v != start; v = next[size_t(v)])
+        order.push_back(v);
+    return order;
+}
+
 int QuadrantOf(const CDrillPoint& from, const CDrillPoint& to)
 {
     return CKdTree::Quadrant(from, to.x, to.y);
@@ -475,11 +614,17 @@ private:
     std::vector<int> m_list;
 };
 
+// Where a search starts from: large tools along the curve; the quick round
+// alone (see kQuickRound); or the order as it is, for rounds that follow the
+// quick round.
+enum class EStart { Curve, Quick, AsGiven };
+
 class CJobSearch
 {
 public:
-    CJobSearch(CDrillData& job, const CImproveControl& control)
-        : m_job(job), m_control(control), m_deadline(control.m_dSeconds, control.m_pStop)
+    CJobSearch(CDrillData& job, const CImproveControl& control, EStart start = EStart::Curve)
+        : m_job(job), m_control(control), m_deadline(control.m_dSeconds, control.m_pStop),
+          m_bQuick(start == EStart::Quick), m_bAsGiven(start == EStart::AsGiven)
     {
         m_nThreads = control.m_nThreads > 0 ? control.m_nThreads : UsableCores();
         m_tools.resize(size_t(job.GetSize()));
@@ -519,15 +664,18 @@ public:
             m_dKicksPerPoint = std::min(kMaxKicksPerPoint, std::max(kMinKicksPerPoint, kKickBudget / double(points)));
         m_dKicksPerPoint *= std::max(0.0, m_control.m_dEffort);
         Prepare();
-        for (int round = 0; round < int(std::size(kRounds)); ++round) {
+        const int rounds = m_bQuick ? 1 : int(std::size(kRounds));
+        for (int round = 0; round < rounds; ++round) {
             CDeadline deadline = m_deadline; // its first look reads the clock and the flag
             if (deadline.Passed())
                 return false;
-            if (kRounds[round].cut == ECut::Junctions
+            if (m_bQuick ? !RunRound(kQuickRound, round, {})
+                : kRounds[round].cut == ECut::Junctions
                     ? !RunJunctionRound(round)
-                    : !RunRound(round, round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
+                    : !RunRound(kRounds[round], round,
+                                round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
                 return false;
-            if (round == 0)
+            if (round == 0 && !m_bQuick)
                 FillTables();
             if (progress)
                 progress->m_dBestTravel.store(std::min(greedy, JobTravel(m_job)), std::memory_order_relaxed);
@@ -559,6 +707,7 @@ private:
         std::vector<int> cells[2];                   // identity -> cell, split along x first and along y first
         std::unique_ptr<CNeighbourTable> neighbours; // by identity
         const CDrillTool* original = nullptr;        // the points by identity
+        std::vector<int> quickNear;                  // kQuickNeighbours nearest by identity, for the quick round
     };
 
     // What a section's search found: each piece's identities in their new
@@ -567,9 +716,9 @@ private:
         std::vector<std::vector<int>> pieces;
     };
 
-    // For a tool too large for one section a start along the curve from
-    // where the tool before it ended (as that tool stood before the search),
-    // and its cells, on the threads, tool by tool. The neighbour tables index
+    // For each tool its start order (StartOrder) from where the tool before
+    // it ended (as that tool stood before the search), and its cells, on the
+    // threads, tool by tool. The neighbour tables index
     // copies of the tools as they were; they are built during the first
     // round, whose sections find their own neighbours, so that the search
     // shortens the path from the start.
@@ -591,15 +740,34 @@ private:
                     ToolState& state = m_tools[size_t(tools[i])];
                     state.original = m_copies[i].get();
                     state.local.assign(state.ids.size(), -1);
-                    const int most = SectionPointsOf(m_copies[i]->GetSize());
-                    if (m_copies[i]->GetSize() > most)
-                        for (int axis = 0; axis < 2; ++axis)
-                            state.cells[axis] = CellsOfTool(*m_copies[i], most, axis == 0, starts[i]);
-                    StartAlongCurve(tools[i], starts[i]);
+                    StartOrder(tools[i], starts[i]);
                 }
             },
             tools.size());
         m_tableTools = tools;
+        m_starts = starts;
+    }
+
+    // The cells of the tools too large for one run, on the threads, before
+    // the first round that needs them.
+    void MakeCells()
+    {
+        if (m_bCells)
+            return;
+        std::atomic<size_t> next{0};
+        RunOnThreads(
+            [&] {
+                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < m_tableTools.size();) {
+                    const CDrillTool& tool = *m_copies[i];
+                    const int most = SectionPointsOf(tool.GetSize());
+                    if (tool.GetSize() > most)
+                        for (int axis = 0; axis < 2; ++axis)
+                            m_tools[size_t(m_tableTools[i])].cells[axis] =
+                                CellsOfTool(tool, most, axis == 0, m_starts[i]);
+                }
+            },
+            m_tableTools.size());
+        m_bCells = true;
     }
 
     // The neighbour tables' indexes: tasks run with the first round's sections.
@@ -623,19 +791,28 @@ private:
         std::atomic<size_t> next{0};
         RunOnThreads(
             [&] {
-                for (size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks.size();)
+                CDeadline deadline = m_deadline;
+                for (size_t b;
+                     !deadline.Passed() && (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks.size();)
                     m_tools[size_t(blocks[b].first)].neighbours->Fill(blocks[b].second);
             },
             blocks.size());
-        m_bTables = true;
+        m_bTables = true; // incomplete only when the time is up, and then no round follows
     }
 
-    void StartAlongCurve(int t, const CDrillPoint& from)
+    // The order a tool's search starts from: along the curve for a tool too
+    // large for one run; for the quick round the order as it is, shortened by
+    // Or-opt along the whole path.
+    void StartOrder(int t, const CDrillPoint& from)
     {
         CDrillTool& tool = *m_job.GetTool(t);
         ToolState& state = m_tools[size_t(t)];
-        if (tool.GetSize() > SectionPointsOf(tool.GetSize())) {
-            const std::vector<int> order = CurveOrder(tool.m_pData, tool.GetSize(), from);
+        const bool curve = tool.GetSize() > SectionPointsOf(tool.GetSize()) && !m_bQuick && !m_bAsGiven;
+        if (curve || m_bQuick) {
+            CDeadline deadline = m_deadline;
+            const std::vector<int> order =
+                curve ? CurveOrder(tool.m_pData, tool.GetSize(), from)
+                      : OrOptAlongPath(tool.m_pData, tool.GetSize(), from, deadline, state.quickNear);
             const std::vector<CDrillPoint> points(tool.m_pData, tool.m_pData + tool.GetSize());
             for (size_t i = 0; i < order.size(); ++i) {
                 tool.m_pData[i] = points[size_t(order[i])];
@@ -650,12 +827,13 @@ private:
 
     // The round's sections, and then `more` tasks, on the threads; then
     // each tool takes the new orders of its sections.
-    bool RunRound(int round, const std::vector<std::function<void()>>& more)
+    bool RunRound(const RoundPlan& plan, int round, const std::vector<std::function<void()>>& more)
     {
-        const RoundPlan& plan = kRounds[round];
         std::vector<Section> sections;
+        if (plan.cut != ECut::Path)
+            MakeCells();
         if (plan.cut == ECut::Path) {
-            sections = SectionsOfRound(m_job, m_path, plan);
+            sections = SectionsOfRound(m_job, m_path, plan, m_bQuick ? kQuickSectionPoints : 0);
         } else {
             std::vector<const std::vector<int>*> ids(m_tools.size()), cells(m_tools.size(), nullptr);
             for (size_t t = 0; t < m_tools.size(); ++t) {
@@ -697,10 +875,11 @@ private:
             [&] {
                 CDeadline deadline = m_deadline;
                 for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size() + more.size();) {
-                    if (i >= order.size())
-                        more[i - order.size()]();
-                    else if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)],
-                                            round, deadline, results[order[i]]))
+                    if (i >= order.size()) {
+                        if (!deadline.Passed()) // no later round when the time is up
+                            more[i - order.size()]();
+                    } else if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)],
+                                              plan, round, deadline, results[order[i]]))
                         complete.store(false, std::memory_order_relaxed);
                 }
             },
@@ -949,9 +1128,50 @@ private:
         return lists;
     }
 
+    // The candidate lists of the quick round: each node's kQuickNeighbours
+    // nearest that lie in the section (a pin of another tool, the section's
+    // nearest points).
+    std::vector<int> QuickNeighbours(int tool, int index, const std::vector<int>& now, const std::vector<int>& ids,
+                                     const std::vector<CDrillPoint>& points, const std::vector<PathPin>& pins,
+                                     const std::vector<int>& pinIds) const
+    {
+        const ToolState& state = m_tools[size_t(tool)];
+        const int n = int(points.size()), k = kQuickNeighbours;
+        std::vector<int> lists((points.size() + pins.size()) * size_t(k), -1);
+        auto local = [&](int id) {
+            if (now[size_t(id)] == index)
+                return state.local[size_t(id)];
+            for (size_t p = 0; p < pinIds.size(); ++p)
+                if (pinIds[p] == id)
+                    return n + int(p);
+            return -1;
+        };
+        auto fill = [&](int node, int id) {
+            int count = 0;
+            for (int r = 0; r < k; ++r) {
+                const int near = state.quickNear[size_t(id) * size_t(k) + size_t(r)];
+                const int v = near >= 0 ? local(near) : -1;
+                if (v >= 0)
+                    lists[size_t(node) * size_t(k) + size_t(count++)] = v;
+            }
+        };
+        for (int i = 0; i < n; ++i)
+            fill(i, ids[size_t(i)]);
+        for (size_t p = 0; p < pins.size(); ++p) {
+            if (pinIds[p] >= 0)
+                fill(n + int(p), pinIds[p]);
+            else if (!pins[p].free)
+                NearestInSection(points.data(), n, pins[p].point, &lists[(size_t(n) + p) * size_t(k)], k);
+        }
+        return lists;
+    }
+
     // The candidate lists of a section's nodes from the section alone (before
-    // the tables are complete): its points and pins indexed together.
-    static std::vector<int> OwnNeighbours(const std::vector<CDrillPoint>& points, const std::vector<PathPin>& pins)
+    // the tables are complete): its points and pins indexed together; with
+    // `quick` only the kQuickNeighbours nearest. Empty when the deadline
+    // passed meanwhile.
+    static std::vector<int> OwnNeighbours(const std::vector<CDrillPoint>& points, const std::vector<PathPin>& pins,
+                                          bool quick, CDeadline& deadline)
     {
         std::vector<CDrillPoint> nodes(points);
         std::vector<int> nodeOf(points.size());
@@ -962,28 +1182,39 @@ private:
                 nodeOf.push_back(int(points.size() + p));
             }
         const CKdTree tree(nodes.data(), int(nodes.size()));
-        std::vector<int> lists((points.size() + pins.size()) * kNeighbours, -1);
+        const int k = quick ? kQuickNeighbours : kNeighbours;
+        std::vector<int> lists((points.size() + pins.size()) * size_t(k), -1);
         std::vector<int> keys, scratch;
         int chosen[kPoolMost];
         for (int i = 0; i < int(nodes.size()); ++i) {
+            if (i % 256 == 0 && deadline.Passed())
+                return std::vector<int>();
+            int* list = &lists[size_t(nodeOf[size_t(i)]) * size_t(k)];
+            if (quick) {
+                tree.FindNeighbours(i, k, keys);
+                for (size_t r = 0; r < keys.size(); ++r)
+                    list[r] = nodeOf[size_t(keys[r])];
+                continue;
+            }
             CandidatePool(tree, i, kPerQuadrant, keys, scratch);
             const int count = CNeighbourTable::ChooseByQuadrant(
-                nodes[size_t(i)], int(keys.size()), [&](int k) { return nodes[size_t(keys[size_t(k)])]; }, kPerQuadrant,
+                nodes[size_t(i)], int(keys.size()), [&](int r) { return nodes[size_t(keys[size_t(r)])]; }, kPerQuadrant,
                 kNeighbours, chosen);
-            for (int k = 0; k < count; ++k)
-                lists[size_t(nodeOf[size_t(i)]) * kNeighbours + size_t(k)] = nodeOf[size_t(keys[size_t(chosen[k])])];
+            for (int r = 0; r < count; ++r)
+                list[r] = nodeOf[size_t(keys[size_t(chosen[r])])];
         }
         return lists;
     }
 
-    // The kNeighbours points nearest to `from`, nearest first.
-    static void NearestInSection(const CDrillPoint* points, int n, const CDrillPoint& from, int* list)
+    // The `most` points nearest to `from`, nearest first.
+    static void NearestInSection(const CDrillPoint* points, int n, const CDrillPoint& from, int* list,
+                                 int most = kNeighbours)
     {
         std::vector<std::pair<double, int>> byDistance;
         byDistance.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
             byDistance.emplace_back(from.Distance(points[i]), i);
-        const size_t k = std::min<size_t>(kNeighbours, byDistance.size());
+        const size_t k = std::min<size_t>(size_t(most), byDistance.size());
         std::partial_sort(byDistance.begin(), byDistance.begin() + ptrdiff_t(k), byDistance.end());
         for (size_t i = 0; i < k; ++i)
             list[i] = byDistance[i].second;
@@ -992,8 +1223,8 @@ private:
     // Searches one section (index `index` of the round); when its pieces
     // together got shorter, `result` receives their new orders. False when
     // time ran out. `now` gives each point's section in this round.
-    bool SearchSection(const Section& s, int index, const std::vector<int>& now, int round, CDeadline& deadline,
-                       SectionResult& result)
+    bool SearchSection(const Section& s, int index, const std::vector<int>& now, const RoundPlan& plan, int round,
+                       CDeadline& deadline, SectionResult& result)
     {
         if (deadline.Passed())
             return false;
@@ -1036,10 +1267,18 @@ private:
                     dirty[start + size_t(i)] = changed;
                 }
             std::vector<int> neighbours = m_bTables ? SectionNeighbours(s.tool, index, now, ids, points, pins, pinIds)
-                                                    : OwnNeighbours(points, pins);
-            CPathSearch search(points.data(), n, sizes, pins, std::move(neighbours), kNeighbours, dirty,
+                                          : m_bQuick && !state.quickNear.empty()
+                                              ? QuickNeighbours(s.tool, index, now, ids, points, pins, pinIds)
+                                              : OwnNeighbours(points, pins, m_bQuick, deadline);
+            if (neighbours.empty())
+                return false; // the time ran out
+
+            CPathSearch search(points.data(), n, sizes, pins, std::move(neighbours),
+                               m_bQuick ? kQuickNeighbours : kNeighbours, dirty,
                                SectionSeed(s.tool, s.pieces.front().begin, s.pieces.back().end, round));
-            const long long kicks = kRounds[round].kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
+            if (m_bQuick)
+                search.LimitChains(kQuickChainSteps);
+            const long long kicks = plan.kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
             done = search.Run(deadline) && search.Perturb(deadline, kicks);
             const std::vector<std::vector<int>> pieces = search.Pieces();
             double before = 0.0, after = 0.0;
@@ -1100,11 +1339,15 @@ private:
     std::vector<PathTool> m_path;
     std::vector<ToolState> m_tools;
     std::vector<int> m_tableTools;                     // the searched tools, which get neighbour tables
+    std::vector<CDrillPoint> m_starts;                 // where each of them starts, by place in m_tableTools
+    bool m_bCells = false;                             // their cells are made
     std::vector<std::unique_ptr<CDrillTool>> m_copies; // what the tables index, by place in m_tableTools
     bool m_bTables = false;                            // the tables are complete (from the second round on)
     double m_dKicksPerPoint = kMinKicksPerPoint;       // in each round of kicks
     int64_t m_nWork = 0;                               // points to search, times the rounds
     std::atomic<int64_t> m_nWorkDone{0};
+    bool m_bQuick;   // the quick round alone
+    bool m_bAsGiven; // no tool starts along the curve
 };
 
 } // namespace
@@ -1125,12 +1368,14 @@ double ToolLegs(const CDrillTool& tool, CDrillPoint from, const CDrillPoint* nex
     return next && tool.GetSize() > 0 ? travel + from.Distance(*next) : travel;
 }
 
-// After a search cut short: tool by tool along the path, the new order is
-// kept only where it is no longer than the order before, counting the move
-// on to the next tool's first point. A tool that started along the curve and
-// was not searched all through may well be longer.
-void KeepToolsThatGotShorter(CDrillData& job, const std::vector<CDrillTool>& original,
-                             std::vector<std::vector<int>>& ids)
+// After a search cut short: tool by tool along the path, the order kept is
+// the shortest of the search's, the quick round's (`quick`, when there is
+// one) and the order before (`original`), counting the move on to the next
+// tool's first point. A tool that started along the curve and was not
+// searched all through may well be longer than before.
+void KeepToolsThatGotShorter(CDrillData& job, std::vector<std::vector<int>>& ids,
+                             const std::vector<CDrillTool>& original, const std::vector<CDrillTool>* quick,
+                             const std::vector<std::vector<int>>* quickIds)
 {
     CDrillPoint at(0.0, 0.0);
     for (int t = 0; t < job.GetSize(); ++t) {
@@ -1141,6 +1386,10 @@ void KeepToolsThatGotShorter(CDrillData& job, const std::vector<CDrillTool>& ori
         for (int u = t + 1; u < job.GetSize() && !next; ++u)
             if (job.GetTool(u)->GetSize() > 0)
                 next = &job.GetTool(u)->m_pData[0];
+        if (quick && ToolLegs((*quick)[size_t(t)], at, next) < ToolLegs(tool, at, next)) {
+            tool = (*quick)[size_t(t)];
+            ids[size_t(t)] = (*quickIds)[size_t(t)];
+        }
         if (ToolLegs(original[size_t(t)], at, next) < ToolLegs(tool, at, next)) {
             tool = original[size_t(t)];
             std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
@@ -1153,17 +1402,65 @@ void KeepToolsThatGotShorter(CDrillData& job, const std::vector<CDrillTool>& ori
 
 bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<std::vector<int>>* orders)
 {
+    const Clock::time_point start = Clock::now();
+    const double startProcessor = ProcessSeconds();
     const double before = JobTravel(job);
     if (control.m_pProgress) {
         control.m_pProgress->m_dGreedyTravel.store(before, std::memory_order_relaxed);
         control.m_pProgress->m_dBestTravel.store(before, std::memory_order_relaxed);
     }
     std::vector<CDrillTool> original(job.m_pData, job.m_pData + job.GetSize());
-    CJobSearch search(job, control);
-    const bool done = search.Run(before);
-    std::vector<std::vector<int>> ids = search.Orders();
-    if (!done)
-        KeepToolsThatGotShorter(job, original, ids);
+    bool done = false;
+    std::vector<std::vector<int>> ids;
+    if (control.m_dSeconds <= 0.0) {
+        CJobSearch search(job, control);
+        done = search.Run(before);
+        ids = search.Orders();
+        if (!done)
+            KeepToolsThatGotShorter(job, ids, original, nullptr, nullptr);
+    } else {
+        // With a time limit, first the quick round along the given order, so
+        // that the path is shorter from the first section on.
+        CImproveControl quickControl = control;
+        quickControl.m_pProgress = nullptr;
+        CJobSearch quick(job, quickControl, EStart::Quick);
+        done = quick.Run(before);
+        ids = quick.Orders();
+        const double best = std::min(before, JobTravel(job));
+        if (control.m_pProgress)
+            control.m_pProgress->m_dBestTravel.store(best, std::memory_order_relaxed);
+        CImproveControl rest = control;
+        rest.m_dSeconds = control.m_dSeconds - std::chrono::duration<double>(Clock::now() - start).count();
+        const int threads = control.m_nThreads > 0 ? control.m_nThreads : UsableCores();
+        const double processor = ProcessSeconds() - startProcessor;
+        if (!done || rest.m_dSeconds <= 0.0) {
+            done = false; // the quick round's orders stand
+        } else if (rest.m_dSeconds >= kFullSearchFactor * processor / threads) {
+            // Time for the full search, which starts large tools along a
+            // curve: the quick round's order stays where it gets no farther.
+            const std::vector<CDrillTool> quickTools(job.m_pData, job.m_pData + job.GetSize());
+            const std::vector<std::vector<int>> quickIds = std::move(ids);
+            for (int t = 0; t < job.GetSize(); ++t)
+                *job.GetTool(t) = original[size_t(t)];
+            CJobSearch search(job, rest);
+            done = search.Run(best);
+            ids = search.Orders();
+            if (!done)
+                KeepToolsThatGotShorter(job, ids, original, &quickTools, &quickIds);
+        } else {
+            // Too little for it: the full search's rounds go on from the quick
+            // round's order, and each of them only shortens it.
+            CJobSearch search(job, rest, EStart::AsGiven);
+            done = search.Run(best);
+            const std::vector<std::vector<int>> more = search.Orders();
+            for (size_t t = 0; t < ids.size(); ++t) {
+                std::vector<int> composed;
+                for (const int i : more[t])
+                    composed.push_back(ids[t][size_t(i)]);
+                ids[t] = std::move(composed);
+            }
+        }
+    }
     // Every kept section shortened the path as its pins then stood; the sums
     // are rounded, so the job's own sum has the last word.
     if (JobTravel(job) > before) {

@@ -87,8 +87,15 @@ public:
 // each section lies, and neither the sections nor the rounds depend on the
 // number of threads. A time limit or the stop flag ends the search where it
 // is (each section keeps what it found so far, sections not yet searched
-// their order); where that is depends on the machine's speed. Returns false
-// when the search ended so before it was done.
+// their order); where that is depends on the machine's speed. With a time
+// limit the search first shortens the order it is given, in a quick round
+// (Or-opt along each tool's whole path, then runs of 4096 points with the 5
+// nearest as candidates), so that whatever the time the path is shorter
+// than the greedy one from the first section on; then, when the time left
+// allows for it, the full search, each tool keeping the quick round's order
+// where the full search got no farther, or else the full search's rounds
+// from the quick round's order. Returns false when the search ended before
+// it was done.
 bool ImproveOrder(CDrillData& job, double seconds = 0.0);
 
 // The same search under `control`. When `orders` is given, it receives one

@@ -21,7 +21,7 @@ CPathSearch::CPathSearch(const CDrillPoint* points, int n, const std::vector<int
                          const std::vector<PathPin>& pins, std::vector<int> neighbours, int k,
                          const std::vector<char>& dirty, uint64_t seed, const std::vector<double>* levels)
     : m_n(n), m_nPins(int(pins.size())), m_nNodes(n + int(pins.size())), m_nFree(-1), m_nK(k),
-      m_neighbours(std::move(neighbours)), m_nRandom(seed)
+      m_neighbours(std::move(neighbours)), m_nRandom(seed), m_nMaxChain(kMaxChain)
 {
     m_xy.resize(size_t(m_nNodes));
     double scale = 0.0;
@@ -260,7 +260,7 @@ bool CPathSearch::TryLinKernighan(int t1)
         m_bChain = true;
         double gain = Dist(t1, t2);
         bool shorter = false;
-        for (int steps = 0; steps < kMaxChain && !shorter; ++steps) {
+        for (int steps = 0; steps < m_nMaxChain && !shorter; ++steps) {
             ChainStep best;
             shorter = BestStep(t1, t2, gain, best);
             if (shorter || best.t6 < 0)

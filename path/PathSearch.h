@@ -85,6 +85,10 @@ public:
                 std::vector<int> neighbours, int k, const std::vector<char>& dirty, uint64_t seed,
                 const std::vector<double>* levels = nullptr);
 
+    // Chains of at most `steps` steps (30 unless set): shorter chains find
+    // less, but sooner.
+    void LimitChains(int steps) { m_nMaxChain = steps; }
+
     // Applies improving moves until none is left (true) or time is up (false).
     bool Run(CDeadline& deadline);
 
@@ -204,6 +208,7 @@ private:
     bool m_bJournal = false;                    // record reversals so that a kick can be undone
     std::vector<std::pair<int, int>> m_journal; // first position and length
     uint64_t m_nRandom;                         // state of the kicks' generator
+    int m_nMaxChain;                            // steps of a Lin-Kernighan chain at most
     // The chain of TryLinKernighan: its reversals (recorded while
     // m_bChain), so that it can be undone, and the edges it added and dropped.
     bool m_bChain = false;

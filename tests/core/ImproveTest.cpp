@@ -280,6 +280,46 @@ TEST(ImproveProperties, TinyBudgetKeepsTheGuarantees)
         EXPECT_EQ(SortedPoints(*job.GetTool(t)), points[size_t(t)]) << "tool " << t;
 }
 
+// Whatever a time limit cuts (the quick round along the greedy order, the
+// rounds after it, the full search from the curve), the job keeps its
+// points, gets no longer, and the orders reported give the order written.
+TEST(ImproveProperties, TimeLimitsKeepTheGuaranteesAndTheOrders)
+{
+    std::mt19937 random(4242);
+    CDrillData reference;
+    FillGeneratedJob(reference, random);
+    CDrillTool big(99, 1.0);
+    for (const CDrillPoint& p : MakeTool(random, 0, 30000))
+        big.Add(CDrillPoint(p.x * 3.0, p.y * 3.0));
+    reference.AddTool(big);
+    reference.OptimizeOrder();
+    const double greedy = JobTravel(reference);
+    for (const double seconds : {1e-6, 1e-3, 0.01, 0.05, 0.2, 1.0}) {
+        CDrillData job;
+        for (int t = 0; t < reference.GetSize(); ++t)
+            job.AddTool(*reference.GetTool(t));
+        CImproveControl control = LightSearch();
+        control.m_dSeconds = seconds;
+        std::vector<std::vector<int>> orders;
+        ImproveOrder(job, control, &orders);
+        EXPECT_LE(JobTravel(job), greedy) << seconds << " s";
+        ASSERT_EQ(orders.size(), size_t(job.GetSize()));
+        for (int t = 0; t < job.GetSize(); ++t) {
+            const CDrillTool& was = *reference.GetTool(t);
+            const CDrillTool& now = *job.GetTool(t);
+            ASSERT_EQ(orders[size_t(t)].size(), size_t(was.GetSize())) << seconds << " s, tool " << t;
+            std::vector<int> sorted = orders[size_t(t)];
+            std::sort(sorted.begin(), sorted.end());
+            for (int j = 0; j < was.GetSize(); ++j) {
+                ASSERT_EQ(sorted[size_t(j)], j) << seconds << " s, tool " << t;
+                const CDrillPoint& from = was.m_pData[orders[size_t(t)][size_t(j)]];
+                ASSERT_TRUE(from.x == now.m_pData[j].x && from.y == now.m_pData[j].y)
+                    << seconds << " s, tool " << t << " position " << j;
+            }
+        }
+    }
+}
+
 TEST(ImproveProperties, NonFinitePointsLeaveTheirToolAlone)
 {
     const double inf = std::numeric_limits<double>::infinity();
