@@ -48,17 +48,22 @@ long long FileSize(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
 }
 
-ChildRun RunChild(const std::vector<std::string>& argv, bool keepOutput)
+ChildRun RunChild(const std::vector<std::string>& argv, bool keepOutput, bool keepError)
 {
     ChildRun run;
     int fds[2] = {-1, -1};
     if (keepOutput && pipe(fds) != 0)
         return run;
+    // Standard error goes to a file, read at the end: two pipes would need
+    // reading side by side.
+    FILE* err = keepError ? std::tmpfile() : nullptr;
     const double start = Now();
     const pid_t child = fork();
     if (child == 0) {
         const int target = keepOutput ? fds[1] : open("/dev/null", O_WRONLY);
         dup2(target, 1);
+        if (err)
+            dup2(fileno(err), 2);
         if (keepOutput) {
             close(fds[0]);
             close(fds[1]);
@@ -84,5 +89,13 @@ ChildRun RunChild(const std::vector<std::string>& argv, bool keepOutput)
     run.seconds = Now() - start;
     run.peakKiB = usage.ru_maxrss;
     run.ok = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (err) {
+        std::rewind(err);
+        char chunk[4096];
+        size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, err)) > 0)
+            run.err.append(chunk, got);
+        std::fclose(err);
+    }
     return run;
 }

@@ -25,8 +25,10 @@ struct ChildRun {
     double seconds = 0.0; // wall time from its start to its end
     long peakKiB = -1;    // its peak resident memory
     std::string out;      // its standard output, when kept
+    std::string err;      // its standard error, when kept
 };
 
 // Runs argv (looked up on PATH unless argv[0] holds a slash), its standard
-// output kept in `out` or sent to /dev/null, its standard error left to ours.
-ChildRun RunChild(const std::vector<std::string>& argv, bool keepOutput);
+// output kept in `out` or sent to /dev/null, its standard error kept in
+// `err` or left to ours.
+ChildRun RunChild(const std::vector<std::string>& argv, bool keepOutput, bool keepError = false);

@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "cli/Progress.h"
 #include "excellon/ExcellonJob.h"
 #include "model/DrillReader.h"
+#include "model/Travel.h"
 #include "path/Improve.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileBytes.h"
@@ -22,11 +23,6 @@
 #include "platform/InputFile.h"
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
-
-bool IsNumberText(const std::string& text)
-{
-    return text.find_first_not_of("+-.0123456789") == std::string::npos;
-}
 
 void ReportError(const std::string& message)
 {
@@ -185,43 +181,43 @@ bool LoadJob(const std::string& path, CDrillData& job)
 
 const char kNoTimeLimit[] = "unlimited";
 
-CLI::Option* DeclareImprove(CLI::App& command, std::string& text)
+void DeclareOrderOptions(CLI::App& command, COrderChoice& choice)
 {
-    return command
-        .add_flag(std::string("--improve{") + kNoTimeLimit + "}", text,
-                  "shorten the greedy order further by a local search; "
-                  "--improve=SECONDS stops it after that many seconds")
-        ->option_text("[=SECONDS]");
-}
-
-bool ImproveSeconds(const std::string& text, double& seconds)
-{
-    seconds = 0.0;
-    if (text == kNoTimeLimit)
-        return true;
-    if (!IsNumberText(text))
-        return false;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
-    return result.ec == std::errc() && result.ptr == end && std::isfinite(seconds) && seconds > 0.0;
-}
-
-CLI::Option* DeclareThreads(CLI::App& command, int& threads)
-{
-    return command
-        .add_option("--threads", threads,
-                    "run the local search of --improve on N threads (default: as many as the process may use); "
-                    "the order found is the same for any N")
+    CLI::Option* greedy =
+        command.add_flag("--greedy", choice.m_bGreedy, "the greedy pass alone (the window's order), no local search");
+    choice.m_pImprove = command
+                            .add_flag(std::string("--improve{") + kNoTimeLimit + "}", choice.m_strImprove,
+                                      "stop the local search after SECONDS (by default it runs to its end, "
+                                      "which gives the same order on any machine)")
+                            ->option_text("[=SECONDS]");
+    greedy->excludes(choice.m_pImprove);
+    command
+        .add_option("--threads", choice.m_nThreads,
+                    "run the local search on N threads (default: as many as the process may use); the order found is "
+                    "the same for any N")
         ->type_name("N")
         ->check(CLI::Range(1, 4096));
 }
 
-namespace {
+bool CheckOrderChoice(const std::string& command, COrderChoice& choice)
+{
+    choice.m_dSeconds = 0.0;
+    const std::string& text = choice.m_strImprove;
+    if (choice.m_pImprove->count() == 0 || text == kNoTimeLimit)
+        return true;
+    double seconds = 0.0;
+    if (ParseNumberText(text, seconds) && seconds > 0.0) {
+        choice.m_dSeconds = seconds;
+        return true;
+    }
+    UsageError(command, "--improve=SECONDS needs a positive number, not '" + text + "'");
+    return false;
+}
 
 // `search` runs the local search under the control it is given and says
-// whether it ran to its end.
+// whether it ran to its end; returns why it stopped before, or null.
 const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds,
-                                   int threads)
+                                   int threads, const char* then)
 {
     CImproveControl control;
     control.m_dSeconds = seconds;
@@ -239,22 +235,47 @@ const char* SearchUntilInterrupted(const std::function<bool(const CImproveContro
         return nullptr;
     if (!interrupt.Interrupted())
         return "when the time was up";
-    ReportError("interrupted: the search stopped; writing the best order found so far");
+    ReportError(std::string("interrupted: the search stopped; ") + then);
     return "by the interrupt";
 }
 
-} // namespace
-
-const char* ImproveUntilInterrupted(CDrillData& job, double seconds, int threads)
+CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const char* then)
 {
-    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); }, seconds,
-                                  threads);
+    CTravelFigures figures;
+    figures.m_dFileOrder = JobTravel(job);
+    OptimizeShown(job);
+    figures.m_dGreedy = JobTravel(job);
+    if (!choice.m_bGreedy) {
+        figures.m_bSearched = true;
+        figures.m_pStopped =
+            SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); },
+                                   choice.m_dSeconds, choice.m_nThreads, then);
+    }
+    figures.m_dOptimized = JobTravel(job);
+    return figures;
 }
 
-const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds, int threads)
+CTravelFigures OrderAsChosen(CWriteBack& plan, const COrderChoice& choice, const char* then)
 {
-    return SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); }, seconds,
-                                  threads);
+    CTravelFigures figures;
+    figures.m_dFileOrder = PathTravel(plan);
+    {
+        int64_t holes = 0;
+        for (const CHoleBlock& block : plan.m_blocks)
+            holes += block.m_nHoles;
+        std::atomic<int64_t> placed{0};
+        const CShownStep shown(CProgressStep::Count("optimising", placed, holes, "holes"));
+        OrderBlocksGreedy(plan, &placed);
+    }
+    figures.m_dGreedy = PathTravel(plan);
+    if (!choice.m_bGreedy) {
+        figures.m_bSearched = true;
+        figures.m_pStopped =
+            SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); },
+                                   choice.m_dSeconds, choice.m_nThreads, then);
+    }
+    figures.m_dOptimized = PathTravel(plan);
+    return figures;
 }
 
 namespace {
@@ -375,11 +396,18 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
 
 bool WriteOutput(const std::string& out, std::string_view content, bool force)
 {
+    return WriteOutput(
+        out, FilePieces([content](const std::function<bool(std::string_view)>& append) { return append(content); }),
+        force);
+}
+
+bool WriteOutput(const std::string& out, const FilePieces& produce, bool force)
+{
     std::string problem;
     FileWriteResult result;
     {
         const CShownStep shown(CProgressStep::Plain("writing"));
-        result = WriteFileAtomically(out, content, force, problem);
+        result = WriteFileAtomically(out, produce, force, problem);
     }
     switch (result) {
     case FileWriteResult::Written:
@@ -390,7 +418,8 @@ bool WriteOutput(const std::string& out, std::string_view content, bool force)
     case FileWriteResult::Failed:
         break;
     }
-    ReportError(out + ": " + problem);
+    if (!problem.empty()) // else the producer gave up and has said why
+        ReportError(out + ": " + problem);
     return false;
 }
 
@@ -407,16 +436,6 @@ void OptimizeShown(CDrillData& job)
     std::atomic<int64_t> placed{0};
     const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(job), "holes"));
     job.OptimizeOrder(&placed);
-}
-
-void OptimizeShown(CWriteBack& plan)
-{
-    int64_t holes = 0;
-    for (const CHoleBlock& block : plan.m_blocks)
-        holes += block.m_nHoles;
-    std::atomic<int64_t> placed{0};
-    const CShownStep shown(CProgressStep::Count("optimising", placed, holes, "holes"));
-    OrderBlocksGreedy(plan, &placed);
 }
 
 bool OutputAllowed(const std::string& in, const std::string& out, bool force, bool inputReplaceable)
@@ -448,18 +467,16 @@ std::string FormatSaving(double fileOrder, double last)
     return "saving                " + FormatC("%16.1f", saving) + " %\n";
 }
 
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped)
+std::string FormatTravel(const CTravelFigures& figures)
 {
-    std::string text = "travel in file order  " + FormatC("%16.3f", fileOrder) + " mm\n";
-    text += "travel after greedy   " + FormatC("%16.3f", greedy) + " mm\n";
-    double last = greedy;
-    if (improved) {
-        text += "travel improved       " + FormatC("%16.3f", *improved) + " mm\n";
-        if (stopped)
-            text += std::string("improvement stopped ") + stopped + "\n";
-        last = *improved;
+    std::string text = "travel in file order  " + FormatC("%16.3f", figures.m_dFileOrder) + " mm\n";
+    text += "travel greedy         " + FormatC("%16.3f", figures.m_dGreedy) + " mm\n";
+    if (figures.m_bSearched) {
+        text += "travel optimized      " + FormatC("%16.3f", figures.m_dOptimized) + " mm\n";
+        if (figures.m_pStopped)
+            text += std::string("search stopped ") + figures.m_pStopped + "\n";
     }
-    return text + FormatSaving(fileOrder, last);
+    return text + FormatSaving(figures.m_dFileOrder, figures.m_dOptimized);
 }
 
 void CStandardOutput::Write(std::string_view text)
@@ -484,4 +501,95 @@ bool CStandardOutput::Close(const std::string& done)
     const std::string failure = std::string("cannot write standard output: ") + std::strerror(m_nError);
     ReportError(done.empty() ? failure : done + ": " + failure);
     return false;
+}
+
+namespace {
+
+// The 1-based line of a settings file that sets `name` (in `section`, or
+// outside any), 0 if none does.
+size_t SettingLine(std::string_view text, const std::string& section, const std::string& name)
+{
+    auto trim = [](std::string_view s) {
+        const size_t first = s.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos)
+            return std::string_view();
+        return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+    };
+    std::string_view current;
+    size_t number = 0;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = trim(text.substr(start, end - start));
+        ++number;
+        start = end + 1;
+        if (!line.empty() && line.front() == '[' && line.back() == ']') {
+            current = trim(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos && current == section && trim(line.substr(0, equals)) == name)
+            return number;
+    }
+    return 0;
+}
+
+bool ApplySettings(CLI::App& command, const std::string& path, const std::string& text, std::string& problem)
+{
+    std::vector<CLI::ConfigItem> items;
+    try {
+        std::istringstream input(text);
+        // A value is one text, commas and all ("bits = 0.8,1.0" as on the
+        // command line); a name given on two lines gives two values.
+        CLI::ConfigINI ini;
+        ini.arrayDelimiter('\x1f');
+        items = ini.from_config(input);
+    } catch (const CLI::Error& error) {
+        problem = path + ": " + error.what();
+        return false;
+    }
+    for (const CLI::ConfigItem& item : items) {
+        if (item.name == "++" || item.name == "--")
+            continue; // a section's start and end
+        const std::string section = item.parents.empty() ? "" : item.parents.front();
+        const std::string where = path + " line " + std::to_string(SettingLine(text, section, item.name)) + ": ";
+        CLI::Option* option = nullptr;
+        const bool ours = item.parents.empty() || (item.parents.size() == 1 && section == command.get_name());
+        if (ours && item.name != "config" && item.name.rfind('-', 0) == std::string::npos) {
+            try {
+                option = command.get_option("--" + item.name);
+            } catch (const CLI::OptionNotFound&) {
+                option = nullptr;
+            }
+        }
+        if (!option) {
+            problem = where + "'" + (section.empty() ? "" : section + ".") + item.name + "' is no option of " +
+                      command.get_name();
+            return false;
+        }
+        if (option->count() > 0)
+            continue; // the command line wins
+        try {
+            option->add_result(item.inputs);
+            option->run_callback();
+        } catch (const CLI::Error& error) {
+            problem = where + error.what();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int ApplySettingsFile(CLI::App& command, const std::string& path)
+{
+    CFileBytes bytes;
+    if (ReadFileBytes(path, bytes) != FileBytesResult::Read) {
+        ReportError(path + ": cannot read file (--config)");
+        return kExitFailed;
+    }
+    std::string problem;
+    if (!ApplySettings(command, path, std::string(bytes.Data(), bytes.Size()), problem))
+        return UsageError(command.get_name(), problem);
+    return kExitOk;
 }

@@ -10,6 +10,8 @@
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
 #include "model/DrillData.h"
+#include "path/Improve.h"
+#include "platform/AtomicFile.h"
 
 // Exit statuses, as any Unix tool: 0 done, 1 failed, 2 wrong usage.
 enum { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
@@ -30,13 +32,6 @@ CommandRun DeclareInfo(CLI::App& command);
 CommandRun DeclareRender(CLI::App& command);
 CommandRun DeclareOptimize(CLI::App& command);
 CommandRun DeclareGCode(CLI::App& command);
-
-// Whether `text` holds only characters of a plain decimal number (digits,
-// sign, point), which the commands check before std::from_chars: libstdc++'s
-// from_chars converts each byte it looks at to unsigned char, which the fuzz
-// build's conversion check reports for a byte above 127. Such text is no
-// number either way.
-bool IsNumberText(const std::string& text);
 
 // Prints "pertolan-cli: <message>" on standard error (above any progress
 // line).
@@ -116,8 +111,6 @@ int64_t CountHoles(const CDrillData& job);
 // The greedy pass over the job (CDrillData::OptimizeOrder), its progress
 // shown.
 void OptimizeShown(CDrillData& job);
-// The same for the blocks of a write-back (OrderBlocksGreedy).
-void OptimizeShown(CWriteBack& plan);
 
 // The line "saving ... %" of `info` and `optimize`: the travel saved by the
 // final order (`last`) against the file's, in per cent (negative when the
@@ -125,35 +118,67 @@ void OptimizeShown(CWriteBack& plan);
 // where no saving can be said.
 std::string FormatSaving(double fileOrder, double last);
 
-// --improve[=SECONDS] on the command: `text` receives the seconds as given,
-// or kNoTimeLimit for the bare flag.
+// How optimize, gcode and info order the holes: the greedy pass, then the
+// local search, which with no time limit gives the same order on any
+// machine. --greedy stops after the greedy pass (the window's order);
+// --improve=SECONDS stops the search after that many seconds (a bare
+// --improve is the default: no limit).
+struct COrderChoice {
+    bool m_bGreedy = false;
+    std::string m_strImprove; // as given, or kNoTimeLimit for the bare flag
+    CLI::Option* m_pImprove = nullptr;
+    double m_dSeconds = 0.0; // the search's limit once checked, 0 for none
+    int m_nThreads = 0;      // --threads N, 0 (not given) for as many as the process may use
+};
 extern const char kNoTimeLimit[];
-CLI::Option* DeclareImprove(CLI::App& command, std::string& text);
-// The time limit of --improve in seconds, 0 for none. False for anything but
-// a positive plain decimal.
-bool ImproveSeconds(const std::string& text, double& seconds);
+void DeclareOrderOptions(CLI::App& command, COrderChoice& choice);
+// Reads the time limit into m_dSeconds. False, after reporting the usage
+// error, for anything but a positive plain decimal.
+bool CheckOrderChoice(const std::string& command, COrderChoice& choice);
 
-// --threads N on the command: how many threads the local search runs on
-// (`threads` stays 0, as many as the process may use, when not given).
-CLI::Option* DeclareThreads(CLI::App& command, int& threads);
+// The travels of one ordering, in millimetres of the optimiser's measure.
+struct CTravelFigures {
+    double m_dFileOrder = 0.0;
+    double m_dGreedy = 0.0;
+    double m_dOptimized = 0.0; // after the search; the greedy travel under --greedy
+    bool m_bSearched = false;
+    const char* m_pStopped = nullptr; // why the search ended early ("when the time was up"), or null
+};
 
-// The local search of --improve, for `seconds` (0: no limit) or until the
-// first Ctrl-C (a second one ends the process), on `threads` threads (0: as
-// many as the process may use). Returns why it stopped before its end ("when
-// the time was up", "by the interrupt"), or null.
-const char* ImproveUntilInterrupted(CDrillData& job, double seconds, int threads);
-// The same for the blocks of a write-back (ImproveBlocks).
-const char* ImproveUntilInterrupted(CWriteBack& plan, double seconds, int threads);
+// Orders the job's tools, or the plan's blocks, as chosen (the search on
+// the threads chosen), with the
+// progress shown. The search ends early at its time limit or at the first
+// Ctrl-C (a second one ends the process); `then` says, in the message of
+// the interrupt, what the command goes on to do with the best order found.
+CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const char* then);
+CTravelFigures OrderAsChosen(CWriteBack& plan, const COrderChoice& choice, const char* then);
+// The local search `search` (run under the control it is given, saying
+// whether it ran to its end) with the time limit (0: none), on `threads`
+// threads (0: as many as the process may use), the first
+// Ctrl-C ending it and its progress shown: for what orders a job of its
+// own. Returns why it stopped before its end, or null.
+const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds,
+                                   int threads, const char* then);
 
-// The travel summary, in the layout of `info`: label, millimetres, and the
-// saving of the final order against the file's. `improved` is null when
-// there was no local search; `stopped` says why it stopped early, or is
-// null when it ran to its end.
-std::string FormatTravel(double fileOrder, double greedy, const double* improved, const char* stopped);
+// The travel summary of optimize, gcode and info: the travel in file order,
+// after the greedy pass and optimized (when the search ran), the line that
+// says why the search stopped early, and the saving of the final order.
+std::string FormatTravel(const CTravelFigures& figures);
 
 // Writes OUT whole, atomically (platform/AtomicFile.h), replacing an
 // existing file only with `force`; reports a refusal or a failure, naming OUT.
 bool WriteOutput(const std::string& out, std::string_view content, bool force);
+// The same for content made in pieces (platform/AtomicFile.h): a producer
+// that gives up reports why itself.
+bool WriteOutput(const std::string& out, const FilePieces& produce, bool force);
+
+// Reads the options of `command` from a settings file of "name = value"
+// lines (CLI11's INI form: the names without "--", '#' or ';' comments, a
+// section named after the command allowed) and sets those the command line
+// did not give: the command line wins. Returns kExitOk, or reports and
+// returns kExitFailed for a file that cannot be read and kExitUsage for an
+// unknown name or a value the option refuses, naming the file and line.
+int ApplySettingsFile(CLI::App& command, const std::string& path);
 
 // Standard output with every write checked. A write that fails (a full
 // disk, /dev/full) is remembered, and Close, which flushes and closes the

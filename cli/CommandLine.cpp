@@ -56,51 +56,70 @@ int ReportParseError(const CLI::App& app, const CLI::ParseError& error)
     return UsageError(command, error.what());
 }
 
-// "--improve=" names a value and gives none. The parser would take it as the
-// bare flag (for --improve: no time limit), so it is refused before parsing.
-bool FindEmptyValue(int argc, char** argv, std::string& option)
+// An empty value is refused, in both spellings, before parsing: a script's
+// unset variable ("--mirror-x $AXIS") must never read as the option left
+// out, nor "--improve=" as the bare flag (no time limit). Says why, or
+// returns "" when the command line gives nothing empty.
+std::string FindEmptyValue(const CLI::App& command, int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--")
-            return false;
-        if (arg.size() > 3 && arg.rfind("--", 0) == 0 && arg.back() == '=') {
-            option = arg;
-            return true;
+        if (arg == "--") { // only positional arguments follow
+            for (++i; i < argc; ++i)
+                if (!*argv[i])
+                    return "an empty argument after --";
+            return "";
         }
+        const size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals + 1 == arg.size())
+            return "option " + arg.substr(0, equals) + " needs a value, not an empty one after '='";
+        if (!arg.empty())
+            continue;
+        const std::string before = argv[i - 1];
+        const CLI::Option* option = before.rfind("-", 0) == 0 ? command.get_option_no_throw(before) : nullptr;
+        if (option && option->get_items_expected_max() > 0)
+            return "option " + before + " needs a value, not an empty one";
+        return "an empty argument after " + before;
     }
-    return false;
+    return "";
 }
 
 } // namespace
 
-int RunCommandLine(int argc, char** argv)
+CCommandLine::CCommandLine()
+    : m_app("Reads Excellon drill files as they say themselves (or, with --as-window, as the "
+            "Pertolan window does), and optimises their drilling order.",
+            "pertolan-cli")
 {
-    CLI::App app("Reads Excellon drill files as they say themselves (or, with --as-window, as the "
-                 "Pertolan window does), and optimises their drilling order.",
-                 "pertolan-cli");
-    app.formatter(std::make_shared<CHelpFormatter>());
+    m_app.formatter(std::make_shared<CHelpFormatter>());
     // On Windows CLI11 would take "/name" for an option, and so an absolute
     // path; options are "--name" on every system. Subcommands copy this.
-    app.allow_windows_style_options(false);
-    app.require_subcommand(1);
-    app.footer("'pertolan-cli COMMAND --help' shows one command's options.\n"
-               "Exit status: 0 done, 1 failed, 2 wrong usage.");
-    std::map<const CLI::App*, CommandRun> runs;
-    CProgressChoice progress;
+    m_app.allow_windows_style_options(false);
+    m_app.require_subcommand(1);
+    m_app.footer("'pertolan-cli COMMAND --help' shows one command's options.\n"
+                 "Exit status: 0 done, 1 failed, 2 wrong usage.");
     for (const CliCommand& c : kCommands) {
-        CLI::App* sub = app.add_subcommand(c.name, c.summary);
+        CLI::App* sub = m_app.add_subcommand(c.name, c.summary);
         sub->footer("Exit status: 0 done, 1 failed, 2 wrong usage.");
-        runs[sub] = c.declare(*sub);
-        DeclareProgressOptions(*sub, progress);
+        m_runs[sub] = c.declare(*sub);
+        DeclareProgressOptions(*sub, m_progress);
     }
+}
+
+int RunCommandLine(int argc, char** argv)
+{
+    CCommandLine line;
+    CLI::App& app = line.m_app;
     if (argc < 2) {
         std::fputs(app.help().c_str(), stderr);
         return kExitUsage;
     }
-    std::string empty;
-    if (FindEmptyValue(argc, argv, empty))
-        return UsageError(argv[1], "option " + empty + " needs a value after '='");
+    const CLI::App& commands = app;
+    for (const CLI::App* sub : commands.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[1]; })) {
+        const std::string empty = FindEmptyValue(*sub, argc, argv);
+        if (!empty.empty())
+            return UsageError(argv[1], empty);
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -108,12 +127,13 @@ int RunCommandLine(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return ReportParseError(app, error);
     }
+    const CProgressChoice& progress = line.m_progress;
     for (const CLI::App* sub : app.get_subcommands()) {
         CProgressDisplay display(ChooseProgressShow(IsTerminal(stderr), progress.m_bProgress, progress.m_bQuiet),
                                  stderr);
         SetProgressDisplay(&display);
         SilenceWarnings(progress.m_bQuiet);
-        const int status = runs[sub]();
+        const int status = line.m_runs[sub]();
         SetProgressDisplay(nullptr);
         return status;
     }

@@ -1,5 +1,4 @@
 // pertolan-cli gcode: the optimised holes as a program for a CNC machine.
-#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -8,8 +7,10 @@
 #include "excellon/ExcellonJob.h"
 #include "machine/GCodeWriter.h"
 #include "machine/MachineJob.h"
-#include "model/Travel.h"
+#include "machine/ProgramPlot.h"
+#include "platform/FileBytes.h"
 #include "platform/Numbers.h"
+#include "platform/PngWriter.h"
 
 namespace {
 
@@ -40,21 +41,49 @@ const MachineSetting kSettings[] = {
      &CGCodeOptions::m_dDwell, GCodeLimits::kDwell},
     {"--peck", "MM", "mm", "drill in pecks of this depth (G83) instead of one plunge (G81)", &CGCodeOptions::m_dPeck,
      GCodeLimits::kPeck},
+    {"--mill-step", "MM", "mm", "depth of each helix turn and of each level of a slot or route when milling",
+     &CGCodeOptions::m_dMillStep, GCodeLimits::kMillStep},
+    {"--mill-feed", "MM/MIN", "mm/min", "feed of the milling moves", &CGCodeOptions::m_dMillFeed,
+     GCodeLimits::kMillFeed},
 };
 const size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
 
+// What a controller needs that the others do not; options given (on the
+// command line or in the settings file) win.
+struct MachinePreset {
+    const char* name;
+    const char* toolChange;
+    bool cannedCycles;
+    const char* note; // for the header
+};
+
+const MachinePreset kPresets[] = {
+    {"linuxcnc", "changer", true, "for LinuxCNC: T<n> M6 changes tools; its manual change stops and asks"},
+    {"grbl", "pause", false,
+     "for Grbl: no canned cycles; S is relative to $30, the maximum spindle speed; at an M0 stop Grbl allows no "
+     "jogging or zeroing, so --split writes a program per bit"},
+    {"mach3", "changer", true,
+     "for Mach3: G4 P is in seconds, so turn off 'G04 Dwell param in ms' in General Config; arcs take I and J "
+     "from their start: IJ mode incremental"},
+};
+
 struct GCodeCommand {
+    CLI::App* pCommand = nullptr;
     std::string strIn, strOut;
     CReadingChoice reading;
-    std::string strImprove; // seconds, or kNoTimeLimit
-    CLI::Option* pImprove = nullptr;
-    int nThreads = 0; // 0: as many as the process may use
+    COrderChoice order;
     bool bForce = false;
     std::string vstrSettings[kSettingCount]; // as given; empty: the default
     std::string strToolChange = "changer";
+    CLI::Option* pToolChange = nullptr;
     bool bNoCannedCycles = false, bInch = false;
+    CLI::Option* pNoCannedCycles = nullptr;
     std::string strMirror, strOffset, strTools;
     std::vector<std::string> vstrOneBits;
+    std::string strBits, strBitTolerance, strMill, strMillFrom;
+    std::string strOrder = "file", strMachine;
+    std::string strPreamble, strPostamble, strToolChangeXy, strConfig, strPlot;
+    bool bSplit = false, bZeroStart = false;
 };
 
 std::string Number(double value)
@@ -65,11 +94,7 @@ std::string Number(double value)
 // A plain decimal number, all of the text.
 bool ParseNumber(const std::string& text, double& value)
 {
-    if (!IsNumberText(text))
-        return false;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
-    return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+    return ParseNumberText(text, value);
 }
 
 // The settings as given, each in its range, and in height order. False
@@ -100,8 +125,114 @@ bool ReadSettings(const GCodeCommand& command, CGCodeOptions& options, int& stat
         return false;
     }
     options.m_bInch = command.bInch;
-    options.m_bCannedCycles = !command.bNoCannedCycles;
-    options.m_toolChange = command.strToolChange == "pause" ? EToolChange::Pause : EToolChange::Changer;
+    std::string toolChange = command.strToolChange;
+    bool canned = !command.bNoCannedCycles;
+    for (const MachinePreset& preset : kPresets) {
+        if (command.strMachine != preset.name)
+            continue;
+        if (command.pToolChange->count() == 0)
+            toolChange = preset.toolChange;
+        if (command.pNoCannedCycles->count() == 0)
+            canned = preset.cannedCycles;
+    }
+    options.m_bCannedCycles = canned;
+    options.m_toolChange = toolChange == "pause" ? EToolChange::Pause : EToolChange::Changer;
+    return true;
+}
+
+// DX,DY (or X,Y) in mm, each within the machine's reach.
+bool ParsePair(const std::string& text, double& x, double& y)
+{
+    const double limit = GCodeLimits::kMaxPlacement;
+    const size_t comma = text.find(',');
+    return comma != std::string::npos && ParseNumber(text.substr(0, comma), x) &&
+           ParseNumber(text.substr(comma + 1), y) && std::fabs(x) <= limit && std::fabs(y) <= limit;
+}
+
+// A diameter option in mm within `range`; an empty text leaves `value`.
+bool ReadDiameter(const char* name, const std::string& text, const CSettingRange& range, double& value, int& status)
+{
+    if (text.empty())
+        return true;
+    if (!ParseNumber(text, value) || value < range.m_dMin || value > range.m_dMax) {
+        status = UsageError(kCommand, std::string(name) + " needs a number from " + Number(range.m_dMin) + " to " +
+                                          Number(range.m_dMax) + " mm, not '" + text + "'");
+        return false;
+    }
+    return true;
+}
+
+// The user's lines of --preamble or --postamble: a small text file whose
+// lines neither end nor rewind the program.
+bool ReadUserLines(const char* name, const std::string& path, std::string& lines, int& status)
+{
+    if (path.empty())
+        return true;
+    const size_t kMaxBytes = 64 * 1024;
+    CFileBytes bytes;
+    if (ReadFileBytes(path, bytes) != FileBytesResult::Read) {
+        ReportError(path + ": cannot read file (" + name + ")");
+        status = kExitFailed;
+        return false;
+    }
+    const std::string_view text(bytes.Data(), bytes.Size());
+    std::string problem;
+    if (text.size() > kMaxBytes || text.find('\0') != std::string_view::npos) {
+        problem = "is no text of at most 64 KiB";
+    } else {
+        CheckUserLines(text, problem);
+    }
+    if (!problem.empty()) {
+        ReportError(path + ": " + problem + " (" + name + ")");
+        status = kExitFailed;
+        return false;
+    }
+    lines.assign(text);
+    if (!lines.empty() && lines.back() != '\n')
+        lines += '\n';
+    return true;
+}
+
+bool ReadMachineOptions(const GCodeCommand& command, CGCodeOptions& options, int& status)
+{
+    if (!command.strToolChangeXy.empty()) {
+        if (!ParsePair(command.strToolChangeXy, options.m_ptChange.x, options.m_ptChange.y)) {
+            status = UsageError(kCommand,
+                                "--toolchange-xy needs X,Y in mm from " + Number(-GCodeLimits::kMaxPlacement) + " to " +
+                                    Number(GCodeLimits::kMaxPlacement) + ", not '" + command.strToolChangeXy + "'");
+            return false;
+        }
+        options.m_bChangePosition = true;
+    }
+    return ReadUserLines("--preamble", command.strPreamble, options.m_strPreamble, status) &&
+           ReadUserLines("--postamble", command.strPostamble, options.m_strPostamble, status);
+}
+
+bool ReadCutters(const GCodeCommand& command, CMachineSetup& setup, int& status)
+{
+    std::string problem;
+    if (!command.strBits.empty() && !ParseBits(command.strBits, setup.m_vdBits, problem)) {
+        status = UsageError(kCommand, "--bits: " + problem);
+        return false;
+    }
+    if (!setup.m_vdBits.empty() && !command.vstrOneBits.empty()) {
+        status = UsageError(kCommand, "--one-bit and --bits both choose the bits: give one of them");
+        return false;
+    }
+    if (!ReadDiameter("--bit-tolerance", command.strBitTolerance, GCodeLimits::kBitTolerance, setup.m_dBitTolerance,
+                      status) ||
+        !ReadDiameter("--mill", command.strMill, GCodeLimits::kBitDiameter, setup.m_dMill, status) ||
+        !ReadDiameter("--mill-from", command.strMillFrom, GCodeLimits::kBitDiameter, setup.m_dMillFrom, status))
+        return false;
+    if (setup.m_dMillFrom > 0.0 && (setup.m_dMill == 0.0 || setup.m_dMillFrom <= setup.m_dMill)) {
+        status = UsageError(kCommand, setup.m_dMill > 0.0 ? "--mill-from needs a diameter larger than --mill"
+                                                          : "--mill-from needs --mill");
+        return false;
+    }
+    setup.m_order = command.strOrder == "small-first"   ? EBlockOrder::SmallFirst
+                    : command.strOrder == "large-first" ? EBlockOrder::LargeFirst
+                                                        : EBlockOrder::File;
+    setup.m_bZeroStart = command.bZeroStart;
     return true;
 }
 
@@ -117,10 +248,7 @@ bool ReadPlacement(const GCodeCommand& command, CMachineSetup& setup, int& statu
         }
     }
     if (!command.strOffset.empty()) {
-        const size_t comma = command.strOffset.find(',');
-        if (comma == std::string::npos || !ParseNumber(command.strOffset.substr(0, comma), setup.m_dOffsetX) ||
-            !ParseNumber(command.strOffset.substr(comma + 1), setup.m_dOffsetY) ||
-            std::fabs(setup.m_dOffsetX) > limit || std::fabs(setup.m_dOffsetY) > limit) {
+        if (!ParsePair(command.strOffset, setup.m_dOffsetX, setup.m_dOffsetY)) {
             status = UsageError(kCommand, "--offset needs DX,DY in" + range + ", not '" + command.strOffset + "'");
             return false;
         }
@@ -152,38 +280,6 @@ std::string FileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ToolName(const CExcellonReading& reading, int32_t tool)
-{
-    if (tool < 0)
-        return "without a tool";
-    const CFileTool& t = reading.m_tools[size_t(tool)];
-    return "T" + std::to_string(t.m_nNumber) + " " + FormatC("%.3f", t.m_dDiameter) + " mm";
-}
-
-std::string At(const CDrillPoint& p)
-{
-    return "X" + Number(p.x) + " Y" + Number(p.y);
-}
-
-// Header lines for what the file holds besides holes: its slots and the
-// routes that cut, which milling must do.
-void NoteLeftOut(const CExcellonReading& reading, std::vector<std::string>& notes)
-{
-    if (reading.m_slots.empty() && reading.CountRoutesCut() == 0)
-        return;
-    notes.push_back("left out, to be milled; file coordinates in mm:");
-    for (const CFileSlot& slot : reading.m_slots)
-        notes.push_back("slot " + ToolName(reading, slot.m_nTool) + " from " + At(slot.m_ptStart) + " to " +
-                        At(slot.m_ptEnd) + ", line " + std::to_string(slot.m_nLine + 1));
-    for (const CFileRoute& route : reading.m_routes) {
-        if (!route.m_bCut || route.m_nPointCount == 0)
-            continue;
-        const CRoutePoint& first = reading.m_routePoints[route.m_nFirstPoint];
-        notes.push_back("route " + ToolName(reading, route.m_nTool) + " of " + std::to_string(route.m_nPointCount) +
-                        " points from " + At(first.m_pt) + ", line " + std::to_string(first.m_nLine + 1));
-    }
-}
-
 std::vector<std::string> ReadingNotes(const CExcellonReading& reading)
 {
     std::vector<std::string> notes;
@@ -195,27 +291,122 @@ std::vector<std::string> ReadingNotes(const CExcellonReading& reading)
     }
     for (const std::string& note : reading.m_notes)
         notes.push_back("reading: " + note);
-    NoteLeftOut(reading, notes);
     return notes;
 }
 
-std::string Count(int n, const char* one, const char* many)
+std::string Count(int64_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Summary(const CExcellonReading& reading, const CDrillData& fileJob, const CDrillData& job)
+std::string Summary(const CMachinePlan& plan)
 {
-    std::string text = "program: " + Count(job.GetSize(), "tool", "tools") + ", " +
-                       Count(int(CountHoles(job)), "hole", "holes") + "\n";
-    const int notDrilled = int(CountHoles(fileJob) - CountHoles(job));
-    text += "left out: " + Count(int(reading.m_slots.size()), "slot", "slots") + ", " +
-            Count(reading.CountRoutesCut(), "route", "routes") + ", " +
-            Count(notDrilled, "hole of tools not drilled", "holes of tools not drilled") + "\n";
+    int64_t slots = 0, routes = 0;
+    for (const CMachineBlock& block : plan.m_blocks)
+        for (const CCutPath& path : block.m_paths)
+            ++(path.m_bSlot ? slots : routes);
+    std::string text = "program: " + Count(int64_t(plan.m_blocks.size()), "tool", "tools") + ", " +
+                       Count(CountHoles(plan.m_holes), "hole", "holes");
+    if (slots + routes > 0)
+        text += ", " + Count(slots, "slot", "slots") + ", " + Count(routes, "route", "routes");
+    text += "\n";
+    text += "left out: " + Count(plan.m_nSlotsLeftOut, "slot", "slots") + ", " +
+            Count(plan.m_nRoutesLeftOut, "route", "routes") + ", " +
+            Count(plan.m_nHolesLeftOut, "hole of tools not drilled", "holes of tools not drilled") + "\n";
     return text;
 }
 
-int RunGCode(const GCodeCommand& command)
+// The picture of the program as a PNG, written as `render` writes its own.
+bool WriteProgramPlot(const std::string& path, const CMachinePlan& plan, const CGCodeOptions& options, bool force)
+{
+    const int kSide = 1024; // pixels of the board's longer side
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    std::string png;
+    {
+        const CShownStep shown(CProgressStep::Plain("drawing"));
+        if (!DrawProgramPlot(plan, options, kSide, pixels, width, height) ||
+            !EncodePng(width, height, pixels.data(), png)) {
+            ReportError(path + ": cannot draw the picture");
+            return false;
+        }
+    }
+    return WriteOutput(path, png, force);
+}
+
+// The plan's holes ordered as chosen (greedy, then the local search unless
+// --greedy), with the progress shown; the mill's diameters follow.
+CTravelFigures OrderAsChosen(CMachinePlan& plan, const COrderChoice& choice)
+{
+    CTravelFigures figures;
+    figures.m_dFileOrder = PlanTravel(plan, true);
+    {
+        std::atomic<int64_t> placed{0};
+        const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(plan.m_holes), "holes"));
+        OrderPlanGreedy(plan, &placed);
+    }
+    figures.m_dGreedy = PlanTravel(plan, false);
+    if (!choice.m_bGreedy) {
+        std::vector<std::vector<int>> orders;
+        figures.m_bSearched = true;
+        figures.m_pStopped = SearchUntilInterrupted(
+            [&](const CImproveControl& control) { return ImproveOrder(plan.m_holes, control, &orders); },
+            choice.m_dSeconds, choice.m_nThreads, "writing the best order found so far");
+        FollowHoleOrders(plan, orders);
+    }
+    figures.m_dOptimized = PlanTravel(plan, false);
+    return figures;
+}
+
+// OUT with "-T1-0.80mm" before its extension: the program of one bit.
+std::string PartName(const std::string& out, const CMachineBlock& block)
+{
+    const size_t slash = out.find_last_of("/\\");
+    const size_t dot = out.rfind('.');
+    const size_t at =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1 ? out.size() : dot;
+    return out.substr(0, at) + "-T" + std::to_string(block.m_nTool) + "-" + FormatC("%.2f", block.m_dDiameter) + "mm" +
+           out.substr(at);
+}
+
+// The program as pieces for the atomic write (the same each time asked).
+FilePieces ProgramPieces(const CMachinePlan& plan, const CGCodeHeader& header, const CGCodeOptions& options,
+                         const std::vector<size_t>& blocks)
+{
+    return [&plan, header, &options, blocks](const std::function<bool(std::string_view)>& append) {
+        return WriteGCode(plan, header, options, blocks, append);
+    };
+}
+
+// One program per block, each whole: the names are checked first, so that
+// a refusal writes none.
+bool WriteParts(const GCodeCommand& command, const CMachinePlan& plan, const CGCodeHeader& header,
+                const CGCodeOptions& options, std::vector<std::string>& written)
+{
+    std::vector<std::string> names;
+    for (const CMachineBlock& block : plan.m_blocks) {
+        names.push_back(PartName(command.strOut, block));
+        if (!OutputAllowed(command.strIn, names.back(), command.bForce, false))
+            return false;
+    }
+    for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
+        CGCodeHeader part = header;
+        part.m_nPart = int(b + 1);
+        part.m_nParts = int(plan.m_blocks.size());
+        part.m_dFileTravel = PlanTravel(plan, true, {b});
+        part.m_dTravel = PlanTravel(plan, false, {b});
+        if (!WriteOutput(names[b], ProgramPieces(plan, part, options, {b}), command.bForce)) {
+            if (!written.empty())
+                ReportError("written before the failure: " + std::to_string(written.size()) + " of " +
+                            std::to_string(names.size()) + " programs");
+            return false;
+        }
+        written.push_back(names[b]);
+    }
+    return true;
+}
+
+int RunGCode(GCodeCommand& command)
 {
     const std::string& in = command.strIn;
     const std::string& out = command.strOut;
@@ -223,44 +414,55 @@ int RunGCode(const GCodeCommand& command)
     CGCodeOptions options;
     CMachineSetup setup;
     if (!ReadSettings(command, options, status) || !ReadPlacement(command, setup, status) ||
-        !ReadToolLists(command, setup, status))
+        !ReadToolLists(command, setup, status) || !ReadCutters(command, setup, status))
         return status;
     setup.m_bToolChanger = options.m_toolChange == EToolChange::Changer;
-    const bool improve = command.pImprove->count() > 0;
-    double seconds = 0.0;
-    if (improve && !ImproveSeconds(command.strImprove, seconds))
-        return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + command.strImprove + "'");
+    if (!CheckOrderChoice(kCommand, command.order))
+        return kExitUsage;
+    if (!ReadMachineOptions(command, options, status))
+        return status;
 
+    // The file's reading alone: the plan takes the holes from it.
     CExcellonReading reading;
-    CDrillData fileJob, job;
-    if (!LoadChosen(in, command.reading, fileJob, reading) || !OutputAllowed(in, out, command.bForce, false))
+    if (!ReadAsItSays(in, ReadOptionsOf(command.reading), reading) ||
+        (!command.bSplit && !OutputAllowed(in, out, command.bForce, false)) ||
+        (!command.strPlot.empty() && !OutputAllowed(in, command.strPlot, command.bForce, false)))
         return kExitFailed;
-    if (fileJob.GetSize() == 0) {
-        ReportError(in + ": no holes to drill; " + Count(int(reading.m_slots.size()), "slot", "slots") + " and " +
-                    Count(reading.CountRoutesCut(), "route", "routes") + " are for milling");
+    WarnIfNothingWasRead(in, reading);
+    CMachinePlan plan;
+    std::string problem;
+    if (!PlanMachineJob(reading, setup, plan, problem)) {
+        if (problem == "no holes to drill")
+            problem += "; " + Count(int64_t(reading.m_slots.size()), "slot", "slots") + " and " +
+                       Count(reading.CountRoutesCut(), "route", "routes") + " are for milling";
+        ReportError(in + ": " + problem);
         return kExitFailed;
     }
     CGCodeHeader header;
     header.m_strSource = FileName(in);
     header.m_vstrNotes = ReadingNotes(reading);
-    std::string problem;
-    if (!PrepareMachineJob(fileJob, setup, job, header.m_vstrNotes, problem)) {
-        ReportError(in + ": " + problem);
+    for (const MachinePreset& preset : kPresets)
+        if (command.strMachine == preset.name)
+            header.m_vstrNotes.push_back(preset.note);
+    header.m_vstrNotes.insert(header.m_vstrNotes.end(), plan.m_notes.begin(), plan.m_notes.end());
+
+    const CTravelFigures travel = OrderAsChosen(plan, command.order);
+    header.m_dFileTravel = travel.m_dFileOrder;
+    header.m_dTravel = travel.m_dOptimized;
+
+    std::vector<std::string> parts;
+    if (command.bSplit ? !WriteParts(command, plan, header, options, parts)
+                       : !WriteOutput(out, ProgramPieces(plan, header, options, {}), command.bForce))
         return kExitFailed;
-    }
-
-    header.m_dFileTravel = JobTravel(job);
-    OptimizeShown(job);
-    const double greedy = JobTravel(job);
-    const char* stopped = improve ? ImproveUntilInterrupted(job, seconds, command.nThreads) : nullptr;
-    header.m_dTravel = JobTravel(job);
-
-    if (!WriteOutput(out, WriteGCode(job, header, options), command.bForce))
+    if (!command.strPlot.empty() && !WriteProgramPlot(command.strPlot, plan, options, command.bForce))
         return kExitFailed;
     CStandardOutput summary;
-    summary.Write(Summary(reading, fileJob, job));
-    summary.Write(FormatTravel(header.m_dFileTravel, greedy, improve ? &header.m_dTravel : nullptr, stopped));
-    return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
+    summary.Write(Summary(plan));
+    for (const std::string& part : parts)
+        summary.Write("written: " + part + "\n");
+    summary.Write(FormatTravel(travel));
+    const std::string done = command.bSplit ? "the programs were written" : out + " was written";
+    return summary.Close(done + ", but its summary was lost") ? kExitOk : kExitFailed;
 }
 
 std::string SettingHelp(const MachineSetting& s, const CGCodeOptions& defaults)
@@ -276,6 +478,7 @@ std::string SettingHelp(const MachineSetting& s, const CGCodeOptions& defaults)
 CommandRun DeclareGCode(CLI::App& command)
 {
     auto c = std::make_shared<GCodeCommand>();
+    c->pCommand = &command;
     command.add_option("IN", c->strIn, "the drill file to read, as the file states its format")->required();
     command.add_option("-o", c->strOut, "the G-code program to write")->required()->type_name("OUT");
     // The window's reading (thousandths of a millimetre, whatever the file
@@ -286,19 +489,35 @@ CommandRun DeclareGCode(CLI::App& command)
         command.add_option(kSettings[i].name, c->vstrSettings[i], SettingHelp(kSettings[i], defaults))
             ->type_name(kSettings[i].valueName);
     command
-        .add_option("--toolchange", c->strToolChange,
-                    "changer: T<n> M6 (default); pause: spindle off and M0 with a message naming the tool "
-                    "and diameter, for machines without a changer (Grbl)")
-        ->type_name("KIND")
-        ->check(CLI::IsMember({"changer", "pause"}));
-    command.add_flag("--no-canned-cycles", c->bNoCannedCycles,
-                     "drill with plain G0/G1 moves, the same motion as G81/G83 (Grbl has no canned cycles)");
+        .add_option("--machine", c->strMachine,
+                    "presets for a controller: linuxcnc (T<n> M6, canned cycles), grbl (--toolchange pause, "
+                    "--no-canned-cycles; use --split), mach3 (T<n> M6, canned cycles, G4 P in seconds); options "
+                    "given override them (default linuxcnc)")
+        ->type_name("NAME")
+        ->check(CLI::IsMember({"linuxcnc", "grbl", "mach3"}));
+    c->pToolChange =
+        command
+            .add_option("--toolchange", c->strToolChange,
+                        "changer: T<n> M6 (default); pause: spindle off and M0 with a message naming the tool "
+                        "and diameter, for machines without a changer (Grbl)")
+            ->type_name("KIND")
+            ->check(CLI::IsMember({"changer", "pause"}));
+    command
+        .add_option("--toolchange-xy", c->strToolChangeXy,
+                    "before each change, move to X,Y mm at the tool-change height (default: stay where it is)")
+        ->type_name("X,Y");
+    c->pNoCannedCycles =
+        command.add_flag("--no-canned-cycles", c->bNoCannedCycles,
+                         "drill with plain G0/G1 moves, the same motion as G81/G83 (Grbl has no canned cycles)");
     command.add_flag("--inch", c->bInch, "write the program in inches (G20); the options stay in mm");
     command
         .add_option("--mirror-x", c->strMirror,
                     "drill from the back: mirror X about the line X = AXIS mm (X becomes 2*AXIS - X); "
                     "--offset applies after it")
         ->type_name("AXIS");
+    command.add_flag("--zero-start", c->bZeroStart,
+                     "move the board so that the lower-left corner of all it holds is at X0 Y0 (after "
+                     "--mirror-x, before --offset)");
     command.add_option("--offset", c->strOffset, "move every hole by DX, DY mm (default 0,0)")->type_name("DX,DY");
     command
         .add_option("--tools", c->strTools,
@@ -311,8 +530,58 @@ CommandRun DeclareGCode(CLI::App& command)
                     "give it again for other bits")
         ->type_name("D[:LIST]")
         ->allow_extra_args(false);
-    c->pImprove = DeclareImprove(command, c->strImprove);
-    DeclareThreads(command, c->nThreads);
-    command.add_flag("--force", c->bForce, "replace OUT if it exists (never IN itself)");
-    return [c] { return RunGCode(*c); };
+    command
+        .add_option("--bits", c->strBits,
+                    "the bits you own, in mm, comma-separated (0.6,0.8,1.0): each hole is drilled with the "
+                    "nearest within --bit-tolerance (of two as near, the larger), and bit k of the list is "
+                    "T<k> (default: one bit per tool of the file, of its diameter)")
+        ->type_name("LIST");
+    command
+        .add_option("--bit-tolerance", c->strBitTolerance,
+                    "how far a bit may be from a hole's diameter: 0 to 1 mm, default 0.1")
+        ->type_name("MM");
+    command
+        .add_option("--mill", c->strMill,
+                    "an end mill of D mm, the tool after the bits: it mills the holes no bit fits (larger "
+                    "than it), the slots and the routes (default none: slots and routes are left out)")
+        ->type_name("D");
+    command
+        .add_option("--mill-from", c->strMillFrom,
+                    "mill every hole of D2 mm or more, even where a bit fits (needs --mill, D2 above it)")
+        ->type_name("D2");
+    command
+        .add_option("--order", c->strOrder,
+                    "the order of the bits: file (as the file first drills with each, default), small-first, "
+                    "large-first; the mill comes last")
+        ->type_name("ORDER")
+        ->check(CLI::IsMember({"file", "small-first", "large-first"}));
+    command
+        .add_option("--preamble", c->strPreamble,
+                    "put the lines of FILE after the program's modes (none may be M2, M30 or %)")
+        ->type_name("FILE");
+    command.add_option("--postamble", c->strPostamble, "put the lines of FILE before the program's end")
+        ->type_name("FILE");
+    command.add_flag("--split", c->bSplit,
+                     "write one whole program per bit, OUT-T1-0.80mm.nc and so on, instead of OUT: for Grbl, "
+                     "whose pause allows no bit change");
+    command
+        .add_option("--plot", c->strPlot,
+                    "also draw the program seen from above as a PNG: the holes in their bit's colour, the "
+                    "milled areas, the rapids in order, a legend of the bits")
+        ->type_name("OUT.png");
+    command
+        .add_option("--config", c->strConfig,
+                    "read options from FILE, one 'name = value' a line, the names without '--' "
+                    "(drill-depth = -1.7); options on the command line win, an unknown name is an error")
+        ->type_name("FILE");
+    DeclareOrderOptions(command, c->order);
+    command.add_flag("--force", c->bForce, "replace OUT (and the plot) if it exists (never IN itself)");
+    return [c] {
+        if (!c->strConfig.empty()) {
+            const int status = ApplySettingsFile(*c->pCommand, c->strConfig);
+            if (status != kExitOk)
+                return status;
+        }
+        return RunGCode(*c);
+    };
 }

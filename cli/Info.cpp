@@ -17,7 +17,11 @@ struct InfoOptions {
     std::string strFile;
     bool bOptimize = false;
     CReadingChoice reading;
+    COrderChoice order;
 };
+
+const char kCommand[] = "info";
+const char kAfterInterrupt[] = "printing the travel of the best order found so far";
 
 // Per tool: number, diameter (mm), holes, and travel (mm) from where the
 // previous tool ended, in the job's current order.
@@ -88,58 +92,54 @@ template <class Format> std::string FormattedShown(Format&& format)
     return format();
 }
 
-const char kTravelInFileOrder[] = "travel in file order  ";
-const char kTravelOptimized[] = "travel optimized      ";
-
-// The window's reading: its job, and the job model's pass, as the window's
-// Optimize button orders it.
+// The window's reading: its job, and the window's order, the greedy pass
+// that its Optimize button makes.
 std::string WindowInfo(CDrillData& job, bool optimize)
 {
     std::string text = std::string("order: ") + (optimize ? "optimized" : "file") + "\n";
-    const double fileTravel = JobTravel(job);
     if (!optimize)
         text += FormattedShown([&] { return FormatToolTable(job); });
-    OptimizeShown(job);
-    const double optimizedTravel = JobTravel(job);
+    COrderChoice greedy;
+    greedy.m_bGreedy = true;
+    const CTravelFigures travel = OrderAsChosen(job, greedy, kAfterInterrupt);
     if (optimize)
         text += FormattedShown([&] { return FormatToolTable(job); });
-    text += kTravelInFileOrder + FormatC("%16.3f", fileTravel) + " mm\n";
-    text += kTravelOptimized + FormatC("%16.3f", optimizedTravel) + " mm\n";
-    return text + FormatSaving(fileTravel, optimizedTravel);
+    return text + FormatTravel(travel);
 }
 
 // The file's reading: the travel optimize writes, its write-back of the
-// file with each block of holes in the greedy order; for a file it refuses,
+// file with each block of holes in the order chosen; for a file it refuses,
 // the refusal in one line, since no command writes such a file reordered.
-std::string FileInfo(const CExcellonReading& reading, bool optimize)
+std::string FileInfo(const CExcellonReading& reading, bool optimize, const COrderChoice& order)
 {
     std::string text = FormatReadingLines(reading, "reading: ", "note: ");
     CWriteBack plan;
     PlanWriteBack(reading, EGeometry::File, plan);
     const bool ordered = optimize && !plan.Refused();
     text += std::string("order: ") + (ordered ? "optimized" : "file") + "\n";
+    CTravelFigures travel;
     if (!plan.Refused())
-        OptimizeShown(plan);
+        travel = OrderAsChosen(plan, order, kAfterInterrupt);
     text +=
         FormattedShown([&] { return FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr)); });
-    const double fileTravel = FileOrderTravel(reading);
-    text += kTravelInFileOrder + FormatC("%16.3f", fileTravel) + " mm\n";
-    if (plan.Refused())
-        return text + kTravelOptimized + "none, optimize refuses this file (line " +
-               std::to_string(plan.m_nErrorLine + 1) + ")\n";
-    const double optimizedTravel = PathTravel(plan);
-    text += kTravelOptimized + FormatC("%16.3f", optimizedTravel) + " mm\n";
-    return text + FormatSaving(fileTravel, optimizedTravel);
+    if (!plan.Refused())
+        return text + FormatTravel(travel);
+    return text + "travel in file order  " + FormatC("%16.3f", FileOrderTravel(reading)) + " mm\n" +
+           "travel optimized      none, optimize refuses this file (line " + std::to_string(plan.m_nErrorLine + 1) +
+           ")\n";
 }
 
-int RunInfo(const InfoOptions& options)
+int RunInfo(InfoOptions& options)
 {
+    if (!CheckOrderChoice(kCommand, options.order))
+        return kExitUsage;
     CDrillData job;
     CExcellonReading reading;
     if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
     CStandardOutput out;
-    out.Write(options.reading.m_bAsWindow ? WindowInfo(job, options.bOptimize) : FileInfo(reading, options.bOptimize));
+    out.Write(options.reading.m_bAsWindow ? WindowInfo(job, options.bOptimize)
+                                          : FileInfo(reading, options.bOptimize, options.order));
     return out.Close() ? kExitOk : kExitFailed;
 }
 
@@ -149,7 +149,11 @@ CommandRun DeclareInfo(CLI::App& command)
 {
     auto options = std::make_shared<InfoOptions>();
     command.add_option("FILE", options->strFile, "the drill file")->required();
-    command.add_flag("--optimize", options->bOptimize, "list the tools' travel in the greedy drilling order");
+    command.add_flag("--optimize", options->bOptimize,
+                     "list the tools' travel in the order optimize writes (with --as-window: the window's)");
+    DeclareOrderOptions(command, options->order);
     DeclareReadingOptions(command, options->reading);
+    // The window orders by the greedy pass alone.
+    command.get_option("--as-window")->excludes(options->order.m_pImprove);
     return [options] { return RunInfo(*options); };
 }

@@ -11,10 +11,8 @@ const char kCommand[] = "optimize";
 struct OptimizeOptions {
     std::string strIn;
     std::string strOut;
-    std::string strImprove; // seconds, or kNoTimeLimit
+    COrderChoice order;
     bool bForce = false;
-    int nThreads = 0; // 0: as many as the process may use
-    CLI::Option* pImprove = nullptr;
     CReadingChoice reading;
 };
 
@@ -28,14 +26,12 @@ std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& p
     return text;
 }
 
-int RunOptimize(const OptimizeOptions& options)
+int RunOptimize(OptimizeOptions& options)
 {
     const std::string& in = options.strIn;
     const std::string& out = options.strOut;
-    const bool improve = options.pImprove->count() > 0;
-    double seconds = 0.0; // no limit
-    if (improve && !ImproveSeconds(options.strImprove, seconds))
-        return UsageError(kCommand, "--improve=SECONDS needs a positive number, not '" + options.strImprove + "'");
+    if (!CheckOrderChoice(kCommand, options.order))
+        return kExitUsage;
 
     // With --as-window the window's geometry orders the holes; the text
     // written is still the file's own, so the file's reading is needed too.
@@ -53,19 +49,12 @@ int RunOptimize(const OptimizeOptions& options)
     if (!OutputAllowed(in, out, options.bForce, true))
         return kExitFailed;
 
-    const double fileOrder = PathTravel(plan);
-    OptimizeShown(plan);
-    const double greedy = PathTravel(plan);
-    const char* stopped = nullptr;
-    if (improve)
-        stopped = ImproveUntilInterrupted(plan, seconds, options.nThreads);
-    const double improved = PathTravel(plan);
-
+    const CTravelFigures travel = OrderAsChosen(plan, options.order, "writing the best order found so far");
     if (!WriteOutput(out, WriteBackText(reading, plan), options.bForce))
         return kExitFailed;
     CStandardOutput summary;
     summary.Write(FormatKeptTools(reading, plan));
-    summary.Write(FormatTravel(fileOrder, greedy, improve ? &improved : nullptr, stopped));
+    summary.Write(FormatTravel(travel));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }
 
@@ -76,8 +65,7 @@ CommandRun DeclareOptimize(CLI::App& command)
     auto options = std::make_shared<OptimizeOptions>();
     command.add_option("IN", options->strIn, "the drill file to read")->required();
     command.add_option("-o", options->strOut, "the drill file to write")->required()->type_name("OUT");
-    options->pImprove = DeclareImprove(command, options->strImprove);
-    DeclareThreads(command, options->nThreads);
+    DeclareOrderOptions(command, options->order);
     command.add_flag("--force", options->bForce, "replace OUT if it exists, even if it is IN");
     DeclareReadingOptions(command, options->reading);
     return [options] { return RunOptimize(*options); };

@@ -1,9 +1,9 @@
-#include <charconv>
 #include <memory>
 #include <string>
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
+#include "platform/Numbers.h"
 #include "platform/PngWriter.h"
 #include "platform/Raster.h"
 #include "ui/LayoutDrawing.h"
@@ -35,11 +35,7 @@ struct RenderOptions {
 // A whole decimal integer, nothing before or after it.
 bool ParseInt(const std::string& text, int& value)
 {
-    if (!IsNumberText(text))
-        return false;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+    return ParseNumberText(text, value);
 }
 
 // "WxH", each side 1 .. kMaxSide pixels.

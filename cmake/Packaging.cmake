@@ -1,14 +1,17 @@
-# Desktop integration and the Debian package.
+# Desktop integration and the packages.
 #
 # `cmake --install build` puts pertolan and pertolan-cli into bin/ (their own
-# install rules stand beside their targets) and, with the window program
-# built, its menu entry, the icon in the hicolor theme and the drill-file MIME
-# type into share/. `cpack -G DEB` in the build folder packs the same for /usr.
+# install rules stand beside their targets). On Linux, with the window program
+# built, it adds the menu entry, the icon in the hicolor theme and the
+# drill-file MIME type under share/, and `cpack -G DEB` in the build folder
+# packs the same for /usr. In the Windows build (cmake/mingw-w64.cmake),
+# `cpack` makes an NSIS installer and a zip of the programs
+# (cmake/WindowsPackaging.cmake).
 
 include(GNUInstallDirs)
 
 set(PERTOLAN_DESKTOP_APP OFF)
-if(TARGET pertolan)
+if(TARGET pertolan AND NOT WIN32)
   set(PERTOLAN_DESKTOP_APP ON)
   install(FILES ${CMAKE_SOURCE_DIR}/res/pertolan.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -29,6 +32,13 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Excellon drill file viewer and drilling-o
 set(CPACK_PACKAGE_DESCRIPTION
   "Pertolan reads Excellon drill files and shows their tools, the holes of each tool and a scaled picture of the board with the travel path. It reorders the holes of every tool so that the machine travels less. pertolan-cli reads the same files on the command line.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsPackaging.cmake)
+  include(CPack)
+  # The installer is tested under wine by scripts/test-windows.
+  return()
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

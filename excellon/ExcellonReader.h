@@ -11,7 +11,7 @@
 // line and the reason, never guessed at.
 //
 // Costs: one pass over the bytes (a second one only when the numbers show
-// that a default was wrong); 32 bytes a hole and 5 a line besides the
+// that a default was wrong); 32 bytes a hole and 6 a line besides the
 // file's bytes, which the reading holds. Files of 4 GiB and more are
 // refused: offsets are 32 bits.
 #pragma once
@@ -53,6 +53,9 @@ struct CNumberFormat {
     int m_nInteger = 2; // digits before the implied decimal point
     int m_nDecimal = 4; // digits after it
     CFormatPart m_unitsPart, m_zerosPart, m_digitsPart;
+
+    // The same units, zeros and digits, however each came to be.
+    bool SameValues(const CNumberFormat& other) const;
 };
 
 // What a line of the file is to this reading.
@@ -80,6 +83,28 @@ enum class ELineKind : uint8_t {
     Message,        // M47, M45: text for the operator
     End,            // M30: the end of the program
     AfterEnd,       // any line after M30, not read
+};
+
+// True for a line that only spaces or comments the file: holes may move
+// across it (CExcellonReading::m_lineKinds). Every other line is a command
+// that may depend on where the machine stands or on which holes came before.
+inline bool IsSpacing(ELineKind kind)
+{
+    return kind == ELineKind::Blank || kind == ELineKind::Comment;
+}
+
+// What a line states besides its kind, as bits (CExcellonReading::m_lineFlags).
+enum ELineFlag : uint8_t {
+    // The line writes the X (the Y) of its first position: a hole's, a
+    // slot's start, a route move's. A line without both starts from the
+    // position before it for the other. Repeats and M15 never state one.
+    kStatesX = 1,
+    kStatesY = 2,
+    // The line switches to absolute (incremental) coordinates: G90 or G91,
+    // alone or leading a coordinate line, ICI,OFF or ICI,ON. A coordinate of
+    // its own line is read in the new mode.
+    kSetsAbsolute = 4,
+    kSetsIncremental = 8,
 };
 
 // Where a number text stands in the file's bytes.
@@ -157,9 +182,21 @@ struct CFileSlot {
     uint32_t m_nLine;
 };
 
+// How a route moves to a point from the one before it.
+enum class ERouteMove : uint8_t {
+    Line,   // G00, G01 or a bare position after them
+    ArcCW,  // G02
+    ArcCCW, // G03
+};
+
 struct CRoutePoint {
     CDrillPoint m_pt; // millimetres
     uint32_t m_nLine;
+    ERouteMove m_move = ERouteMove::Line; // of a route's first point: none, it is where the route starts
+    // An arc's centre (mm): from I and J (offsets from the arc's start) or,
+    // with A (the radius), that of the arc of at most 180 degrees. Not finite
+    // where the line gives neither, or a radius shorter than half the chord.
+    CDrillPoint m_ptCentre;
 };
 
 // The moves of route mode from one tool-up position to the next: where the
@@ -205,6 +242,7 @@ public:
     uint64_t m_nTextEnd = 0;            // a Ctrl-Z, or the end: the lines end here
     std::vector<uint32_t> m_lineStarts; // byte offset of each line
     std::vector<ELineKind> m_lineKinds; // one per line
+    std::vector<uint8_t> m_lineFlags;   // one per line: ELineFlag bits
 
     std::vector<CFileTool> m_tools; // in the order the file first names them
     std::vector<CFileHole> m_holes; // in file order
@@ -227,6 +265,9 @@ public:
     std::string_view LineText(size_t line) const;
     std::string_view LineEnding(size_t line) const;
     std::string_view LineWithEnding(size_t line) const;
+    // The line's code: its text before any ';' comment, without the blanks
+    // around it.
+    std::string_view CodeText(size_t line) const;
     std::string_view Text(const CTextSpan& span) const;
     // The format in force at a line.
     const CNumberFormat& FormatAt(uint32_t line) const;

@@ -18,79 +18,18 @@ std::string LineNumber(uint32_t line)
     return "line " + std::to_string(uint64_t(line) + 1);
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// The line's code: its text before any ';' comment, without blanks around it.
-std::string_view Code(const CExcellonReading& reading, uint32_t line)
-{
-    std::string_view text = reading.LineText(line);
-    text = text.substr(0, std::min(text.size(), text.find(';')));
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string Quoted(const CExcellonReading& reading, uint32_t line)
 {
-    const std::string_view code = Code(reading, line);
+    const std::string_view code = reading.CodeText(line);
     if (code.size() <= kMaxQuote)
         return "'" + std::string(code) + "'";
     return "'" + std::string(code.substr(0, kMaxQuote)) + "...'";
-}
-
-bool IsUpperOrLower(char c, char upper)
-{
-    return c == upper || c == upper - 'A' + 'a';
-}
-
-// True when the code names X and Y both (the letters occur only as words).
-bool NamesBoth(std::string_view code)
-{
-    bool x = false, y = false;
-    for (const char c : code) {
-        x |= IsUpperOrLower(c, 'X');
-        y |= IsUpperOrLower(c, 'Y');
-    }
-    return x && y;
-}
-
-// The part of a slot's code before its G85: the start of the slot.
-std::string_view SlotStart(std::string_view code)
-{
-    for (size_t i = 0; i + 2 < code.size(); ++i)
-        if (IsUpperOrLower(code[i], 'G') && code[i + 1] == '8' && code[i + 2] == '5')
-            return code.substr(0, i);
-    return code;
-}
-
-// The number of a G code that starts the code, or -1: G90 and G91 may lead
-// a coordinate line and switch the mode from there on.
-int LeadingG(std::string_view code)
-{
-    if (code.empty() || !IsUpperOrLower(code[0], 'G'))
-        return -1;
-    int number = 0;
-    size_t i = 1;
-    for (; i < code.size() && i < 4 && code[i] >= '0' && code[i] <= '9'; ++i)
-        number = number * 10 + (code[i] - '0');
-    return i > 1 ? number : -1;
 }
 
 bool OnLine(const CExcellonReading& reading, const CTextSpan& span, uint32_t line)
 {
     const uint64_t begin = reading.m_lineStarts[line];
     return span.HasText() && span.m_nBegin >= begin && span.m_nBegin < begin + reading.LineText(line).size();
-}
-
-bool SameValues(const CNumberFormat& a, const CNumberFormat& b)
-{
-    return a.m_units == b.m_units && a.m_zeros == b.m_zeros && a.m_nInteger == b.m_nInteger &&
-           a.m_nDecimal == b.m_nDecimal;
 }
 
 // The positions that stand on each line, line by line in file order: the
@@ -269,7 +208,7 @@ private:
         const std::vector<CFormatChange>& formats = m_r.m_formats;
         const uint32_t first = FirstPositionLine();
         for (size_t i = 1; i < formats.size(); ++i)
-            if (formats[i].m_nLine > first && !SameValues(formats[i - 1].m_format, formats[i].m_format)) {
+            if (formats[i].m_nLine > first && !formats[i - 1].m_format.SameValues(formats[i].m_format)) {
                 const uint32_t line = formats[i].m_nLine;
                 Refuse(line, Quoted(m_r, line) + " changes the units or the number format after the first "
                                                  "hole, and a moved hole would be read in the other one; "
@@ -290,10 +229,10 @@ private:
             events.Visit(line);
             const ELineKind kind = m_r.m_lineKinds[line];
             const int32_t tool = ToolOf(events, selected.At(line));
-            const int g = LeadingG(Code(m_r, line));
-            if ((kind == ELineKind::Incremental || g == 91) && incremental == kNoLine)
+            const uint8_t flags = m_r.m_lineFlags[line];
+            if ((flags & kSetsIncremental) && incremental == kNoLine)
                 incremental = line;
-            else if (kind == ELineKind::Absolute || g == 90)
+            else if (flags & kSetsAbsolute)
                 incremental = kNoLine;
             if (!events.Any())
                 continue;
@@ -322,23 +261,14 @@ private:
         }
     }
 
-    // True when the line's positions start from the position before it.
-    bool StartsFromBefore(const CLineEvents& events, ELineKind kind) const
+    // True when the line's positions start from the position before it: a
+    // line that does not state both coordinates of its first position (a
+    // repeat steps from the hole before it; M15 cuts from where the tool
+    // stands).
+    bool StartsFromBefore(const CLineEvents& events) const
     {
-        const uint32_t line = events.m_nLine;
-        switch (kind) {
-        case ELineKind::Hole:
-        case ELineKind::HoleWithCodes: {
-            const CFileHole& hole = m_r.m_holes[events.m_nHole];
-            return !OnLine(m_r, hole.XText(), line) || !OnLine(m_r, hole.YText(), line);
-        }
-        case ELineKind::Slot:
-            return !NamesBoth(SlotStart(Code(m_r, line)));
-        case ELineKind::Route:
-            return !NamesBoth(Code(m_r, line));
-        default: // a repeat steps from the hole before it; M15 cuts from where the tool stands
-            return true;
-        }
+        const uint8_t both = kStatesX | kStatesY;
+        return (m_r.m_lineFlags[events.m_nLine] & both) != both;
     }
 
     // A hole line whose hole has both texts can be written with both.
@@ -366,7 +296,7 @@ private:
                 continue;
             const ELineKind kind = m_r.m_lineKinds[line];
             if (IsKept(tool) && last.IsHole() && !IsKept(m_r.m_holes[last.m_nHole].m_nTool) &&
-                StartsFromBefore(events, kind) && !CanBeExplicit(events, kind))
+                StartsFromBefore(events) && !CanBeExplicit(events, kind))
                 Keep(m_r.m_holes[last.m_nHole].m_nTool, last.m_nLine,
                      "is where " + std::string(Construct(kind)) + " on " + LineNumber(line) + " starts");
             last.After(events);
@@ -383,8 +313,8 @@ private:
             if (m_r.m_lineKinds[line] == ELineKind::Hole) {
                 const CFileHole& hole = m_r.m_holes[events.m_nHole];
                 m_plan.m_vbRewritten[events.m_nHole] =
-                    !IsKept(hole.m_nTool) || (last.IsHole() && !IsKept(m_r.m_holes[last.m_nHole].m_nTool) &&
-                                              StartsFromBefore(events, ELineKind::Hole));
+                    !IsKept(hole.m_nTool) ||
+                    (last.IsHole() && !IsKept(m_r.m_holes[last.m_nHole].m_nTool) && StartsFromBefore(events));
             }
             last.After(events);
         }
@@ -431,7 +361,7 @@ private:
                     blockTool = tool;
                 }
                 ++block.m_nHoles;
-            } else if (kind != ELineKind::Blank && kind != ELineKind::Comment) {
+            } else if (!IsSpacing(kind)) {
                 CloseBlock(block);
             }
             for (uint32_t h = events.m_nHole; h < events.m_nHoleEnd; ++h)
@@ -532,11 +462,7 @@ bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
     }
     AddFixedPart(plan, at, plan.m_path.size(), job, fixed);
 
-    CImproveControl blocks;
-    blocks.m_dSeconds = control.m_dSeconds;
-    blocks.m_pStop = control.m_pStop;
-    blocks.m_nThreads = control.m_nThreads;
-    blocks.m_pProgress = control.m_pProgress;
+    CImproveControl blocks = control;
     blocks.m_vbFixed = std::move(fixed);
     std::vector<std::vector<int>> orders;
     const bool complete = ImproveOrder(job, blocks, &orders);

@@ -29,6 +29,10 @@
 // is written with both instead, when the line before it may now hold another
 // hole.
 //
+// The plan comes from what the file's reading recorded of each line (its
+// kind and what it states: ExcellonReader.h), never from a second look at
+// the text, so that the two cannot disagree about a line.
+//
 // Costs: the plan holds 24 bytes a position of the machine's path and 4 a
 // hole besides the reading; planning and writing are passes over the lines,
 // and the text is built in memory before it is written.

@@ -1,6 +1,7 @@
 // Writing a whole file so that it is never seen half written.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,17 @@ enum class FileWriteResult {
 // replaced file keeps its own.
 // `path` is UTF-8 on Windows, bytes as they are elsewhere.
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace,
+                                    std::string& error);
+
+// Content made in pieces, so that a long output never has to be held whole:
+// `produce` hands each piece in turn to `append`, which returns false once a
+// write has failed (produce should then stop). produce returns false to
+// abandon the file for a reason of its own: nothing is written then, the
+// result is Failed and `error` stays empty. It may be called a second time,
+// from the start, when the first way of writing fails before the file is
+// named: it must make the same content each time.
+using FilePieces = std::function<bool(const std::function<bool(std::string_view)>& append)>;
+FileWriteResult WriteFileAtomically(const std::string& path, const FilePieces& produce, bool replace,
                                     std::string& error);
 
 // As WriteFileAtomically, always through a file with a hidden name (on

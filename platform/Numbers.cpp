@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/CLocaleScope.h"
 
@@ -104,6 +105,25 @@ double ParseDecimalSlow(std::string_view text)
         return 0.0;
     }
     return negative ? -value : value;
+}
+
+// Whether `text` holds only what a plain decimal number is made of.
+bool IsNumberText(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("-.0123456789") == std::string_view::npos;
+}
+
+template <class Number> bool ParseWholeText(std::string_view text, Number& value)
+{
+    if (!IsNumberText(text))
+        return false;
+    const char* end = text.data() + text.size();
+    std::from_chars_result result;
+    if constexpr (std::is_floating_point_v<Number>)
+        result = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    else
+        result = std::from_chars(text.data(), end, value);
+    return result.ec == std::errc() && result.ptr == end;
 }
 
 // Powers of ten that a double holds exactly.
@@ -346,4 +366,14 @@ std::string FormatC(const char* format, double value)
 std::string FormatC(const char* format, int value)
 {
     return FormatInC(format, value);
+}
+
+bool ParseNumberText(std::string_view text, double& value)
+{
+    return ParseWholeText(text, value) && std::isfinite(value);
+}
+
+bool ParseNumberText(std::string_view text, int& value)
+{
+    return ParseWholeText(text, value);
 }

@@ -25,6 +25,17 @@ double ParseDecimalPadded(std::string_view text);
 // above 4294967295 give 4294967295; a '-' negates modulo 2^32. No digits give 0.
 uint32_t ParseUnsigned32(std::string_view text);
 
+// Reads all of `text`, a value given by a person (a command line option),
+// as one number of the C locale: an optional '-' and digits, for a double
+// also a point and more digits (no '+', exponent, hex, INF or NAN). False
+// for empty text, anything else in it, or a value out of range (a double
+// must be finite). Any other byte is refused before the standard library's
+// parsing sees it: libstdc++'s from_chars converts each byte it looks at to
+// unsigned char, which the fuzz build's conversion check reports for a
+// byte above 127.
+bool ParseNumberText(std::string_view text, double& value);
+bool ParseNumberText(std::string_view text, int& value);
+
 // Writes `value` with `decimals` digits after the point (0 to 9) exactly as
 // printf("%.*f", decimals, value) does in the C locale ("-0.000000" for a
 // negative zero, "inf", "-nan"), to `out`, which must have room for

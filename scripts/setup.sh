@@ -10,11 +10,12 @@ qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
 # gerbv and LinuxCNC's rs274 (linuxcnc-uspace) are the independent readers
 # the tests judge our drill files and G-code by. The last line is for the
 # Windows stage (scripts/test-windows): the cross compiler, zlib for it,
-# GoogleTest's sources and wine.
+# GoogleTest's sources, wine, and NSIS's makensis with unzip for the
+# installer and the zip.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
 clang clang-format libclang-rt-14-dev valgrind gerbv linuxcnc-uspace \
 file desktop-file-utils shared-mime-info \
-g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64"
+g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 nsis unzip"
 
 missing_packages() {
   local missing="" p

@@ -96,17 +96,32 @@ bool WriteAll(int fd, std::string_view content)
 
 // Gives the new file its permissions and content, on the disk. Null when
 // done, else the step that failed, with its errno in `failedErrno`.
-const char* FillFile(int fd, mode_t mode, std::string_view content, int& failedErrno)
+// kAbandoned when the producer gave up on its own.
+const char kAbandoned[] = "";
+
+const char* FillFile(int fd, mode_t mode, const FilePieces& produce, int& failedErrno)
 {
     const char* failedStep = nullptr;
-    if (fchmod(fd, mode) != 0)
+    bool written = true;
+    if (fchmod(fd, mode) != 0) {
         failedStep = "cannot set permissions";
-    else if (!WriteAll(fd, content))
-        failedStep = "cannot write";
-    else if (fsync(fd) != 0)
-        failedStep = "cannot flush to disk";
+    } else {
+        const bool produced = produce([&](std::string_view piece) { return written = written && WriteAll(fd, piece); });
+        if (!written)
+            failedStep = "cannot write";
+        else if (!produced)
+            failedStep = kAbandoned;
+        else if (fsync(fd) != 0)
+            failedStep = "cannot flush to disk";
+    }
     failedErrno = errno;
     return failedStep;
+}
+
+// The error text of a failed step: none for a file its producer abandoned.
+std::string DescribeStep(const char* step, int error)
+{
+    return step == kAbandoned ? std::string() : Describe(step, error);
 }
 
 // Renames without replacing: renameat2 where the file system supports it,
@@ -196,7 +211,7 @@ enum class Outcome { Written, Exists, Failed, Unsupported };
 // The way through an unnamed file (O_TMPFILE), which is never seen in the
 // folder until it is complete. Unsupported when the file system or the
 // system has no unnamed files, or they cannot be linked.
-Outcome WriteUnnamed(const std::string& target, const std::string& folder, std::string_view content, bool replace,
+Outcome WriteUnnamed(const std::string& target, const std::string& folder, const FilePieces& content, bool replace,
                      std::string& error)
 {
 #ifdef O_TMPFILE
@@ -207,7 +222,7 @@ Outcome WriteUnnamed(const std::string& target, const std::string& folder, std::
     int failedErrno = 0;
     if (const char* failedStep = FillFile(fd, mode, content, failedErrno)) {
         close(fd);
-        error = Describe(failedStep, failedErrno);
+        error = DescribeStep(failedStep, failedErrno);
         return Outcome::Failed;
     }
     const int named = replace ? LinkUnnamedOver(fd, folder, target) : LinkUnnamed(fd, target);
@@ -227,7 +242,7 @@ Outcome WriteUnnamed(const std::string& target, const std::string& folder, std::
 }
 
 // The way through a file with a hidden name, renamed when complete.
-Outcome WriteNamed(const std::string& target, const std::string& folder, std::string_view content, bool replace,
+Outcome WriteNamed(const std::string& target, const std::string& folder, const FilePieces& content, bool replace,
                    std::string& error)
 {
     std::string temp = folder + "/.pertolan-XXXXXX";
@@ -257,11 +272,12 @@ Outcome WriteNamed(const std::string& target, const std::string& folder, std::st
         failedStep = "cannot replace the file";
     }
     unlink(temp.c_str());
-    error = Describe(failedStep, failedErrno);
+    error = DescribeStep(failedStep, failedErrno);
     return Outcome::Failed;
 }
 
-FileWriteResult Write(const std::string& path, std::string_view content, bool replace, bool unnamed, std::string& error)
+FileWriteResult Write(const std::string& path, const FilePieces& content, bool replace, bool unnamed,
+                      std::string& error)
 {
     if (path.find('\0') != std::string::npos) { // the system would name another file
         error = "the name holds a NUL byte";
@@ -286,15 +302,26 @@ FileWriteResult Write(const std::string& path, std::string_view content, bool re
     }
 }
 
+FilePieces WholeContent(std::string_view content)
+{
+    return [content](const std::function<bool(std::string_view)>& append) { return append(content); };
+}
+
 } // namespace
 
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace, std::string& error)
 {
-    return Write(path, content, replace, true, error);
+    return Write(path, WholeContent(content), replace, true, error);
+}
+
+FileWriteResult WriteFileAtomically(const std::string& path, const FilePieces& produce, bool replace,
+                                    std::string& error)
+{
+    return Write(path, produce, replace, true, error);
 }
 
 FileWriteResult WriteFileAtomicallyNamed(const std::string& path, std::string_view content, bool replace,
                                          std::string& error)
 {
-    return Write(path, content, replace, false, error);
+    return Write(path, WholeContent(content), replace, false, error);
 }

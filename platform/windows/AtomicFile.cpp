@@ -130,7 +130,7 @@ bool WriteAll(HANDLE file, std::string_view content)
 
 // Writes the new file under a hidden name beside the target, flushed to the
 // disk; false, with the reason, on failure (the file then is gone).
-bool WriteHidden(const std::wstring& folder, std::string_view content, bool unnamed, std::wstring& hidden,
+bool WriteHidden(const std::wstring& folder, const FilePieces& produce, bool unnamed, std::wstring& hidden,
                  std::string& error)
 {
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -147,8 +147,13 @@ bool WriteHidden(const std::wstring& folder, std::string_view content, bool unna
     }
     const bool marked = unnamed && MarkForDeletion(file, true);
     const char* failedStep = nullptr;
-    if (!WriteAll(file, content))
+    bool written = true;
+    const bool produced = produce([&](std::string_view piece) { return written = written && WriteAll(file, piece); });
+    const bool abandoned = written && !produced; // the producer gave up: no system error to tell
+    if (!written)
         failedStep = "cannot write";
+    else if (abandoned)
+        failedStep = "abandoned";
     else if (!FlushFileBuffers(file))
         failedStep = "cannot flush to disk";
     else if (marked && !MarkForDeletion(file, false))
@@ -157,13 +162,14 @@ bool WriteHidden(const std::wstring& folder, std::string_view content, bool unna
     CloseHandle(file);
     if (failedStep) {
         DeleteFileW(hidden.c_str());
-        error = Describe(failedStep, failedError);
+        error = abandoned ? std::string() : Describe(failedStep, failedError);
         return false;
     }
     return true;
 }
 
-FileWriteResult Write(const std::string& path, std::string_view content, bool replace, bool unnamed, std::string& error)
+FileWriteResult Write(const std::string& path, const FilePieces& content, bool replace, bool unnamed,
+                      std::string& error)
 {
     std::wstring wide;
     if (!ToWide(path, wide) || wide.empty()) {
@@ -198,15 +204,26 @@ FileWriteResult Write(const std::string& path, std::string_view content, bool re
     return FileWriteResult::Failed;
 }
 
+FilePieces WholeContent(std::string_view content)
+{
+    return [content](const std::function<bool(std::string_view)>& append) { return append(content); };
+}
+
 } // namespace
 
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view content, bool replace, std::string& error)
 {
-    return Write(path, content, replace, true, error);
+    return Write(path, WholeContent(content), replace, true, error);
+}
+
+FileWriteResult WriteFileAtomically(const std::string& path, const FilePieces& produce, bool replace,
+                                    std::string& error)
+{
+    return Write(path, produce, replace, true, error);
 }
 
 FileWriteResult WriteFileAtomicallyNamed(const std::string& path, std::string_view content, bool replace,
                                          std::string& error)
 {
-    return Write(path, content, replace, false, error);
+    return Write(path, WholeContent(content), replace, false, error);
 }

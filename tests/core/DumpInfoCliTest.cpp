@@ -36,7 +36,7 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The number after a label such as "travel optimized", as printed.
+// The number after a label such as "travel greedy", as printed.
 std::string FieldAfter(const std::vector<std::string>& lines, const std::string& label)
 {
     for (const std::string& line : lines)
@@ -80,7 +80,7 @@ TEST(DumpInfoCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
             // A title, a heading, one row per tool and three total lines.
             EXPECT_EQ(lines.size(), size_t(fileOrder.GetSize()) + 5) << path << "\n" << run.out;
             EXPECT_EQ(FieldAfter(lines, "travel in file order"), FormatC("%.3f", JobTravel(fileOrder))) << path;
-            EXPECT_EQ(FieldAfter(lines, "travel optimized"), FormatC("%.3f", JobTravel(reference))) << path;
+            EXPECT_EQ(FieldAfter(lines, "travel greedy"), FormatC("%.3f", JobTravel(reference))) << path;
         }
     }
 }
@@ -133,7 +133,7 @@ TEST(DumpInfoCli, InfoPrintsTheTravelOfEachToolFromWhereThePreviousEnded)
         std::string expected;
     };
     const std::string totals = "travel in file order            31.000 mm\n"
-                               "travel optimized                20.000 mm\n"
+                               "travel greedy                   20.000 mm\n"
                                "saving                            35.5 %\n";
     const Row rows[] = {
         {"", "order: file\n"
@@ -172,7 +172,7 @@ TEST(DumpInfoCli, InfoPrintsAnInfiniteTravelAsInfWithoutASaving)
         EXPECT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> lines = Lines(run.out);
         EXPECT_EQ(FieldAfter(lines, "travel in file order"), "inf") << run.out;
-        EXPECT_NE(FieldAfter(lines, "travel optimized"), "inf") << run.out;
+        EXPECT_NE(FieldAfter(lines, "travel greedy"), "inf") << run.out;
         EXPECT_EQ(run.out.find("saving"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
     }
@@ -191,6 +191,9 @@ TEST(DumpInfoCli, InfoRejectsWrongUsage)
         {"no file", {"info"}, 2},
         {"two files", {"info", path, path}, 2},
         {"unknown option", {"info", "--fast", path}, 2},
+        // The window orders by the greedy pass alone.
+        {"a search in the window's reading", {"info", path, "--as-window", "--improve=5"}, 2},
+        {"a search and none", {"info", path, "--greedy", "--improve"}, 2},
         {"missing file", {"info", dir.Path() + "/missing.drl"}, 1},
     };
     for (const Row& row : rows) {

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
+#include "tests/support/ExcellonText.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -20,20 +23,12 @@ std::string Lines(std::initializer_list<const char*> lines)
     return text;
 }
 
-EExcellonResult Read(const std::string& text, CExcellonReading& reading, const CReadOptions& options = {})
-{
-    CFileBytes bytes;
-    bytes.Assign(text.data(), text.size());
-    return ReadExcellonBytes(std::move(bytes), options, reading);
-}
-
 struct Hole {
     double x, y; // millimetres
     int tool;    // tool number, -1 for none
 };
 
-struct DialectCase {
-    const char* name;
+struct DialectCase : NamedCase {
     std::string text;
     std::vector<Hole> holes;
     const char* format; // a part of DescribeReading's first line, "" for any
@@ -175,11 +170,6 @@ const std::vector<DialectCase> kCases = {
 };
 // clang-format on
 
-void PrintTo(const DialectCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class ExcellonDialect : public ::testing::TestWithParam<DialectCase>
 {};
 
@@ -187,7 +177,7 @@ TEST_P(ExcellonDialect, GivesTheHoles)
 {
     const DialectCase& c = GetParam();
     CExcellonReading reading;
-    ASSERT_EQ(Read(c.text, reading), EExcellonResult::Read)
+    ASSERT_EQ(ReadExcellonText(c.text, reading), EExcellonResult::Read)
         << "line " << reading.m_nErrorLine + 1 << ": " << reading.m_strError;
     ASSERT_EQ(reading.m_holes.size(), c.holes.size());
     for (size_t i = 0; i < c.holes.size(); ++i) {
@@ -200,16 +190,9 @@ TEST_P(ExcellonDialect, GivesTheHoles)
     EXPECT_NE(DescribeReading(reading).find(c.format), std::string::npos) << DescribeReading(reading);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ExcellonDialect, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DialectCase>& info) {
-                             std::string name = std::to_string(info.index) + "_";
-                             for (const char* p = info.param.name; *p && name.size() < 60; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, ExcellonDialect, ::testing::ValuesIn(kCases), CaseName());
 
-struct RefusalCase {
-    const char* name;
+struct RefusalCase : NamedCase {
     std::string text;
     int line;           // 1-based
     const char* reason; // a part of the reason
@@ -249,11 +232,6 @@ const std::vector<RefusalCase> kRefusals = {
 };
 // clang-format on
 
-void PrintTo(const RefusalCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class ExcellonRefusal : public ::testing::TestWithParam<RefusalCase>
 {};
 
@@ -261,26 +239,20 @@ TEST_P(ExcellonRefusal, NamesTheLine)
 {
     const RefusalCase& c = GetParam();
     CExcellonReading reading;
-    ASSERT_EQ(Read(c.text, reading), EExcellonResult::Refused);
+    ASSERT_EQ(ReadExcellonText(c.text, reading), EExcellonResult::Refused);
     EXPECT_EQ(reading.m_nErrorLine + 1, c.line);
     EXPECT_NE(reading.m_strError.find(c.reason), std::string::npos) << reading.m_strError;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ExcellonRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) {
-                             std::string name = std::to_string(info.index) + "_";
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, ExcellonRefusal, ::testing::ValuesIn(kRefusals), CaseName());
 
 TEST(ExcellonNotes, SayWhatWasLeftOutOrFoundWanting)
 {
     CExcellonReading reading;
-    ASSERT_EQ(
-        Read(Lines({"M48", "METRIC,TZ", "T1C0.8", "%", "X1000", "G93X1000Y0", "T1", "X1", "M30", "; fine", "X2000"}),
-             reading),
-        EExcellonResult::Read);
+    ASSERT_EQ(ReadExcellonText(Lines({"M48", "METRIC,TZ", "T1C0.8", "%", "X1000", "G93X1000Y0", "T1", "X1", "M30",
+                                      "; fine", "X2000"}),
+                               reading),
+              EExcellonResult::Read);
     EXPECT_EQ(reading.m_notes, (std::vector<std::string>{"line 5: holes with no tool selected",
                                                          "line 6: G93 moves the zero to (1.0000, 0.0000) mm",
                                                          "line 11 and after: after M30, not read"}));
@@ -298,7 +270,7 @@ TEST(ExcellonOverrides, ReplaceWhatTheFileStates)
     options.m_nInteger = 2;
     options.m_nDecimal = 3;
     CExcellonReading reading;
-    ASSERT_EQ(Read(text, reading, options), EExcellonResult::Read);
+    ASSERT_EQ(ReadExcellonText(text, reading, options), EExcellonResult::Read);
     ASSERT_EQ(reading.m_holes.size(), 1u);
     EXPECT_NEAR(reading.m_holes[0].m_dX, 12.34, 1e-12);
     EXPECT_NEAR(reading.m_holes[0].m_dY, 0.12, 1e-12);

@@ -13,6 +13,7 @@
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
+#include "tests/support/ExcellonText.h"
 #include "tests/support/TestCases.h"
 
 namespace {
@@ -32,10 +33,7 @@ std::string DrillText(const char* units, const std::vector<CTextHole>& holes)
 CExcellonReading Read(const std::string& text)
 {
     CExcellonReading reading;
-    CFileBytes bytes;
-    bytes.Assign(text.data(), text.size());
-    EXPECT_EQ(ReadExcellonBytes(std::move(bytes), CReadOptions(), reading), EExcellonResult::Read)
-        << reading.m_strError;
+    EXPECT_EQ(ReadExcellonText(text, reading), EExcellonResult::Read) << reading.m_strError;
     return reading;
 }
 

@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
+#include "tests/support/ExcellonText.h"
 
 namespace {
-
-EExcellonResult Read(const std::string& text, CExcellonReading& reading, const CReadOptions& options = {})
-{
-    CFileBytes bytes;
-    bytes.Assign(text.data(), text.size());
-    return ReadExcellonBytes(std::move(bytes), options, reading);
-}
 
 // Mixed endings, a modal line after a tool change, a repeat, a slot, a route
 // and a last line without an ending after which a Ctrl-Z hides more bytes.
@@ -49,7 +44,7 @@ const std::string kFile = "M48\r\n"         // 0
 TEST(ExcellonLines, KeepEndingsAndKinds)
 {
     CExcellonReading r;
-    ASSERT_EQ(Read(kFile, r), EExcellonResult::Read) << r.m_strError;
+    ASSERT_EQ(ReadExcellonText(kFile, r), EExcellonResult::Read) << r.m_strError;
     ASSERT_EQ(r.LineCount(), 22u);
     EXPECT_EQ(r.m_nTextEnd, kFile.find('\x1A'));
     EXPECT_EQ(std::string(r.m_bytes.Data(), r.m_bytes.Size()), kFile);
@@ -72,12 +67,18 @@ TEST(ExcellonLines, KeepEndingsAndKinds)
                                           ELineKind::Route,          ELineKind::RouteTool,
                                           ELineKind::DrillMode,      ELineKind::End};
     EXPECT_EQ(r.m_lineKinds, kinds);
+    // The coordinates each line states of its first position, and the
+    // lines that switch between absolute and incremental coordinates.
+    const uint8_t x = kStatesX, y = kStatesY, xy = x | y;
+    const std::vector<uint8_t> flags = {
+        0, 0, 0, 0, 0, 0, 0, xy, x, 0, y, 0, y, uint8_t(x | kSetsIncremental), kSetsAbsolute, xy, xy, 0, x, 0, 0, 0};
+    EXPECT_EQ(r.m_lineFlags, flags);
 }
 
 TEST(ExcellonLines, HolesKeepTheirTexts)
 {
     CExcellonReading r;
-    ASSERT_EQ(Read(kFile, r), EExcellonResult::Read) << r.m_strError;
+    ASSERT_EQ(ReadExcellonText(kFile, r), EExcellonResult::Read) << r.m_strError;
     struct Expected {
         uint32_t line;
         int toolNumber;
@@ -154,7 +155,7 @@ TEST(ExcellonLines, CountsTheBytesParsed)
     CReadOptions options;
     options.m_pBytesParsed = &parsed;
     CExcellonReading r;
-    ASSERT_EQ(Read(text, r, options), EExcellonResult::Read);
+    ASSERT_EQ(ReadExcellonText(text, r, options), EExcellonResult::Read);
     EXPECT_EQ(parsed.load(), text.size());
 }
 
@@ -166,7 +167,7 @@ TEST(ExcellonLines, JobAndTravel)
                              "T2\nX1000Y1000\nX2000Y1000G85X2000Y3000\nX5000Y3000\n"
                              "M30\n";
     CExcellonReading r;
-    ASSERT_EQ(Read(text, r), EExcellonResult::Read) << r.m_strError;
+    ASSERT_EQ(ReadExcellonText(text, r), EExcellonResult::Read) << r.m_strError;
     CDrillData job;
     ToDrillData(r, job);
     // The holes without a tool first, then in the order the file names the

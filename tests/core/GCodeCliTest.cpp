@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "OutTargets.h"
 #include "Rs274Judge.h"
 #include "TestSupport.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
+#include "path/Improve.h"
 #include "tests/support/PlainOptimizer.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -23,11 +26,26 @@ const MachineHeights kDefaultHeights = {-1.8, 0.5, 2.0, 20.0};
 const double kMirrorAxis = 50.0, kOffsetX = 10.0, kOffsetY = -5.0;
 
 // What the program must drill, worked out here from the file's reading: the
-// tools in file order, a tool 0 numbered above the highest (T0 M6 unloads
-// the spindle), every hole placed, and the reference greedy order.
+// tools in the order the file first drills with them, a tool 0 numbered
+// above the highest (T0 M6 unloads the spindle), every hole placed, and the
+// default order: the reference greedy order, then the local search, which
+// depends on the job alone.
 void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
 {
-    ToDrillData(reading, job);
+    CDrillData named;
+    ToDrillData(reading, named);
+    std::vector<std::pair<uint32_t, int>> firstLines; // (line, tool index in `named`)
+    for (int t = 0; t < named.GetSize(); ++t) {
+        uint32_t first = UINT32_MAX;
+        for (const CFileHole& hole : reading.m_holes)
+            if (hole.m_nTool >= 0 && reading.m_tools[size_t(hole.m_nTool)].m_nNumber == named.GetTool(t)->m_nNumber)
+                first = std::min(first, hole.m_nLine);
+        firstLines.push_back({first, t});
+    }
+    std::sort(firstLines.begin(), firstLines.end());
+    job.Clear();
+    for (const auto& entry : firstLines)
+        job.AddTool(*named.GetTool(entry.second));
     int highest = 0;
     for (int t = 0; t < job.GetSize(); ++t)
         highest = std::max(highest, job.GetTool(t)->m_nNumber);
@@ -39,6 +57,7 @@ void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
             tool.SetAt(j, CDrillPoint(2.0 * kMirrorAxis - tool.GetAt(j).x + kOffsetX, tool.GetAt(j).y + kOffsetY));
     }
     PlainOptimizeOrder(job);
+    ImproveOrder(job);
 }
 
 bool HasHolesWithoutTool(const CDrillData& job)
@@ -47,15 +66,6 @@ bool HasHolesWithoutTool(const CDrillData& job)
         if (job.GetTool(t)->m_nNumber < 0)
             return true;
     return false;
-}
-
-std::string FileCaseName(const testing::TestParamInfo<std::string>& info)
-{
-    std::string name = std::filesystem::path(info.param).filename().string();
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
 }
 
 class GCodeOnRealFiles : public testing::TestWithParam<std::string>
@@ -119,7 +129,7 @@ TEST_P(GCodeOnRealFiles, Rs274DrillsExactlyTheFilesHoles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(GCode, GCodeOnRealFiles, testing::ValuesIn(CorpusFiles()), FileCaseName);
+INSTANTIATE_TEST_SUITE_P(GCode, GCodeOnRealFiles, testing::ValuesIn(CorpusFiles()), FileCaseName());
 
 // Two tools defined in the header, a third named later, a slot: small enough
 // to work out the greedy order by hand. From the origin T1 takes (2, 1) at 2
@@ -159,7 +169,8 @@ TEST(GCodeCli, WritesTheGrblProgram)
     EXPECT_EQ(run.out, "program: 2 tools, 3 holes\n"
                        "left out: 1 slot, 0 routes, 1 hole of tools not drilled\n"
                        "travel in file order            21.000 mm\n"
-                       "travel after greedy             16.000 mm\n"
+                       "travel greedy                   16.000 mm\n"
+                       "travel optimized                16.000 mm\n"
                        "saving                            23.8 %\n");
     EXPECT_EQ(ReadWholeFile(dir.Path() + "/out.ngc"),
               "(Pertolan drilling program)\n"
@@ -180,12 +191,11 @@ TEST(GCodeCli, WritesTheGrblProgram)
               "G0 Z20\n"
               "M5\n"
               "(MSG, T1 0.800 mm: change the bit, then resume)\n"
-              "M0\n"
+              "M0 ;T1 0.800 mm: change the bit, then resume\n"
               "S1000 M3\n"
               "G4 P2\n"
               "G0 X2 Y1\n"
               "G0 Z2\n"
-              "G0 X2 Y1\n"
               "G0 Z0.5\n"
               "G1 Z-1.8 F60\n"
               "G0 Z2\n"
@@ -197,12 +207,11 @@ TEST(GCodeCli, WritesTheGrblProgram)
               "G0 Z20\n"
               "M5\n"
               "(MSG, T3 0.850 mm: change the bit, then resume)\n"
-              "M0\n"
+              "M0 ;T3 0.850 mm: change the bit, then resume\n"
               "S1000 M3\n"
               "G4 P2\n"
               "G0 X4 Y4\n"
               "G0 Z2\n"
-              "G0 X4 Y4\n"
               "G0 Z0.5\n"
               "G1 Z-1.8 F60\n"
               "G0 Z2\n"
@@ -223,8 +232,7 @@ std::string Drilling(const std::string& program)
     return kept;
 }
 
-struct OptionCase {
-    const char* name;
+struct OptionCase : NamedCase {
     std::vector<std::string> options;
     const char* drilling; // Drilling() of the program
 };
@@ -268,11 +276,6 @@ const OptionCase kOptionCases[] = {
      "G98 G81 X0.01969 Y0.01969 Z-0.07087 R0.01969 F3.93701\n"},
 };
 
-void PrintTo(const OptionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class GCodeOptions : public testing::TestWithParam<OptionCase>
 {};
 
@@ -285,8 +288,7 @@ TEST_P(GCodeOptions, ReachTheProgram)
     EXPECT_EQ(Drilling(ReadWholeFile(dir.Path() + "/out.ngc")), GetParam().drilling);
 }
 
-INSTANTIATE_TEST_SUITE_P(GCode, GCodeOptions, testing::ValuesIn(kOptionCases),
-                         [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(GCode, GCodeOptions, testing::ValuesIn(kOptionCases), CaseName());
 
 struct RefusalCase {
     std::vector<std::string> options;
@@ -319,7 +321,7 @@ const RefusalCase kRefusals[] = {
     {{"--tools", "T1,,T2"}, 2, "--tools: an empty entry"},
     {{"--one-bit", "0"}, 2, "--one-bit: '0' needs a bit diameter from 0.01 to 20 mm first"},
     {{"--improve=0"}, 2, "--improve=SECONDS needs a positive number"},
-    {{"--improve", "--threads", "0"}, 2, "--threads: Value 0 not in range 1 to 4096"},
+    {{"--threads", "0"}, 2, "--threads: Value 0 not in range 1 to 4096"},
     {{"--as-window"}, 2, "--as-window"},
     {{"--units", "cm"}, 2, "--units"},
     {{"--tools", "T9"}, 1, "board.drl: 'T9' names no tool of the file"},
@@ -360,6 +362,27 @@ TEST(GCodeCli, ReplacesAProgramOnlyWithForceAndNeverTheInput)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadWholeFile(out).rfind("(Pertolan drilling program)\n", 0), 0u);
 }
+
+class GCodeOutTarget : public testing::TestWithParam<out_target::RefusalCase>
+{};
+
+// What gcode does with each OUT, checked as for the other commands that
+// write a file; a replaced OUT holds the program a fresh OUT receives.
+TEST_P(GCodeOutTarget, KeepsOrReplacesAsAsked)
+{
+    CScratchDir fresh;
+    const std::string freshOut = fresh.Path() + "/out.ngc";
+    ASSERT_EQ(RunProgram({CLI_PATH, "gcode", fresh.Write("in.drl", kBoard), "-o", freshOut}).status, 0);
+    const std::string program = ReadWholeFile(freshOut);
+    CScratchDir dir;
+    const std::string in = dir.Write("in.drl", kBoard);
+    out_target::CheckRefusalCase(GetParam(), dir, {CLI_PATH, "gcode", in},
+                                 [&](const std::string& out) { EXPECT_EQ(ReadWholeFile(out), program); });
+}
+
+INSTANTIATE_TEST_SUITE_P(GCodeCli, GCodeOutTarget,
+                         testing::ValuesIn(out_target::OutTargetCases(out_target::EInputOut::NeverReplaced)),
+                         CaseName());
 
 // On LinuxCNC T0 M6 unloads the spindle, so the file's real tool 0 would
 // drill nothing: with a changer it takes the number above the highest.
@@ -442,6 +465,28 @@ TEST(GCodeCli, HelpGivesEveryOptionItsUnitAndDefault)
                                  "one bit of D mm",
                                  "--improve[=SECONDS]",
                                  "--threads N",
+                                 "--bits LIST",
+                                 "of two as near, the larger",
+                                 "--bit-tolerance MM",
+                                 "0 to 1 mm, default 0.1",
+                                 "--mill D",
+                                 "--mill-from D2",
+                                 "--mill-step MM",
+                                 "0.05 to 5 mm, default 0.5",
+                                 "--mill-feed MM/MIN",
+                                 "1 to 5000 mm/min, default 120",
+                                 "--order ORDER",
+                                 "file (as the file first drills with each, default)",
+                                 "--machine NAME",
+                                 "options given override them (default linuxcnc)",
+                                 "--config FILE",
+                                 "options on the command line win, an unknown name is an error",
+                                 "--preamble FILE",
+                                 "--postamble FILE",
+                                 "--toolchange-xy X,Y",
+                                 "--zero-start",
+                                 "--split",
+                                 "--plot OUT.png",
                                  "--force"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected;
 }

@@ -10,6 +10,7 @@
 
 #include "Rs274Judge.h"
 #include "machine/GCodeWriter.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ MachineTrace Judge(const CDrillData& job, const CGCodeOptions& options)
     return FollowMachine(run.calls, Heights(options), JudgeTolerance(options.m_bInch));
 }
 
-struct JudgeCase {
-    const char* name;
+struct JudgeCase : NamedCase {
     std::function<void(CGCodeOptions&)> set;
 };
 
@@ -73,12 +73,6 @@ const JudgeCase kCases[] = {
      }},
 };
 
-// Names the row in failure messages.
-void PrintTo(const JudgeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class GCodeJudge : public testing::TestWithParam<JudgeCase>
 {};
 
@@ -92,8 +86,7 @@ TEST_P(GCodeJudge, Rs274DrillsExactlyTheJob)
     ExpectDrillsTheJob(Judge(job, options), job, options.m_bInch);
 }
 
-INSTANTIATE_TEST_SUITE_P(GCode, GCodeJudge, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<JudgeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(GCode, GCodeJudge, testing::ValuesIn(kCases), CaseName());
 
 // Without canned cycles the machine makes the moves of G81 and G83: the same
 // calls with the same printed numbers in mm. In inches the plain peck depths
@@ -114,7 +107,7 @@ TEST(GCodeJudge, PlainMovesAreTheCannedCyclesMoves)
             plain.m_bCannedCycles = false;
             const MachineTrace a = Judge(job, canned), b = Judge(job, plain);
             EXPECT_GT(a.moves.size(), 4u * 19u);
-            EXPECT_TRUE(inch ? SameMoves(a.moves, b.moves, 0.0001 + 1e-9) : a.moves == b.moves)
+            EXPECT_TRUE(SameMoves(a.moves, b.moves, inch ? 0.0001 + 1e-9 : 0.0))
                 << "peck " << peck << (inch ? " in" : " mm");
         }
 }

@@ -1,11 +1,13 @@
 // The G-code writer: whole programs checked by hand, line by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 
 #include "machine/GCodeWriter.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -82,8 +84,7 @@ TEST(GCodeWriter, WritesTheWholeProgramWithDefaults)
               "M2\n");
 }
 
-struct ProgramCase {
-    const char* name;
+struct ProgramCase : NamedCase {
     std::function<void(CGCodeOptions&)> set;
     const char* body; // the program after its line of modes, for T1 alone
 };
@@ -97,7 +98,7 @@ const ProgramCase kPrograms[] = {
      "G98 G83 X1 Y2 Z-1.8 R0.5 Q0.8 F100\nX3.25 Y-1\nG80\nM5\nG0 Z20\nM2\n"},
     {"PlainMovesDrillAsG81Does", [](CGCodeOptions& o) { o.m_bCannedCycles = false; },
      "(T1 0.800 mm: 2 holes)\nG0 Z20\nM5\nT1 M6\nS10000 M3\nG4 P1\nG0 X1 Y2\nG0 Z2\n"
-     "G0 X1 Y2\nG0 Z0.5\nG1 Z-1.8 F100\nG0 Z2\n"
+     "G0 Z0.5\nG1 Z-1.8 F100\nG0 Z2\n"
      "G0 X3.25 Y-1\nG0 Z0.5\nG1 Z-1.8 F100\nG0 Z2\nM5\nG0 Z20\nM2\n"},
     {"PlainPecksDrillAsG83Does",
      [](CGCodeOptions& o) {
@@ -105,12 +106,13 @@ const ProgramCase kPrograms[] = {
          o.m_dPeck = 0.8;
      },
      "(T1 0.800 mm: 2 holes)\nG0 Z20\nM5\nT1 M6\nS10000 M3\nG4 P1\nG0 X1 Y2\nG0 Z2\n"
-     "G0 X1 Y2\nG0 Z0.5\nG1 Z-0.3 F100\nG0 Z0.5\nG0 Z-0.046\nG1 Z-1.1 F100\nG0 Z0.5\nG0 Z-0.846\n"
+     "G0 Z0.5\nG1 Z-0.3 F100\nG0 Z0.5\nG0 Z-0.046\nG1 Z-1.1 F100\nG0 Z0.5\nG0 Z-0.846\n"
      "G1 Z-1.8 F100\nG0 Z2\n"
      "G0 X3.25 Y-1\nG0 Z0.5\nG1 Z-0.3 F100\nG0 Z0.5\nG0 Z-0.046\nG1 Z-1.1 F100\nG0 Z0.5\nG0 Z-0.846\n"
      "G1 Z-1.8 F100\nG0 Z2\nM5\nG0 Z20\nM2\n"},
     {"PauseNamesToolAndDiameter", [](CGCodeOptions& o) { o.m_toolChange = EToolChange::Pause; },
-     "(T1 0.800 mm: 2 holes)\nG0 Z20\nM5\n(MSG, T1 0.800 mm: change the bit, then resume)\nM0\n"
+     "(T1 0.800 mm: 2 holes)\nG0 Z20\nM5\n(MSG, T1 0.800 mm: change the bit, then resume)\n"
+     "M0 ;T1 0.800 mm: change the bit, then resume\n"
      "S10000 M3\nG4 P1\nG0 X1 Y2\nG0 Z2\nG98 G81 X1 Y2 Z-1.8 R0.5 F100\nX3.25 Y-1\nG80\nM5\nG0 Z20\nM2\n"},
     {"NoDwellWritesNoG4", [](CGCodeOptions& o) { o.m_dDwell = 0.0; },
      "(T1 0.800 mm: 2 holes)\nG0 Z20\nM5\nT1 M6\nS10000 M3\nG0 X1 Y2\nG0 Z2\n"
@@ -131,13 +133,24 @@ const ProgramCase kPrograms[] = {
      },
      "(T1 0.800 mm: 2 holes)\nG0 Z40\nM5\nT1 M6\nS24000 M3\nG4 P2.5\nG0 X1 Y2\nG0 Z3\n"
      "G98 G81 X1 Y2 Z-2.5 R1 F250\nX3.25 Y-1\nG80\nM5\nG0 Z40\nM2\n"},
+    // Over to the change position at the change height, then the change.
+    {"ChangePosition",
+     [](CGCodeOptions& o) {
+         o.m_bChangePosition = true;
+         o.m_ptChange = CDrillPoint(-5.0, 100.0);
+     },
+     "(T1 0.800 mm: 2 holes)\nG0 Z20\nG0 X-5 Y100\nM5\nT1 M6\nS10000 M3\nG4 P1\nG0 X1 Y2\nG0 Z2\n"
+     "G98 G81 X1 Y2 Z-1.8 R0.5 F100\nX3.25 Y-1\nG80\nM5\nG0 Z20\nM2\n"},
+    // The user's lines after the modes and before the end, as given.
+    {"PreambleAndPostamble",
+     [](CGCodeOptions& o) {
+         o.m_strPreamble = "G54\nM8\n";
+         o.m_strPostamble = "M9\n";
+         o.m_dDwell = 0.0;
+     },
+     "G54\nM8\n(T1 0.800 mm: 2 holes)\nG0 Z20\nM5\nT1 M6\nS10000 M3\nG0 X1 Y2\nG0 Z2\n"
+     "G98 G81 X1 Y2 Z-1.8 R0.5 F100\nX3.25 Y-1\nG80\nM9\nM5\nG0 Z20\nM2\n"},
 };
-
-// Names the row in failure messages.
-void PrintTo(const ProgramCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class GCodePrograms : public testing::TestWithParam<ProgramCase>
 {};
@@ -154,8 +167,7 @@ TEST_P(GCodePrograms, WriteTheHandCheckedBody)
     EXPECT_EQ(Body(WriteGCode(job, Header(), options)), GetParam().body);
 }
 
-INSTANTIATE_TEST_SUITE_P(GCode, GCodePrograms, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(GCode, GCodePrograms, testing::ValuesIn(kPrograms), CaseName());
 
 TEST(GCodeWriter, InchHeaderStatesInchesAndG20)
 {
@@ -221,6 +233,63 @@ TEST(GCodeNumber, RoundsAndDropsTrailingZeros)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatGCodeNumber(c.value, c.inch), c.text) << c.value << (c.inch ? " in" : " mm");
+}
+
+} // namespace
+
+namespace {
+
+// What may not stand in the user's lines: what ends or rewinds the program,
+// outside comments, in any spelling.
+TEST(GCodeUserLines, RefuseTheProgramsEnd)
+{
+    const struct {
+        const char* text;
+        const char* problem; // empty: accepted
+    } cases[] = {
+        {"G54\nM8\n", ""},
+        {"(M30 in a comment)\nM3 S100 ; M2 after a semicolon\n", ""},
+        {"M20\nM300\nM02.5\n", ""},
+        {"G54\nm2\n", "line 2: M2 ends the program; the program ends itself"},
+        {"M02", "line 1: M2 ends the program; the program ends itself"},
+        {"G0 X1\nM 30\n", "line 2: M30 ends the program; the program ends itself"},
+        {"M030\n", "line 1: M30 ends the program; the program ends itself"},
+        {"\n\n%\n", "line 3: '%' rewinds or ends the program; the program ends itself"},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        EXPECT_EQ(CheckUserLines(c.text, problem), c.problem[0] == '\0') << c.text;
+        EXPECT_EQ(problem, c.problem) << c.text;
+    }
+}
+
+// A program of any length is handed on in pieces, never as one text: the
+// pieces join to the whole, and a sink that fails stops the writing.
+TEST(GCodeWriter, HandsTheProgramOnInPieces)
+{
+    CDrillData job;
+    CDrillTool t1(1, 0.8);
+    for (int i = 0; i < 20000; ++i)
+        t1.Add(CDrillPoint(i * 0.01, 1.0));
+    job.AddTool(t1);
+    CMachinePlan plan;
+    PlanOfHoles(job, plan);
+    CGCodeOptions options;
+    options.m_bCannedCycles = false;
+    std::string joined;
+    size_t pieces = 0, largest = 0;
+    ASSERT_TRUE(WriteGCode(plan, Header(), options, {}, [&](std::string_view piece) {
+        joined += piece;
+        ++pieces;
+        largest = std::max(largest, piece.size());
+        return true;
+    }));
+    EXPECT_EQ(joined, WriteGCode(job, Header(), options));
+    EXPECT_GT(pieces, 10u);
+    EXPECT_LT(largest, 80u * 1024u);
+    size_t calls = 0;
+    EXPECT_FALSE(WriteGCode(plan, Header(), options, {}, [&](std::string_view) { return ++calls < 3; }));
+    EXPECT_EQ(calls, 3u);
 }
 
 } // namespace

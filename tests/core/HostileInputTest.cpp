@@ -194,14 +194,6 @@ const std::vector<HostileCase> kHostileCases = {
 };
 // clang-format on
 
-std::string TestName(const char* fileName)
-{
-    std::string name;
-    for (const char* c = fileName; *c && *c != '.'; ++c)
-        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
-}
-
 class HostileInput : public ::testing::TestWithParam<HostileCase>
 {};
 
@@ -239,8 +231,10 @@ TEST_P(HostileInput, WritesBackToTheSameJob)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HostileInput, ::testing::ValuesIn(kHostileCases),
-                         [](const auto& info) { return TestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, HostileInput, ::testing::ValuesIn(kHostileCases), [](const auto& info) {
+    const std::string_view file = info.param.name;
+    return TestName(file.substr(0, file.find('.')));
+});
 
 // Every committed hostile file has a row: a new file without an expected
 // outcome fails here.

@@ -143,15 +143,15 @@ TEST(InterruptCli, FirstInterruptWritesTheBestOrderSoFar)
         << err;
     EXPECT_EQ(run.status, 0) << err;
     EXPECT_NE(err.find("interrupted"), std::string::npos) << err;
-    EXPECT_NE(run.out.find("improvement stopped by the interrupt"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("search stopped by the interrupt"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("time was up"), std::string::npos) << run.out;
 
     // The same holes in a shorter order, whose travel the summary gives.
     EXPECT_EQ(SortedHoles(out), SortedHoles(in));
     CDrillData written;
     ASSERT_EQ(ReadDrillFile(written, out), ReadResult::Read);
-    const std::string greedy = Figure(run.out, "travel after greedy");
-    const std::string improved = Figure(run.out, "travel improved");
+    const std::string greedy = Figure(run.out, "travel greedy");
+    const std::string improved = Figure(run.out, "travel optimized");
     EXPECT_EQ(improved, FormatC("%.3f", JobTravel(written))) << run.out;
     EXPECT_LT(std::stod(improved), std::stod(greedy)) << "the work done before the interrupt was lost";
 #endif
@@ -199,11 +199,11 @@ TEST(InterruptCli, FirstInterruptWritesTheProgramOfGCode)
         << "the search never made the path shorter:\n"
         << err;
     EXPECT_EQ(run.status, 0) << err;
-    EXPECT_NE(run.out.find("improvement stopped by the interrupt"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("search stopped by the interrupt"), std::string::npos) << run.out;
     const std::string program = ReadWholeFile(out);
-    const std::string improved = Figure(run.out, "travel improved");
+    const std::string improved = Figure(run.out, "travel optimized");
     EXPECT_NE(program.find("in this program " + improved + " mm)\n"), std::string::npos) << run.out;
-    EXPECT_LT(std::stod(improved), std::stod(Figure(run.out, "travel after greedy")));
+    EXPECT_LT(std::stod(improved), std::stod(Figure(run.out, "travel greedy")));
     // Four blocks: a cycle line for the first hole, one line for each other.
     size_t holes = 0;
     for (size_t at = program.find("\nX"); at != std::string::npos; at = program.find("\nX", at + 1))

@@ -222,6 +222,54 @@ TEST(ParseUnsigned32, BehavesAsA32BitStrtoul)
         EXPECT_EQ(ParseUnsigned32(row.text), row.value) << "'" << row.text << "'";
 }
 
+// An option's value is all one plain number or none: nothing before or
+// after it, no exponent, and no byte above 127 ever reaches from_chars.
+TEST(ParseNumberText, TakesOnlyAWholePlainNumber)
+{
+    struct Row {
+        std::string text;
+        bool isDouble, isInt;
+        double value;
+    };
+    const std::vector<Row> rows = {
+        {"0", true, true, 0.0},
+        {"12", true, true, 12.0},
+        {"-7", true, true, -7.0},
+        {"0.8", true, false, 0.8},
+        {"-10.25", true, false, -10.25},
+        {".5", true, false, 0.5},
+        {"2147483647", true, true, 2147483647.0},
+        {"2147483648", true, false, 2147483648.0},
+        {"", false, false, 0.0},
+        {" 1", false, false, 0.0},
+        {"1 ", false, false, 0.0},
+        {"+1", false, false, 0.0},
+        {"1e3", false, false, 0.0},
+        {"0x10", false, false, 0.0},
+        {"inf", false, false, 0.0},
+        {"nan", false, false, 0.0},
+        {"1,5", false, false, 0.0},
+        {"1.2.3", false, false, 0.0},
+        {"--1", false, false, 0.0},
+        {"1\xac"
+         "2",
+         false, false, 0.0},
+        {"\xff", false, false, 0.0},
+        {std::string("1\0", 2), false, false, 0.0},
+        {"1" + std::string(400, '0'), false, false, 0.0},
+    };
+    for (const Row& row : rows) {
+        double d = 0.0;
+        int i = 0;
+        EXPECT_EQ(ParseNumberText(row.text, d), row.isDouble) << "'" << row.text << "'";
+        if (row.isDouble)
+            EXPECT_EQ(d, row.value) << "'" << row.text << "'";
+        EXPECT_EQ(ParseNumberText(row.text, i), row.isInt) << "'" << row.text << "'";
+        if (row.isInt)
+            EXPECT_EQ(double(i), row.value) << "'" << row.text << "'";
+    }
+}
+
 TEST(FormatC, FormatsLikePrintfInTheCLocale)
 {
     struct Row {

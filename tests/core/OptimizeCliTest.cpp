@@ -57,67 +57,39 @@ std::vector<ToolSummary> ExpectedTools(const std::string& in, bool improve)
     return SummarizeTools(*job);
 }
 
+// By default the greedy pass and then the local search, which a bare
+// --improve (its old spelling) also asks for, on any number of threads;
+// --greedy the pass alone.
 TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
 {
     CScratchDir dir;
     const std::string in = WriteInput(dir, "in.drl", 300);
-    for (const bool improve : {false, true}) {
-        const std::string out = dir.Path() + (improve ? "/improved.drl" : "/greedy.drl");
+    for (const char* option : {"", "--improve", "--threads=3", "--greedy"}) {
+        const bool searched = std::string(option) != "--greedy";
+        const std::string out = dir.Path() + "/out" + option + ".drl";
         std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
-        if (improve) // on a given number of threads: the same order as ImproveOrder's on any number
-            argv.insert(argv.end(), {"--improve", "--threads", "3"});
+        if (*option)
+            argv.push_back(option);
         const ProcessResult run = RunProgram(argv);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
 
         const std::unique_ptr<CDrillData> written = Load(out);
-        EXPECT_TRUE(SameTools(SummarizeTools(*written), ExpectedTools(in, improve)));
+        EXPECT_TRUE(SameTools(SummarizeTools(*written), ExpectedTools(in, searched))) << option;
 
         const std::unique_ptr<CDrillData> expected = Load(in);
         const double fileOrder = JobTravel(*expected);
         expected->OptimizeOrder();
         const double greedy = JobTravel(*expected);
-        if (improve)
+        if (searched)
             ImproveOrder(*expected);
-        EXPECT_NE(run.out.find("travel in file order"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find(FormatC("%.3f", fileOrder)), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find(FormatC("%.3f", greedy)), std::string::npos) << run.out;
-        EXPECT_EQ(run.out.find("travel improved") != std::string::npos, improve) << run.out;
-        if (improve) {
-            EXPECT_NE(run.out.find(FormatC("%.3f", JobTravel(*expected))), std::string::npos) << run.out;
-        }
+        EXPECT_NE(run.out.find("travel in file order  " + FormatC("%16.3f", fileOrder)), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("travel greedy         " + FormatC("%16.3f", greedy)), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("travel optimized      " + FormatC("%16.3f", JobTravel(*expected))) != std::string::npos,
+                  searched)
+            << run.out;
+        EXPECT_LT(JobTravel(*expected), fileOrder);
     }
-}
-
-const std::vector<RefusalCase>& RefusalCases()
-{
-    const char* notRegular = "is not a regular file";
-    // clang-format off
-    static const std::vector<RefusalCase> cases = {
-        {"existing_out",              {},          Existing,      1, false, "exists; use --force",  nullptr},
-        {"existing_out_forced",       {"--force"}, Existing,      0, true,  "",                     nullptr},
-        {"out_is_in",                 {},          SameName,      1, false, "is the input file",    nullptr},
-        {"out_is_in_spelt_else",      {},          OtherSpelling, 1, false, "is the input file",    nullptr},
-        {"out_is_hard_link_to_in",    {},          HardLink,      1, false, "is the input file",    nullptr},
-        {"out_is_in_forced",          {"--force"}, SameName,      0, true,  "",                     nullptr},
-        {"link_to_in",                {},          LinkToIn,      1, false, "is the input file",    nullptr},
-        {"link_to_in_forced",         {"--force"}, LinkToIn,      0, true,  "",                     nullptr},
-        {"link_elsewhere",            {},          LinkElsewhere, 1, false, "exists; use --force",  nullptr},
-        {"link_elsewhere_forced",     {"--force"}, LinkElsewhere, 0, true,  "",                     nullptr},
-        {"dangling_link",             {},          DanglingLink,  1, false, "exists; use --force",  nullptr},
-        {"dangling_link_forced",      {"--force"}, DanglingLink,  0, true,  "",                     "elsewhere/new.drl"},
-        {"fifo",                      {},          Fifo,          1, false, notRegular,             nullptr},
-        {"fifo_forced",               {"--force"}, Fifo,          1, false, notRegular,             nullptr},
-        {"link_to_fifo_forced",       {"--force"}, LinkToFifo,    1, false, notRegular,             nullptr},
-        {"device",                    {},          Device,        1, false, notRegular,             nullptr},
-        {"device_forced",             {"--force"}, Device,        1, false, notRegular,             nullptr},
-        {"directory",                 {},          Directory,     1, false, notRegular,             nullptr},
-        {"directory_forced",          {"--force"}, Directory,     1, false, notRegular,             nullptr},
-        {"missing_folder",            {},          MissingFolder, 1, false, "cannot create",        nullptr},
-        {"folder_is_a_file",          {"--force"}, FolderIsAFile, 1, false, "cannot create",        nullptr},
-    };
-    // clang-format on
-    return cases;
 }
 
 class OptimizeRefusalTest : public ::testing::TestWithParam<RefusalCase>
@@ -127,14 +99,15 @@ TEST_P(OptimizeRefusalTest, KeepsOrReplacesAsAsked)
 {
     CScratchDir dir;
     const std::string in = WriteInput(dir, "in.drl", 50);
-    const std::vector<ToolSummary> optimised = ExpectedTools(in, false);
+    const std::vector<ToolSummary> optimised = ExpectedTools(in, true);
     CheckRefusalCase(GetParam(), dir, {CLI_PATH, "optimize", in}, [&](const std::string& out) {
         const std::unique_ptr<CDrillData> written = Load(out);
         EXPECT_TRUE(SameTools(SummarizeTools(*written), optimised));
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest, ::testing::ValuesIn(RefusalCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(OptimizeCli, OptimizeRefusalTest,
+                         ::testing::ValuesIn(OutTargetCases(EInputOut::ReplacedWhenForced)), CaseName());
 
 // The output is larger than the file size limit, so the write fails half
 // way: exit status 1, a message, the old OUT as it was, no temporary file.
@@ -172,10 +145,11 @@ TEST(OptimizeCli, UsageErrors)
         {in, "-o", out, "--improve=-1"},
         {in, "-o", out, "--improve=ten"},
         {in, "-o", out, "--improve=1e3"}, // plain decimals only
-        {in, "-o", out, "--improve", "--threads", "0"},
-        {in, "-o", out, "--improve", "--threads", "two"},
-        {in, "-o", out, "--improve", "--threads="},
+        {in, "-o", out, "--threads", "0"},
+        {in, "-o", out, "--threads", "two"},
+        {in, "-o", out, "--threads="},
         {in, "-o", out, "--fast"}, // unknown option
+        {in, "-o", out, "--greedy", "--improve=5"},
     };
     for (const std::vector<std::string>& args : rows) {
         std::vector<std::string> argv = {CLI_PATH, "optimize"};
@@ -282,7 +256,8 @@ TEST(OptimizeCli, InputCutWhileReadFailsAndWritesNothing)
 // The reading options choose the geometry that orders the holes; the text
 // written is the file's own in every case. Under leading zeros X15 is 15
 // inches, X0015 0.15 and X9 90; under trailing zeros, and in the window's
-// geometry, X15 and X0015 are one place and X9 is nearest the origin.
+// geometry, X15 and X0015 are one place and X9 is nearest the origin. In
+// the greedy order, which the window's Optimize makes.
 TEST(OptimizeCli, ReadingOptionsChooseTheGeometry)
 {
     const std::string header = "M48\nINCH\nT1C0.020\n%\nT1\n";
@@ -299,7 +274,7 @@ TEST(OptimizeCli, ReadingOptionsChooseTheGeometry)
     const std::string in = dir.Write("in.drl", header + body + "M30\n");
     for (const auto& row : rows) {
         const std::string out = dir.Path() + "/out" + row.flag + ".drl";
-        const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, row.flag});
+        const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, row.flag, "--greedy"});
         ASSERT_EQ(run.status, 0) << row.flag << ": " << run.err;
         EXPECT_EQ(ReadWholeFile(out), header + row.written + "M30\n") << row.flag;
     }

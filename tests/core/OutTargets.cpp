@@ -11,6 +11,44 @@
 
 namespace out_target {
 
+std::vector<RefusalCase> OutTargetCases(EInputOut input)
+{
+    const char* exists = "exists; use --force";
+    const char* isInput = "is the input file";
+    const char* notRegular = "is not a regular file";
+    const bool inputReplaced = input == EInputOut::ReplacedWhenForced;
+    const int forcedOnInput = inputReplaced ? 0 : 1;
+    const char* forcedOnInputText = inputReplaced ? "" : isInput;
+    const std::vector<std::string> forced = {"--force"};
+    // clang-format off
+    return {
+        {"existing_out",                  {},     Existing,      1,             false,         exists,            nullptr},
+        {"existing_out_forced",           forced, Existing,      0,             true,          "",                nullptr},
+        {"out_is_in",                     {},     SameName,      1,             false,         isInput,           nullptr},
+        {"out_is_in_forced",              forced, SameName,      forcedOnInput, inputReplaced, forcedOnInputText, nullptr},
+        {"out_is_in_spelt_else",          {},     OtherSpelling, 1,             false,         isInput,           nullptr},
+        {"out_is_in_spelt_else_forced",   forced, OtherSpelling, forcedOnInput, inputReplaced, forcedOnInputText, nullptr},
+        {"out_is_hard_link_to_in",        {},     HardLink,      1,             false,         isInput,           nullptr},
+        {"out_is_hard_link_to_in_forced", forced, HardLink,      forcedOnInput, inputReplaced, forcedOnInputText, nullptr},
+        {"link_to_in",                    {},     LinkToIn,      1,             false,         isInput,           nullptr},
+        {"link_to_in_forced",             forced, LinkToIn,      forcedOnInput, inputReplaced, forcedOnInputText, nullptr},
+        {"link_elsewhere",                {},     LinkElsewhere, 1,             false,         exists,            nullptr},
+        {"link_elsewhere_forced",         forced, LinkElsewhere, 0,             true,          "",                nullptr},
+        {"dangling_link",                 {},     DanglingLink,  1,             false,         exists,            nullptr},
+        {"dangling_link_forced",          forced, DanglingLink,  0,             true,          "",                "elsewhere/new.drl"},
+        {"fifo",                          {},     Fifo,          1,             false,         notRegular,        nullptr},
+        {"fifo_forced",                   forced, Fifo,          1,             false,         notRegular,        nullptr},
+        {"link_to_fifo_forced",           forced, LinkToFifo,    1,             false,         notRegular,        nullptr},
+        {"device",                        {},     Device,        1,             false,         notRegular,        nullptr},
+        {"device_forced",                 forced, Device,        1,             false,         notRegular,        nullptr},
+        {"directory",                     {},     Directory,     1,             false,         notRegular,        nullptr},
+        {"directory_forced",              forced, Directory,     1,             false,         notRegular,        nullptr},
+        {"missing_folder",                {},     MissingFolder, 1,             false,         "cannot create",   nullptr},
+        {"folder_is_a_file",              forced, FolderIsAFile, 1,             false,         "cannot create",   nullptr},
+    };
+    // clang-format on
+}
+
 std::string Existing(const CScratchDir& dir, const std::string&, std::string&)
 {
     return dir.Write("out.drl", "M48\nT9C1\n%\nT9\nX1Y1\nM30\n");

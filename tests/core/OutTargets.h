@@ -1,5 +1,5 @@
-// What an OUT argument can name, for the tables of what the commands that
-// write a file (optimize, render) replace and what they refuse. Each maker
+// What an OUT argument can name, for the one table of what the commands that
+// write a file (optimize, render, gcode) replace and what they refuse. Each maker
 // takes the scratch folder and the input's path, creates what it needs in
 // the folder and returns the OUT to give; or returns "" and says in `skip`
 // why the system cannot make it.
@@ -56,6 +56,15 @@ struct RefusalCase : NamedCase {
     const char* errorText; // part of the message on standard error
     const char* created;   // a file the write creates, relative to the folder
 };
+
+// Whether a command replaces its own input when told to with --force:
+// optimize may (the drill file in its new order), render and gcode never (a
+// picture or a program in place of a drill file is never what was meant).
+enum class EInputOut { ReplacedWhenForced, NeverReplaced };
+
+// Every OUT a command may be given, plain and with --force, with what must
+// come of it.
+std::vector<RefusalCase> OutTargetCases(EInputOut input);
 
 // Runs `command` (ending in the input, which must be in `dir`) with "-o OUT"
 // and the row's flags, and checks the status and the message; then either

@@ -56,11 +56,8 @@ std::string WriteLongJob(const CScratchDir& dir)
 
 // What a search that the time limit stopped prints, its figures taken out.
 const std::vector<std::string> kStoppedSummary = {
-    "travel in file order # mm",
-    "travel after greedy # mm",
-    "travel improved # mm",
-    "improvement stopped when the time was up",
-    "saving # %",
+    "travel in file order # mm",           "travel greedy # mm", "travel optimized # mm",
+    "search stopped when the time was up", "saving # %",
 };
 
 // The rows of a summary with its figures taken out: what stays the same
@@ -109,7 +106,7 @@ const ShortCase kShortCases[] = {
     {{"Info"}, {"info", "IN"}},
     {{"Render"}, {"render", "IN", "-o", "OUT"}},
     {{"Optimize"}, {"optimize", "IN", "-o", "OUT"}},
-    {{"OptimizeImproved"}, {"optimize", "IN", "-o", "OUT", "--improve"}},
+    {{"OptimizeGreedy"}, {"optimize", "IN", "-o", "OUT", "--greedy"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(ProgressCli, ShortRunTest, testing::ValuesIn(kShortCases), CaseName());
@@ -184,9 +181,9 @@ TEST(ProgressLongRun, CtrlCLeavesTheMessageAndTheSummary)
     const std::vector<std::string> expected = {
         "pertolan-cli: interrupted: the search stopped; writing the best order found so far",
         "travel in file order # mm",
-        "travel after greedy # mm",
-        "travel improved # mm",
-        "improvement stopped by the interrupt",
+        "travel greedy # mm",
+        "travel optimized # mm",
+        "search stopped by the interrupt",
         "saving # %",
     };
     EXPECT_EQ(Labels(screen.Rows()), expected) << run.bytes;

@@ -145,13 +145,7 @@ TEST_P(ReaderDialect, GivesTheExpectedTools)
     EXPECT_EQ(job.m_nSelTool, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ReaderDialect, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DialectCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return std::to_string(info.index) + "_" + name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Lines, ReaderDialect, ::testing::ValuesIn(kCases), CaseName());
 
 TEST(ReaderDialect, MultiplyingDiffersFromDividing)
 {

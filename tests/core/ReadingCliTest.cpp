@@ -56,6 +56,7 @@ TEST(ReadingCli, InfoSaysHowTheFileWasReadAndGivesRealMillimetres)
                        "total                      4         0         1\n"
                        "extent 25.400 25.400 to 80.899 50.800 mm, 55.499 x 25.400 mm\n"
                        "travel in file order           295.798 mm\n"
+                       "travel greedy                  187.198 mm\n"
                        "travel optimized               187.198 mm\n"
                        "saving                            36.7 %\n");
     EXPECT_EQ(run.err, "");

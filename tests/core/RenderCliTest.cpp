@@ -206,44 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenderErrors, testing::Values(
     CaseName());
 // clang-format on
 
-namespace {
-
 using namespace out_target;
-
-// What render does with each OUT: as optimize, except that the input is
-// never replaced, --force or not, not even through a link: a picture in
-// place of a drill file is never what was meant.
-const std::vector<RefusalCase>& RenderRefusalCases()
-{
-    const char* notRegular = "is not a regular file";
-    const char* isInput = "is the input file";
-    // clang-format off
-    static const std::vector<RefusalCase> cases = {
-        {"existing_out",              {},          Existing,      1, false, "exists; use --force",  nullptr},
-        {"existing_out_forced",       {"--force"}, Existing,      0, true,  "",                     nullptr},
-        {"out_is_in",                 {},          SameName,      1, false, isInput,                nullptr},
-        {"out_is_in_forced",          {"--force"}, SameName,      1, false, isInput,                nullptr},
-        {"out_is_in_spelt_else",      {"--force"}, OtherSpelling, 1, false, isInput,                nullptr},
-        {"out_is_hard_link_to_in",    {"--force"}, HardLink,      1, false, isInput,                nullptr},
-        {"link_to_in",                {},          LinkToIn,      1, false, isInput,                nullptr},
-        {"link_to_in_forced",         {"--force"}, LinkToIn,      1, false, isInput,                nullptr},
-        {"link_elsewhere",            {},          LinkElsewhere, 1, false, "exists; use --force",  nullptr},
-        {"link_elsewhere_forced",     {"--force"}, LinkElsewhere, 0, true,  "",                     nullptr},
-        {"dangling_link",             {},          DanglingLink,  1, false, "exists; use --force",  nullptr},
-        {"dangling_link_forced",      {"--force"}, DanglingLink,  0, true,  "",                     "elsewhere/new.drl"},
-        {"fifo_forced",               {"--force"}, Fifo,          1, false, notRegular,             nullptr},
-        {"link_to_fifo_forced",       {"--force"}, LinkToFifo,    1, false, notRegular,             nullptr},
-        {"device_forced",             {"--force"}, Device,        1, false, notRegular,             nullptr},
-        {"directory",                 {},          Directory,     1, false, notRegular,             nullptr},
-        {"directory_forced",          {"--force"}, Directory,     1, false, notRegular,             nullptr},
-        {"missing_folder",            {},          MissingFolder, 1, false, "cannot create",        nullptr},
-        {"folder_is_a_file",          {"--force"}, FolderIsAFile, 1, false, "cannot create",        nullptr},
-    };
-    // clang-format on
-    return cases;
-}
-
-} // namespace
 
 class RenderRefusal : public testing::TestWithParam<RefusalCase>
 {};
@@ -259,4 +222,5 @@ TEST_P(RenderRefusal, KeepsOrReplacesAsAsked)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(RenderCli, RenderRefusal, testing::ValuesIn(RenderRefusalCases()), CaseName());
+INSTANTIATE_TEST_SUITE_P(RenderCli, RenderRefusal, testing::ValuesIn(OutTargetCases(EInputOut::NeverReplaced)),
+                         CaseName());

@@ -249,8 +249,24 @@ void ExpectDrillsTheJob(const MachineTrace& trace, const CDrillData& expected, b
     EXPECT_EQ(trace.changes, ToolNumbers(expected));
 }
 
-bool SameMoves(const std::vector<CanonMove>& a, const std::vector<CanonMove>& b, double tolerance)
+namespace {
+
+// The moves that go somewhere: a move to where the machine stands (a canned
+// cycle's own positioning over the hole it is already over) is no motion.
+std::vector<CanonMove> Motions(const std::vector<CanonMove>& moves)
 {
+    std::vector<CanonMove> kept;
+    for (const CanonMove& m : moves)
+        if (kept.empty() || !(m.x == kept.back().x && m.y == kept.back().y && m.z == kept.back().z))
+            kept.push_back(m);
+    return kept;
+}
+
+} // namespace
+
+bool SameMoves(const std::vector<CanonMove>& allA, const std::vector<CanonMove>& allB, double tolerance)
+{
+    const std::vector<CanonMove> a = Motions(allA), b = Motions(allB);
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)

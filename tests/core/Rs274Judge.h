@@ -93,7 +93,8 @@ double JudgeTolerance(bool inch);
 // each tool, nothing else, no rule broken, to the end of the program.
 void ExpectDrillsTheJob(const MachineTrace& trace, const CDrillData& expected, bool inch);
 
-// Two runs make the same moves, coordinates within `tolerance`.
+// Two runs make the same motion: the same moves, coordinates within
+// `tolerance`, moves to where the machine already stands left aside.
 bool SameMoves(const std::vector<CanonMove>& a, const std::vector<CanonMove>& b, double tolerance);
 
 // The tool numbers of a job, for the tool table.

@@ -18,6 +18,7 @@
 #include "excellon/ExcellonReader.h"
 #include "platform/Numbers.h"
 #include "tests/support/GerbvDrill.h"
+#include "tests/support/TestCases.h"
 #include "tests/support/TextPositions.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
         gerbvIn = ReadWithGerbv(in, dir.Path() + "/in.gerbv");
         ASSERT_TRUE(gerbvIn.m_bRead) << gerbvIn.m_strError;
     }
-    // info reports what optimize achieves: its greedy travel, or its refusal.
+    // info reports what optimize achieves: its travels, or its refusal.
     const ProcessResult infoIn = RunProgram({CLI_PATH, "info", in});
     if (row.refusedLine == 1) {
         EXPECT_EQ(infoIn.status, 1); // the reading refuses it too
@@ -183,12 +184,15 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
             << infoIn.out;
         EXPECT_EQ(infoIn.out.find("saving"), std::string::npos) << infoIn.out;
     }
-    for (const bool improve : {false, true}) {
-        SCOPED_TRACE(improve ? "with --improve" : "greedy");
-        const std::string out = dir.Path() + (improve ? "/improved.drl" : "/greedy.drl");
+    // The default order (the local search after the greedy pass), the same
+    // asked for by --improve, its old spelling, and the greedy pass alone.
+    std::string defaultOutput;
+    for (const char* option : {"", "--improve", "--greedy"}) {
+        SCOPED_TRACE(*option ? option : "by default");
+        const std::string out = dir.Path() + "/out" + option + ".drl";
         std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
-        if (improve)
-            argv.push_back("--improve");
+        if (*option)
+            argv.push_back(option);
         const ProcessResult run = RunProgram(argv);
         if (row.refusedLine) {
             EXPECT_EQ(run.status, 1);
@@ -199,9 +203,14 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.err;
-        if (!improve) {
-            EXPECT_EQ(TravelAfter(infoIn.out, "travel optimized"), TravelAfter(run.out, "travel after greedy"))
-                << infoIn.out << run.out;
+        const std::string last = std::string(option) == "--greedy" ? "travel greedy" : "travel optimized";
+        EXPECT_EQ(TravelAfter(infoIn.out, last), TravelAfter(run.out, last)) << infoIn.out << run.out;
+        EXPECT_LE(ParseDecimal(TravelAfter(run.out, last)), ParseDecimal(TravelAfter(run.out, "travel greedy")));
+        // The search depends on the file alone: the same bytes every time.
+        if (!*option) {
+            defaultOutput = ReadWholeFile(out);
+        } else if (std::string(option) == "--improve") {
+            EXPECT_EQ(ReadWholeFile(out), defaultOutput);
         }
         // Nothing on standard error (for a file of routes or slots alone too)
         // but the warning for the one file with no coordinates at all.
@@ -225,9 +234,8 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
         const size_t at = info.out.find("travel in file order");
         ASSERT_NE(at, std::string::npos) << info.out;
         EXPECT_EQ(LastTravel(info.out.substr(at, info.out.find('\n', at) - at)), LastTravel(run.out)) << info.out;
-        // OUT is in greedy order already: a saving that rounds to zero
-        // (a travel a few bits longer, as on gerbv__drill0.exc) prints without
-        // a sign.
+        // OUT is optimised already: a saving that rounds to zero (a travel a
+        // few bits longer, as on gerbv__drill0.exc) prints without a sign.
         EXPECT_EQ(info.out.find("-0.0 %"), std::string::npos) << info.out;
         CExcellonReading written;
         ASSERT_EQ(ReadExcellonFile(out, CReadOptions(), written), EExcellonResult::Read) << written.m_strError;
@@ -240,12 +248,7 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, WriteBackCorpusFile, testing::ValuesIn(kOutcomes), [](const auto& info) {
-    std::string name = info.param.file;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Corpus, WriteBackCorpusFile, testing::ValuesIn(kOutcomes),
+                         [](const auto& info) { return TestName(info.param.file); });
 
 } // namespace

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
+#include "tests/support/ExcellonText.h"
 #include "tests/support/TextPositions.h"
 
 namespace {
@@ -111,9 +113,7 @@ struct CWriteOnce {
 
 bool WriteOnce(const std::string& input, bool improve, CWriteOnce& result, CExcellonReading& reading)
 {
-    CFileBytes bytes;
-    bytes.Assign(input.data(), input.size());
-    if (ReadExcellonBytes(std::move(bytes), CReadOptions(), reading) != EExcellonResult::Read) {
+    if (ReadExcellonText(input, reading) != EExcellonResult::Read) {
         ADD_FAILURE() << reading.m_strError << "\n" << input;
         return false;
     }

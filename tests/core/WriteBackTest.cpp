@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
+#include "tests/support/ExcellonText.h"
 #include "tests/support/GerbvDrill.h"
 #include "tests/support/TestCases.h"
 #include "tests/support/TextPositions.h"
@@ -23,19 +26,12 @@ struct CWritten {
     double m_dTravel = 0.0;          // of the path written, in the plan's geometry
 };
 
-EExcellonResult Read(const std::string& text, CExcellonReading& reading)
-{
-    CFileBytes bytes;
-    bytes.Assign(text.data(), text.size());
-    return ReadExcellonBytes(std::move(bytes), CReadOptions(), reading);
-}
-
 // Reads, plans and writes back in the greedy order; fails the test on a refusal.
 CWritten WriteBack(const std::string& input, EGeometry geometry)
 {
     CWritten written;
     CExcellonReading reading;
-    EXPECT_EQ(Read(input, reading), EExcellonResult::Read) << reading.m_strError;
+    EXPECT_EQ(ReadExcellonText(input, reading), EExcellonResult::Read) << reading.m_strError;
     CWriteBack plan;
     PlanWriteBack(reading, geometry, plan);
     EXPECT_FALSE(plan.Refused()) << plan.m_strError;
@@ -80,6 +76,14 @@ struct WriteBackCase : NamedCase {
 
 // clang-format off
 const WriteBackCase kCases[] = {
+    // A padded G90 leading a hole line ends incremental mode as G90 does,
+    // so the file is written, T2's block reordered. (gerbv and gerbonara read
+    // two digits of a G code and take "G0090" for G00: T1's lines, kept, and
+    // T2's last hole, which stays last, give them the same holes in OUT.)
+    {{"PaddedG90OnAHoleLineEndsIncrementalMode"}, EGeometry::File,
+     kHeader + "T2\nX5000Y0\nX1000Y0\nX9000Y0\nG91\nT1\nG0090X1000Y1000\nX5000Y5000\nM30\n",
+     kHeader + "T2\nX1000Y0\nX5000Y0\nX9000Y0\nG91\nT1\nG0090X1000Y1000\nX5000Y5000\nM30\n",
+     {"T1 line 12 is a hole with other codes"}},
     // T2's modal lines take their X from T1's last hole in the input, which
     // the reordering moves: each is written with the texts it had.
     {{"ModalLinesAcrossAToolChange"}, EGeometry::File,
@@ -172,7 +176,7 @@ TEST_P(WriteBackRules, WritesTheFileAndKeepsTheTools)
     ExpectSameHolesForOtherReaders(c.input, written.m_strText);
     if (c.geometry == EGeometry::File) {
         CExcellonReading out;
-        ASSERT_EQ(Read(written.m_strText, out), EExcellonResult::Read);
+        ASSERT_EQ(ReadExcellonText(written.m_strText, out), EExcellonResult::Read);
         EXPECT_EQ(FileOrderTravel(out), written.m_dTravel);
     }
 }
@@ -186,7 +190,7 @@ TEST(WriteBackPath, FollowsTheFileAndMeasuresItsTravel)
     const std::string input = kHeader + "T1\nX3000Y0\nX1000Y0\nT2\nX4000Y4000G85X6000Y4000\n"
                                         "G00X7000Y0\nM15\nG01X8000\nM16\nG05\nM30\n";
     CExcellonReading reading;
-    ASSERT_EQ(Read(input, reading), EExcellonResult::Read);
+    ASSERT_EQ(ReadExcellonText(input, reading), EExcellonResult::Read);
     CWriteBack plan;
     PlanWriteBack(reading, EGeometry::File, plan);
     const std::vector<std::pair<double, double>> expected = {{3, 0}, {1, 0}, {4, 4}, {6, 4}, {7, 0}, {8, 0}};
@@ -211,7 +215,7 @@ TEST(WriteBackImprove, ShortensBlocksBetweenKeptParts)
         body += "X" + std::to_string(x * 1000) + "Y" + std::to_string((x % 2) * 3000 + 1000) + "\n";
     body += "T1\nX20000Y0G85X21000Y0\nM30\n";
     CExcellonReading reading;
-    ASSERT_EQ(Read(kHeader + body, reading), EExcellonResult::Read);
+    ASSERT_EQ(ReadExcellonText(kHeader + body, reading), EExcellonResult::Read);
     CWriteBack plan;
     PlanWriteBack(reading, EGeometry::File, plan);
     ASSERT_EQ(plan.m_blocks.size(), 1u);
@@ -237,8 +241,86 @@ TEST(WriteBackImprove, ShortensBlocksBetweenKeptParts)
         EXPECT_EQ(plan.m_path[block.m_nFirstPoint + k].y, hole.m_dY);
     }
     CExcellonReading out;
-    ASSERT_EQ(Read(WriteBackText(reading, plan), out), EExcellonResult::Read);
+    ASSERT_EQ(ReadExcellonText(WriteBackText(reading, plan), out), EExcellonResult::Read);
     EXPECT_EQ(FileOrderTravel(out), PathTravel(plan));
 }
+
+// The control reaches the write-back's search whole: each row sets one of
+// its fields for a block of 400 scattered holes, which the kicks shorten
+// beyond the local optimum, and checks what that field must change.
+struct ControlCase : NamedCase {
+    std::function<void(CImproveControl&)> set;
+    // Given whether the search finished, its travel, the default search's
+    // travel and the greedy one.
+    std::function<void(bool complete, double travel, double byDefault, double greedy)> check;
+};
+
+std::atomic<bool> g_bStopped{true};
+CImproveProgress g_progress;
+
+// clang-format off
+const ControlCase kControlCases[] = {
+    {"NoKicksAtEffortZero", [](CImproveControl& c) { c.m_dEffort = 0.0; },
+     [](bool complete, double travel, double byDefault, double) {
+         EXPECT_TRUE(complete);
+         EXPECT_GT(travel, byDefault);
+     }},
+    {"StopFlag", [](CImproveControl& c) { c.m_pStop = &g_bStopped; },
+     [](bool complete, double travel, double, double greedy) {
+         EXPECT_FALSE(complete);
+         EXPECT_EQ(travel, greedy);
+     }},
+    {"ThreadsChangeNothing", [](CImproveControl& c) { c.m_nThreads = 3; },
+     [](bool complete, double travel, double byDefault, double) {
+         EXPECT_TRUE(complete);
+         EXPECT_EQ(travel, byDefault);
+     }},
+    {"ProgressCounted", [](CImproveControl& c) { c.m_pProgress = &g_progress; },
+     [](bool complete, double travel, double, double greedy) {
+         EXPECT_TRUE(complete);
+         EXPECT_EQ(g_progress.m_dGreedyTravel.load(), greedy);
+         EXPECT_EQ(g_progress.m_dBestTravel.load(), travel);
+         EXPECT_EQ(g_progress.m_nToolsDone.load(), g_progress.m_nTools.load());
+     }},
+};
+// clang-format on
+
+// Greedy, then the local search under `control`: whether it finished, and
+// the travel of each.
+bool SearchScattered(const CImproveControl& control, double& greedy, double& travel)
+{
+    std::string body = "T1\n";
+    uint64_t state = 12345;
+    for (int i = 0; i < 400; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        body += "X" + std::to_string((state >> 33) % 90000) + "Y" + std::to_string((state >> 13) % 60000) + "\n";
+    }
+    CExcellonReading reading;
+    EXPECT_EQ(ReadExcellonText(kHeader + body + "M30\n", reading), EExcellonResult::Read);
+    CWriteBack plan;
+    PlanWriteBack(reading, EGeometry::File, plan);
+    EXPECT_EQ(plan.m_blocks.size(), 1u);
+    OrderBlocksGreedy(plan);
+    greedy = PathTravel(plan);
+    const bool complete = ImproveBlocks(plan, control);
+    travel = PathTravel(plan);
+    return complete;
+}
+
+class WriteBackControl : public testing::TestWithParam<ControlCase>
+{};
+
+TEST_P(WriteBackControl, ReachesTheSearch)
+{
+    double greedy = 0.0, byDefault = 0.0, travel = 0.0;
+    ASSERT_TRUE(SearchScattered(CImproveControl(), greedy, byDefault));
+    ASSERT_LT(byDefault, greedy);
+    CImproveControl control;
+    GetParam().set(control);
+    const bool complete = SearchScattered(control, greedy, travel);
+    GetParam().check(complete, travel, byDefault, greedy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, WriteBackControl, testing::ValuesIn(kControlCases), CaseName());
 
 } // namespace

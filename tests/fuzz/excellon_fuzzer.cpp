@@ -11,14 +11,13 @@
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/ExcellonText.h"
 
 namespace {
 
-EExcellonResult Read(const uint8_t* data, size_t size, const CReadOptions& options, CExcellonReading& reading)
+std::string_view Text(const uint8_t* data, size_t size)
 {
-    CFileBytes bytes;
-    bytes.Assign(reinterpret_cast<const char*>(data), size);
-    return ReadExcellonBytes(std::move(bytes), options, reading);
+    return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
 bool IsNumberText(std::string_view text)
@@ -40,6 +39,7 @@ void CheckLines(const CExcellonReading& r, const uint8_t* data, size_t size)
 {
     FUZZ_CHECK(r.m_nTextEnd <= size);
     FUZZ_CHECK(r.m_lineKinds.size() == r.LineCount());
+    FUZZ_CHECK(r.m_lineFlags.size() == r.LineCount());
     std::string rebuilt;
     for (size_t line = 0; line < r.LineCount(); ++line) {
         FUZZ_CHECK(line == 0 ? r.m_lineStarts[0] == 0 : r.m_lineStarts[line] > r.m_lineStarts[line - 1]);
@@ -81,8 +81,12 @@ void CheckHoles(const CExcellonReading& r)
             const uint64_t begin = r.m_lineStarts[h.m_nLine];
             const uint64_t end = begin + r.LineText(h.m_nLine).size();
             const CTextSpan x = h.XText(), y = h.YText();
-            FUZZ_CHECK((x.HasText() && x.m_nBegin >= begin && x.m_nBegin < end) ||
-                       (y.HasText() && y.m_nBegin >= begin && y.m_nBegin < end));
+            const bool xOnLine = x.HasText() && x.m_nBegin >= begin && x.m_nBegin < end;
+            const bool yOnLine = y.HasText() && y.m_nBegin >= begin && y.m_nBegin < end;
+            FUZZ_CHECK(xOnLine || yOnLine);
+            // The line states what its own texts give, and the write-back plans from that.
+            const uint8_t flags = r.m_lineFlags[h.m_nLine];
+            FUZZ_CHECK(((flags & kStatesX) != 0) == xOnLine && ((flags & kStatesY) != 0) == yOnLine);
         }
     }
     long long counted = 0;
@@ -123,7 +127,7 @@ CReadOptions Stated(const CNumberFormat& format)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CExcellonReading reading;
-    const EExcellonResult result = Read(data, size, CReadOptions(), reading);
+    const EExcellonResult result = ReadExcellonText(Text(data, size), reading);
     FUZZ_CHECK(result == EExcellonResult::Read || result == EExcellonResult::Refused);
     if (result == EExcellonResult::Refused) {
         FUZZ_CHECK(!reading.m_strError.empty());
@@ -136,7 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (reading.m_formats.size() == 1 && reading.m_holes.size() > 0) {
         CExcellonReading again;
-        FUZZ_CHECK(Read(data, size, Stated(reading.m_formats[0].m_format), again) == EExcellonResult::Read);
+        FUZZ_CHECK(ReadExcellonText(Text(data, size), again, Stated(reading.m_formats[0].m_format)) ==
+                   EExcellonResult::Read);
         FUZZ_CHECK(again.m_holes.size() == reading.m_holes.size());
         for (size_t i = 0; i < again.m_holes.size(); ++i) {
             FUZZ_CHECK(again.m_holes[i].m_dX == reading.m_holes[i].m_dX);

@@ -13,17 +13,11 @@
 #include "excellon/ExcellonReader.h"
 #include "excellon/WriteBack.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/ExcellonText.h"
 
 namespace {
 
 using CHolesByTool = std::map<int, std::vector<std::pair<double, double>>>;
-
-bool Read(const char* data, size_t size, CExcellonReading& reading)
-{
-    CFileBytes bytes;
-    bytes.Assign(data, size);
-    return ReadExcellonBytes(std::move(bytes), CReadOptions(), reading) == EExcellonResult::Read;
-}
 
 CHolesByTool HolesByTool(const CExcellonReading& reading)
 {
@@ -53,7 +47,7 @@ bool WriteBack(const CExcellonReading& reading, EGeometry geometry, std::string&
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CExcellonReading in;
-    if (!Read(reinterpret_cast<const char*>(data), size, in))
+    if (ReadExcellonText(std::string_view(reinterpret_cast<const char*>(data), size), in) != EExcellonResult::Read)
         return 0;
     for (const EGeometry geometry : {EGeometry::File, EGeometry::Window}) {
         std::string text;
@@ -61,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!WriteBack(in, geometry, text, travel))
             return 0;
         CExcellonReading out;
-        FUZZ_CHECK(Read(text.data(), text.size(), out));
+        FUZZ_CHECK(ReadExcellonText(text, out) == EExcellonResult::Read);
         FUZZ_CHECK(DescribeReading(out) == DescribeReading(in));
         FUZZ_CHECK(out.m_holes.size() == in.m_holes.size() && out.m_slots.size() == in.m_slots.size() &&
                    out.m_routePoints.size() == in.m_routePoints.size());

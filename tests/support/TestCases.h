@@ -11,8 +11,12 @@
 // "GetParam() = ...", where a row without a printer shows as a dump of its bytes.
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
+
+#include <cctype>
 
 #include <gtest/gtest.h>
 
@@ -32,10 +36,29 @@ inline std::ostream& operator<<(std::ostream& os, const NamedCase& row)
 
 using test_cases::NamedCase;
 
+// A test name made of the text: every character but letters and digits
+// becomes '_' (a row may be named by a sentence).
+inline std::string TestName(std::string_view text)
+{
+    std::string name(text);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 // The name generator of INSTANTIATE_TEST_SUITE_P for rows derived from NamedCase.
 struct CaseName {
     template <class Row> std::string operator()(const testing::TestParamInfo<Row>& info) const
     {
-        return info.param.name;
+        return TestName(info.param.name);
+    }
+};
+
+// The name generator for rows that are paths: the file's name.
+struct FileCaseName {
+    std::string operator()(const testing::TestParamInfo<std::string>& info) const
+    {
+        return TestName(std::filesystem::path(info.param).filename().string());
     }
 };
