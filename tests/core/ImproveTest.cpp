@@ -521,40 +521,44 @@ TEST(ImproveControl, ProgressEndsOnTheResult)
 
 namespace {
 
-// Tools large enough for several sections, the start along the curve and
-// cells of several pieces: the order, and the permutation reported, must not
-// depend on how many threads searched, and stay one of the same points.
+// The order, and the permutation reported, must not depend on how many
+// threads searched, and stay one of the same points: tools large enough for
+// several sections, the start along the curve and cells of several pieces;
+// and a small job, whose sections are searched several times over in the
+// rounds of kicks.
 TEST(ImproveThreads, SameOrderWhateverTheThreads)
 {
-    std::mt19937 random(8);
-    CDrillData reference;
-    CDrillTool board(1, 0.8), pins(2, 1.0);
-    for (const CDrillPoint& p : MakeTool(random, 0, 24000))
-        board.Add(CDrillPoint(p.x * 3.0, p.y * 3.0));
-    for (const CDrillPoint& p : MakeTool(random, 1, 3000))
-        pins.Add(p);
-    reference.AddTool(board);
-    reference.AddTool(pins);
-    reference.OptimizeOrder();
-    std::vector<ToolSummary> first;
-    std::vector<std::vector<int>> firstOrders;
-    for (const int threads : {1, 2, 7, 15}) {
-        CDrillData job;
-        for (int t = 0; t < reference.GetSize(); ++t)
-            job.AddTool(*reference.GetTool(t));
-        CImproveControl control = LightSearch();
-        control.m_nThreads = threads;
-        std::vector<std::vector<int>> orders;
-        EXPECT_TRUE(ImproveOrder(job, control, &orders));
-        if (first.empty()) {
-            first = SummarizeTools(job);
-            firstOrders = orders;
-            EXPECT_LT(JobTravel(job), 0.85 * JobTravel(reference));
-            for (int t = 0; t < job.GetSize(); ++t)
-                EXPECT_EQ(SortedPoints(*job.GetTool(t)), SortedPoints(*reference.GetTool(t))) << "tool " << t;
-        } else {
-            EXPECT_TRUE(SameTools(SummarizeTools(job), first)) << threads << " threads";
-            EXPECT_EQ(orders, firstOrders) << threads << " threads";
+    for (const int boardPoints : {24000, 3000}) {
+        std::mt19937 random(8);
+        CDrillData reference;
+        CDrillTool board(1, 0.8), pins(2, 1.0);
+        for (const CDrillPoint& p : MakeTool(random, 0, boardPoints))
+            board.Add(CDrillPoint(p.x * 3.0, p.y * 3.0));
+        for (const CDrillPoint& p : MakeTool(random, 1, 1000))
+            pins.Add(p);
+        reference.AddTool(board);
+        reference.AddTool(pins);
+        reference.OptimizeOrder();
+        std::vector<ToolSummary> first;
+        std::vector<std::vector<int>> firstOrders;
+        for (const int threads : {1, 2, 7, 15}) {
+            CDrillData job;
+            for (int t = 0; t < reference.GetSize(); ++t)
+                job.AddTool(*reference.GetTool(t));
+            CImproveControl control = LightSearch();
+            control.m_nThreads = threads;
+            std::vector<std::vector<int>> orders;
+            EXPECT_TRUE(ImproveOrder(job, control, &orders));
+            if (first.empty()) {
+                first = SummarizeTools(job);
+                firstOrders = orders;
+                EXPECT_LT(JobTravel(job), 0.85 * JobTravel(reference)) << boardPoints;
+                for (int t = 0; t < job.GetSize(); ++t)
+                    EXPECT_EQ(SortedPoints(*job.GetTool(t)), SortedPoints(*reference.GetTool(t))) << "tool " << t;
+            } else {
+                EXPECT_TRUE(SameTools(SummarizeTools(job), first)) << boardPoints << ": " << threads << " threads";
+                EXPECT_EQ(orders, firstOrders) << boardPoints << ": " << threads << " threads";
+            }
         }
     }
 }
