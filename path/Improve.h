@@ -79,8 +79,10 @@ public:
 // points each) change places, the moves run again around them, and all of
 // it is undone unless the path got shorter. A round of kicks makes 200,000
 // in all, but at least 0.5 and at most 5 per point (times the control's
-// effort). A section keeps its new order only when it is shorter between its
-// pins.
+// effort); a job of fewer than 32768 points searches each section of such a
+// round several times (up to 8), with kicks of its own, and keeps the
+// shortest. A section keeps its new order only when it is shorter between
+// its pins.
 //
 // With no time limit the search runs to its end, and its result depends on
 // the job alone: the kicks come from a pseudo-random sequence seeded by where
