@@ -8,12 +8,14 @@
 
 namespace {
 
+// In the layout help2man reads for the manual page.
 const char kUsage[] = "Usage: pertolan [FILE]\n"
-                      "       pertolan -- FILE\n"
+                      "  or:  pertolan -- FILE\n"
                       "Opens the Pertolan window, which shows the tools and holes of an Excellon\n"
                       "drill file and shortens its drilling path. FILE is opened at start; a FILE\n"
                       "whose name starts with '-' goes after '--'.\n"
                       "\n"
+                      "Options:\n"
                       "      --help     show this help and exit\n"
                       "      --version  show the version and exit\n"
                       "\n"

@@ -1,6 +1,8 @@
 // Time of `gcode` on the 1M-hole panel: the program for the file's own bits
 // against the program for the bits a user owns with an end mill for what
-// none fits. The goal: bits and a mill within twice the plain program.
+// none fits, in the default order (the local search) and with --greedy
+// (where the search's seconds do not hide the rest). The goal: bits and a
+// mill within twice the plain program, both ways.
 //
 //   gcode_bench [--dir DIR] [--gendrill PATH] [--cli PATH] [--runs N]
 //
@@ -30,8 +32,13 @@ struct Row {
 const Row kRows[] = {
     {"gcode (the file's bits)", {}},
     {"gcode --bits 0.4,0.5,0.9,1.0,1.2,1.5 --mill 1.0", {"--bits", "0.4,0.5,0.9,1.0,1.2,1.5", "--mill", "1.0"}},
-    {"gcode --bits 0.4,0.5,0.9,1.0,1.2 --mill 1.0", {"--bits", "0.4,0.5,0.9,1.0,1.2", "--mill", "1.0"}},
-    {"gcode --bits ... --mill 1.0 --plot", {"--bits", "0.4,0.5,0.9,1.0,1.2,1.5", "--mill", "1.0", "--plot", ""}},
+    {"gcode --greedy", {"--greedy"}},
+    {"gcode --greedy --bits 0.4,0.5,0.9,1.0,1.2,1.5 --mill 1.0",
+     {"--greedy", "--bits", "0.4,0.5,0.9,1.0,1.2,1.5", "--mill", "1.0"}},
+    {"gcode --greedy --bits 0.4,0.5,0.9,1.0,1.2 --mill 1.0",
+     {"--greedy", "--bits", "0.4,0.5,0.9,1.0,1.2", "--mill", "1.0"}},
+    {"gcode --greedy --bits ... --mill 1.0 --plot OUT.png",
+     {"--greedy", "--bits", "0.4,0.5,0.9,1.0,1.2,1.5", "--mill", "1.0", "--plot", ""}},
 };
 const size_t kRowCount = sizeof kRows / sizeof kRows[0];
 
@@ -94,9 +101,10 @@ int main(int argc, char** argv)
                     last[r].peakKiB / 1024.0, bytes[r] / 1e6);
     }
     const double ratio = Median(seconds[1]) / plain;
-    std::printf("goal: bits and a mill within 2x the plain program: %.2f, %s\n", ratio,
-                ratio <= 2.0 ? "met" : "MISSED");
+    const double greedyRatio = Median(seconds[3]) / Median(seconds[2]);
+    std::printf("goal: bits and a mill within 2x the plain program: %.2f (greedy pass alone: %.2f), %s\n", ratio,
+                greedyRatio, ratio <= 2.0 && greedyRatio <= 2.0 ? "met" : "MISSED");
     std::remove(out.c_str());
     std::remove(plot.c_str());
-    return ratio <= 2.0 ? 0 : 1;
+    return ratio <= 2.0 && greedyRatio <= 2.0 ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/Progress.h"
+#include "excellon/Companions.h"
 #include "excellon/ExcellonJob.h"
 #include "model/DrillReader.h"
 #include "model/Travel.h"
@@ -24,9 +25,52 @@
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
 
+namespace {
+
+// The message with every byte that a terminal could take for a command
+// written as \xHH: C0 and C1 control characters, DEL, and bytes that are
+// no part of well-formed UTF-8 (a file name is bytes). Other characters
+// stay as they are.
+std::string EscapeControls(const std::string& text)
+{
+    std::string out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    auto escape = [&](unsigned char b) { out += FormatC("\\x%02x", b); };
+    for (size_t i = 0; i < size;) {
+        const unsigned char b = p[i];
+        if (b >= 0x20 && b < 0x7F) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        // A well-formed sequence of 2 to 4 bytes, no C1 control (U+0080 to U+009F).
+        const size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        bool formed = length > 0 && i + length <= size && !(b == 0xC2 && p[i + 1] < 0xA0);
+        for (size_t k = 1; formed && k < length; ++k)
+            formed = (p[i + k] & 0xC0) == 0x80;
+        if (formed && length >= 3) {
+            const uint32_t c = length == 3 ? (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu)
+                                           : (b & 0x07u) << 18 | (p[i + 1] & 0x3Fu) << 12 | (p[i + 2] & 0x3Fu) << 6 |
+                                                 (p[i + 3] & 0x3Fu);
+            formed = (length == 3 ? c >= 0x800 && (c < 0xD800 || c > 0xDFFF) : c >= 0x10000 && c <= 0x10FFFF);
+        }
+        if (!formed) {
+            escape(b);
+            ++i;
+            continue;
+        }
+        out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
+} // namespace
+
 void ReportError(const std::string& message)
 {
-    WriteAboveProgress("pertolan-cli: " + message + "\n");
+    WriteAboveProgress("pertolan-cli: " + EscapeControls(message) + "\n");
 }
 
 namespace {
@@ -170,7 +214,7 @@ bool LoadJob(const std::string& path, CDrillData& job)
         WarnIfNothingWasRead(path, job);
         return true;
     case ReadResult::CannotOpen:
-        ReportError(path + ": cannot open file");
+        ReportError(path + ": " + WhyCannotOpen(path));
         return false;
     case ReadResult::ReadFailed:
         ReportError(path + ": cannot read file");
@@ -305,6 +349,7 @@ CReadOptions ReadOptionsOf(const CReadingChoice& choice)
     }
     if (!choice.m_strFormat.empty())
         options.m_bDigits = ParseDigits(choice.m_strFormat, options.m_nInteger, options.m_nDecimal);
+    options.m_bFindCompanions = !choice.m_bNoCompanions;
     return options;
 }
 
@@ -330,8 +375,11 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
                 return ParseDigits(text, integer, decimal) ? std::string() : std::string("expects I:D, e.g. 2:4");
             })
             ->type_name("I:D");
+    CLI::Option* alone = command.add_flag("--no-companions", choice.m_bNoCompanions,
+                                          "read the drill file alone, without the files its CAD export wrote "
+                                          "beside it (nc_param.txt, .dri, Plot Report, Gerbers)");
     if (asWindow)
-        for (CLI::Option* option : {units, zeros, format})
+        for (CLI::Option* option : {units, zeros, format, alone})
             asWindow->excludes(option);
 }
 
@@ -351,15 +399,20 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
     case FileBytesResult::Read:
         break;
     case FileBytesResult::CannotOpen:
-        ReportError(path + ": cannot open file");
+        ReportError(path + ": " + WhyCannotOpen(path));
         return false;
     case FileBytesResult::ReadFailed:
         ReportError(path + ": cannot read file");
         return false;
     }
+    CCompanions companions;
     std::atomic<uint64_t> parsed{0};
     CReadOptions counted = options;
     counted.m_pBytesParsed = &parsed;
+    if (options.m_bFindCompanions && !options.m_pCompanions) {
+        FindCompanions(path, companions);
+        counted.m_pCompanions = &companions;
+    }
     EExcellonResult result;
     {
         const CShownStep shown(CProgressStep::Bytes("reading", parsed, size));
@@ -385,7 +438,9 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
     if (choice.m_bAsWindow)
         return LoadJob(path, job);
     if (!ReadAsItSays(path, ReadOptionsOf(choice), reading)) {
-        if (!reading.m_strError.empty() && choice.m_bWindowOffered)
+        // The window reads some files that this reading refuses, but no
+        // file that no reading makes holes of.
+        if (!reading.m_strError.empty() && !reading.m_bNoReadingHelps && choice.m_bWindowOffered)
             WriteAboveProgress("(--as-window reads the file as the window does)\n");
         return false;
     }
@@ -564,6 +619,12 @@ bool ApplySettings(CLI::App& command, const std::string& path, const std::string
         if (!option) {
             problem = where + "'" + (section.empty() ? "" : section + ".") + item.name + "' is no option of " +
                       command.get_name();
+            return false;
+        }
+        const bool empty = item.inputs.empty() || std::any_of(item.inputs.begin(), item.inputs.end(),
+                                                              [](const std::string& value) { return value.empty(); });
+        if (empty) { // as on the command line: an unset variable must not pass for the default
+            problem = where + "'" + item.name + "' needs a value, not an empty one";
             return false;
         }
         if (option->count() > 0)

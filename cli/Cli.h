@@ -77,6 +77,7 @@ struct CReadingChoice {
     std::string m_strUnits;       // "mm", "inch" or "" for the file's
     std::string m_strZeros;       // "LZ", "TZ" or ""
     std::string m_strFormat;      // "I:D" or ""
+    bool m_bNoCompanions = false; // --no-companions: the drill file alone
     bool m_bWindowOffered = true; // --as-window is an option of the command
 };
 
@@ -89,7 +90,8 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
 
 // Reads the file as it says itself (in parts of 1 MiB, so that a file cut
 // or changed while it is read shows in its offset too; the reading's check
-// of its size and time catches it). On failure reports it, naming the file
+// of its size and time catches it), with the companions of its export
+// where the options ask for them. On failure reports it, naming the file
 // and, for a refusal, the line.
 bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcellonReading& reading);
 

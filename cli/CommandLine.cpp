@@ -1,9 +1,11 @@
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
@@ -14,7 +16,7 @@ namespace {
 const CliCommand kCommands[] = {
     {"dump", "print the tools, points, box and travel of a drill file", DeclareDump},
     {"info", "per-tool holes and travel, and the travel saved by optimising", DeclareInfo},
-    {"render", "draw the layout preview of a drill file as a PNG picture", DeclareRender},
+    {"render", "draw a drill file as a PNG picture, Y up (or the window's preview)", DeclareRender},
     {"optimize", "write IN to OUT with its holes in a shorter drilling order", DeclareOptimize},
     {"gcode", "write IN's holes, optimised, as a G-code program for a CNC", DeclareGCode},
 };
@@ -41,19 +43,89 @@ public:
     }
 };
 
+// Edits (a letter put in, left out, changed, or two swapped) that turn one
+// word into the other.
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// "; did you mean 'NAME'?" for the name nearest `word`, when it is near
+// enough to be a slip (a third of the word at most), or "".
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& names)
+{
+    std::string best;
+    size_t bestDistance = std::max<size_t>(1, word.size() / 3) + 1;
+    for (const std::string& name : names) {
+        const size_t distance = EditDistance(word, name);
+        if (distance < bestDistance) {
+            best = name;
+            bestDistance = distance;
+        }
+    }
+    return best.empty() ? "" : "; did you mean '" + best + "'?";
+}
+
+// The long names of a command's options, as "--name".
+std::vector<std::string> OptionNames(const CLI::App& command)
+{
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options())
+        for (const std::string& name : option->get_lnames())
+            names.push_back("--" + name);
+    return names;
+}
+
 // The parser's own error, said as the commands say theirs: the command's
-// name, the message, and where its help is.
+// name, the message, and where its help is. An unknown option is named as
+// one, with the nearest option's name when it looks like a slip.
 int ReportParseError(const CLI::App& app, const CLI::ParseError& error)
 {
-    std::string command;
+    const CLI::App* command = nullptr;
     for (const CLI::App* sub : app.get_subcommands())
-        command = sub->get_name();
-    if (command.empty()) {
+        command = sub;
+    if (!command) {
         ReportError(error.what());
         WriteAboveProgress("Try 'pertolan-cli --help'.\n");
         return kExitUsage;
     }
-    return UsageError(command, error.what());
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        for (const std::string& extra : command->remaining()) {
+            if (extra.size() < 2 || extra[0] != '-' || (extra[1] >= '0' && extra[1] <= '9'))
+                continue;
+            const std::string name = extra.substr(0, extra.find('='));
+            return UsageError(command->get_name(),
+                              "unknown option '" + name + "'" + DidYouMean(name, OptionNames(*command)));
+        }
+    }
+    return UsageError(command->get_name(), error.what());
+}
+
+// A first argument that is neither an option nor a command: said so, with
+// the nearest command. Empty when it names a command.
+std::string UnknownCommand(const std::string& word)
+{
+    std::vector<std::string> names;
+    std::string list;
+    for (const CliCommand& c : kCommands) {
+        if (word == c.name)
+            return "";
+        names.push_back(c.name);
+        list += (list.empty() ? "" : ", ") + std::string(c.name);
+    }
+    const std::string guess = DidYouMean(word, names);
+    return "unknown command '" + word + "'" + (guess.empty() ? " (the commands: " + list + ")" : guess);
 }
 
 // An empty value is refused, in both spellings, before parsing: a script's
@@ -96,6 +168,7 @@ CCommandLine::CCommandLine()
     // path; options are "--name" on every system. Subcommands copy this.
     m_app.allow_windows_style_options(false);
     m_app.require_subcommand(1);
+    m_app.set_version_flag("--version", "pertolan-cli " PERTOLAN_VERSION);
     m_app.footer("'pertolan-cli COMMAND --help' shows one command's options.\n"
                  "Exit status: 0 done, 1 failed, 2 wrong usage.");
     for (const CliCommand& c : kCommands) {
@@ -114,6 +187,14 @@ int RunCommandLine(int argc, char** argv)
         std::fputs(app.help().c_str(), stderr);
         return kExitUsage;
     }
+    if (argv[1][0] != '-') {
+        const std::string unknown = UnknownCommand(argv[1]);
+        if (!unknown.empty()) {
+            ReportError(unknown);
+            WriteAboveProgress("Try 'pertolan-cli --help'.\n");
+            return kExitUsage;
+        }
+    }
     const CLI::App& commands = app;
     for (const CLI::App* sub : commands.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[1]; })) {
         const std::string empty = FindEmptyValue(*sub, argc, argv);
@@ -124,6 +205,8 @@ int RunCommandLine(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help); // the help of the command named, on standard output
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& error) {
         return ReportParseError(app, error);
     }

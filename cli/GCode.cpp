@@ -1,10 +1,12 @@
 // pertolan-cli gcode: the optimised holes as a program for a CNC machine.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
 #include "excellon/ExcellonJob.h"
+#include "excellon/ReadingText.h"
 #include "machine/GCodeWriter.h"
 #include "machine/MachineJob.h"
 #include "machine/ProgramPlot.h"
@@ -73,6 +75,7 @@ struct GCodeCommand {
     CReadingChoice reading;
     COrderChoice order;
     bool bForce = false;
+    bool bAcceptGuess = false;
     std::string vstrSettings[kSettingCount]; // as given; empty: the default
     std::string strToolChange = "changer";
     CLI::Option* pToolChange = nullptr;
@@ -445,6 +448,14 @@ int RunGCode(GCodeCommand& command)
         if (command.strMachine == preset.name)
             header.m_vstrNotes.push_back(preset.note);
     header.m_vstrNotes.insert(header.m_vstrNotes.end(), plan.m_notes.begin(), plan.m_notes.end());
+    // A board drilled at ten times its size is lost: a guess is drilled only when told.
+    const std::string guess = DescribeWeakGuess(reading);
+    if (!guess.empty() && !command.bAcceptGuess) {
+        ReportError(in + ": " + guess);
+        WriteAboveProgress("(--format I:D, with --units where they are in doubt too, reads it as you know it is; "
+                           "--accept-guess drills the reading made)\n");
+        return kExitFailed;
+    }
 
     const CTravelFigures travel = OrderAsChosen(plan, command.order);
     header.m_dFileTravel = travel.m_dFileOrder;
@@ -493,15 +504,15 @@ CommandRun DeclareGCode(CLI::App& command)
                     "presets for a controller: linuxcnc (T<n> M6, canned cycles), grbl (--toolchange pause, "
                     "--no-canned-cycles; use --split), mach3 (T<n> M6, canned cycles, G4 P in seconds); options "
                     "given override them (default linuxcnc)")
-        ->type_name("NAME")
-        ->check(CLI::IsMember({"linuxcnc", "grbl", "mach3"}));
+        ->type_name("linuxcnc|grbl|mach3")
+        ->check(CLI::IsMember({"linuxcnc", "grbl", "mach3"}).description(""));
     c->pToolChange =
         command
             .add_option("--toolchange", c->strToolChange,
                         "changer: T<n> M6 (default); pause: spindle off and M0 with a message naming the tool "
                         "and diameter, for machines without a changer (Grbl)")
-            ->type_name("KIND")
-            ->check(CLI::IsMember({"changer", "pause"}));
+            ->type_name("changer|pause")
+            ->check(CLI::IsMember({"changer", "pause"}).description(""));
     command
         .add_option("--toolchange-xy", c->strToolChangeXy,
                     "before each change, move to X,Y mm at the tool-change height (default: stay where it is)")
@@ -522,7 +533,8 @@ CommandRun DeclareGCode(CLI::App& command)
     command
         .add_option("--tools", c->strTools,
                     "drill only these tools, comma-separated: T3 a tool, 0.8 a diameter in mm as 'info' "
-                    "prints it, 0.6-0.9 a range of diameters (default every tool)")
+                    "prints it, 0.6-0.9 the diameters from 0.6 to 0.9 mm (ends included), 1.0- those of 1.0 mm "
+                    "and up, -0.5 those up to 0.5 mm (default every tool)")
         ->type_name("LIST");
     command
         .add_option("--one-bit", c->vstrOneBits,
@@ -575,6 +587,8 @@ CommandRun DeclareGCode(CLI::App& command)
                     "(drill-depth = -1.7); options on the command line win, an unknown name is an error")
         ->type_name("FILE");
     DeclareOrderOptions(command, c->order);
+    command.add_flag("--accept-guess", c->bAcceptGuess,
+                     "drill a file whose number format nothing singles out, as it is read (otherwise refused)");
     command.add_flag("--force", c->bForce, "replace OUT (and the plot) if it exists (never IN itself)");
     return [c] {
         if (!c->strConfig.empty()) {

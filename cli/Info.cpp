@@ -122,6 +122,8 @@ std::string FileInfo(const CExcellonReading& reading, bool optimize, const COrde
         travel = OrderAsChosen(plan, order, kAfterInterrupt);
     text +=
         FormattedShown([&] { return FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr)); });
+    for (const std::string& line : FormatCandidateLines(reading))
+        text += "candidate: " + line + "\n";
     if (!plan.Refused())
         return text + FormatTravel(travel);
     return text + "travel in file order  " + FormatC("%16.3f", FileOrderTravel(reading)) + " mm\n" +

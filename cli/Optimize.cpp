@@ -2,6 +2,7 @@
 
 #include "cli/Cli.h"
 #include "excellon/ExcellonReader.h"
+#include "excellon/ReadingText.h"
 #include "excellon/WriteBack.h"
 
 namespace {
@@ -40,6 +41,9 @@ int RunOptimize(OptimizeOptions& options)
     if (!ReadAsItSays(in, choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice), reading))
         return kExitFailed;
     WarnIfNothingWasRead(in, reading);
+    const std::string guess = DescribeWeakGuess(reading);
+    if (!guess.empty() && !reading.m_holes.empty())
+        ReportWarning(in + ": warning: " + guess + "; OUT keeps the file's own numbers");
     CWriteBack plan;
     PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
     if (plan.Refused()) {

@@ -1,8 +1,12 @@
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
+#include "excellon/ReadingPicture.h"
+#include "excellon/WriteBack.h"
+#include "machine/MachineJob.h"
 #include "platform/Numbers.h"
 #include "platform/PngWriter.h"
 #include "platform/Raster.h"
@@ -15,7 +19,8 @@ const char kCommand[] = "render";
 // The window's preview: 287 x 209 dialog units at 6 x 13 pixels per 4 x 8 units.
 constexpr int kDefaultWidth = 431;
 constexpr int kDefaultHeight = 340;
-// Largest side of a picture, in pixels.
+// Largest side of a picture, in pixels: 16384 x 16384 pixels take 1 GiB
+// at 4 bytes a pixel, the most a picture is given.
 constexpr int kMaxSide = 16384;
 
 struct RenderOptions {
@@ -27,6 +32,7 @@ struct RenderOptions {
     bool bOptimize = false;
     bool bForce = false;
     CReadingChoice reading;
+    COrderChoice order;
     CLI::Option* pSize = nullptr;
     CLI::Option* pTool = nullptr;
     CLI::Option* pPoint = nullptr;
@@ -46,56 +52,161 @@ bool ParseSize(const std::string& text, int& width, int& height)
            width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide;
 }
 
-int RunRender(const RenderOptions& options)
+// A tool that --tool may name: its index (into the reading's tools, or the
+// window's job), number, diameter and holes.
+struct ToolChoice {
+    int index;
+    CDrillTool tool; // number and diameter only
+    int holes;
+};
+
+std::vector<ToolChoice> ToolsOf(const CReadingChoice& choice, const CExcellonReading& reading, const CDrillData& job)
+{
+    std::vector<ToolChoice> tools;
+    if (choice.m_bAsWindow) {
+        for (int t = 0; t < job.GetSize(); ++t)
+            tools.push_back(
+                {t, CDrillTool(job.GetTool(t)->m_nNumber, job.GetTool(t)->m_dDiameter), job.GetTool(t)->GetSize()});
+    } else {
+        for (size_t t = 0; t < reading.m_tools.size(); ++t)
+            tools.push_back({int(t), CDrillTool(reading.m_tools[t].m_nNumber, reading.m_tools[t].m_dDiameter),
+                             reading.m_tools[t].m_nHoles});
+    }
+    return tools;
+}
+
+std::string Named(const CDrillTool& tool)
+{
+    return "T" + std::to_string(tool.m_nNumber) + " " + FormatC("%.3f", tool.m_dDiameter) + " mm";
+}
+
+// The one tool `text` names, as the other commands name tools (T3, or a
+// diameter as info prints it). False with the usage error reported.
+bool FindTool(const std::string& text, const std::vector<ToolChoice>& tools, const ToolChoice*& found, int& status)
+{
+    std::vector<CToolPattern> patterns;
+    std::string problem;
+    if (!ParseToolPatterns(text, patterns, problem)) {
+        status = UsageError(kCommand, "--tool: " + problem);
+        return false;
+    }
+    std::string all, matching;
+    std::vector<const ToolChoice*> matches;
+    for (const ToolChoice& t : tools) {
+        all += (all.empty() ? "" : ", ") + Named(t.tool);
+        if (patterns.size() == 1 && patterns[0].Matches(t.tool)) {
+            matches.push_back(&t);
+            matching += (matching.empty() ? "" : " and ") + Named(t.tool);
+        }
+    }
+    if (matches.size() == 1) {
+        found = matches[0];
+        return true;
+    }
+    if (patterns.size() != 1 || matches.size() > 1)
+        status = UsageError(kCommand, "--tool '" + text + "' names " + (matching.empty() ? "several tools" : matching) +
+                                          ": name one tool, as T3");
+    else
+        status = UsageError(kCommand, "--tool '" + text + "': the file has no such tool (" +
+                                          (all.empty() ? std::string("it has none") : "its tools: " + all) + ")");
+    return false;
+}
+
+// The picture the options ask for, drawn into `bitmap`. False with the
+// failure (or the usage error) reported and `status` set.
+bool Draw(const RenderOptions& options, CDrillData& job, const CExcellonReading& reading, CBitmap& bitmap, int& status)
+{
+    const std::vector<ToolChoice> tools = ToolsOf(options.reading, reading, job);
+    const ToolChoice* tool = nullptr;
+    if (options.pTool->count() > 0 && !FindTool(options.strTool, tools, tool, status))
+        return false;
+    int point = -1;
+    if (options.pPoint->count() > 0 && (!ParseInt(options.strPoint, point) || point < 0 || point >= tool->holes)) {
+        const std::string holes = tool->holes == 0 ? "no holes"
+                                  : tool->holes == 1
+                                      ? "1 hole, 0"
+                                      : std::to_string(tool->holes) + " holes, 0 to " + std::to_string(tool->holes - 1);
+        status = UsageError(kCommand, "--point '" + options.strPoint + "': " + Named(tool->tool) + " has " + holes);
+        return false;
+    }
+    if (!OutputAllowed(options.strFile, options.strOut, options.bForce, false)) {
+        // A picture never replaces the drill file it shows, even with --force.
+        status = kExitFailed;
+        return false;
+    }
+
+    if (options.reading.m_bAsWindow) {
+        if (options.bOptimize)
+            OptimizeShown(job);
+        job.m_nSelTool = tool ? tool->index : -1;
+        job.m_nSelPoint = point;
+        const CShownStep shown(CProgressStep::Plain("drawing"));
+        CDC dc;
+        dc.CreateMemoryDC();
+        CBitmap* pOldBitmap = dc.SelectObject(&bitmap);
+        RenderLayout(dc, CRect(0, 0, bitmap.Width(), bitmap.Height()), job);
+        dc.SelectObject(pOldBitmap);
+        return true;
+    }
+    // --optimize draws the path optimize writes.
+    CWriteBack plan;
+    if (options.bOptimize) {
+        PlanWriteBack(reading, EGeometry::File, plan);
+        if (plan.Refused()) {
+            ReportError(options.strFile + ": line " + std::to_string(plan.m_nErrorLine + 1) + ": " + plan.m_strError);
+            WriteAboveProgress("(render --optimize draws the order optimize writes, and optimize refuses the file)\n");
+            status = kExitFailed;
+            return false;
+        }
+        OrderAsChosen(plan, options.order, "drawing the best order found so far");
+    }
+    CPictureSelection selection;
+    selection.m_nTool = tool ? tool->index : -1;
+    selection.m_nHole = point;
+    const CShownStep shown(CProgressStep::Plain("drawing"));
+    DrawReadingPicture(bitmap, reading, options.bOptimize ? &plan.m_path : nullptr, selection);
+    return true;
+}
+
+int RunRender(RenderOptions& options)
 {
     if (options.strOut.empty())
         return UsageError(kCommand, "needs -o OUT.png");
     int width = kDefaultWidth, height = kDefaultHeight;
     if (options.pSize->count() > 0 && !ParseSize(options.strSize, width, height))
         return UsageError(kCommand, "--size expects WxH, each from 1 to " + std::to_string(kMaxSide));
-    int selTool = -1, selPoint = -1;
-    if (options.pTool->count() > 0 && !ParseInt(options.strTool, selTool))
-        return UsageError(kCommand, "--tool expects an integer");
-    if (options.pPoint->count() > 0 && !ParseInt(options.strPoint, selPoint))
-        return UsageError(kCommand, "--point expects an integer");
+    if (!CheckOrderChoice(kCommand, options.order))
+        return kExitUsage;
 
     CDrillData job;
     CExcellonReading reading;
     if (!LoadChosen(options.strFile, options.reading, job, reading))
         return kExitFailed;
-    // A picture never replaces the drill file it shows, even with --force.
-    if (!OutputAllowed(options.strFile, options.strOut, options.bForce, false))
-        return kExitFailed;
-    if (options.bOptimize)
-        OptimizeShown(job);
-    job.m_nSelTool = selTool;
-    job.m_nSelPoint = selPoint;
-
     CBitmap bitmap;
-    CDC dc;
-    if (!bitmap.Create(width, height) || !dc.CreateMemoryDC()) {
+    if (!bitmap.Create(width, height)) {
         ReportError("cannot create a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
         return kExitFailed;
     }
-    {
-        const CShownStep shown(CProgressStep::Plain("drawing"));
-        CBitmap* pOldBitmap = dc.SelectObject(&bitmap);
-        const CRect client(0, 0, width, height);
-        RenderLayout(dc, client, job);
-        dc.SelectObject(pOldBitmap);
-    }
-
-    std::string png;
-    bool encoded;
-    {
-        const CShownStep shown(CProgressStep::Plain("compressing the picture"));
-        encoded = EncodePng(width, height, bitmap.Bits(), png);
-    }
-    if (!encoded) {
-        ReportError(options.strOut + ": cannot compress the picture");
+    int status = kExitOk;
+    if (!Draw(options, job, reading, bitmap, status))
+        return status;
+    // The picture goes to the file as it is compressed, a row at a time.
+    bool compressed = true;
+    const FilePieces png = [&](const std::function<bool(std::string_view)>& append) {
+        bool appendFailed = false; // a failed write, which the writing reports
+        compressed = WritePng(width, height, bitmap.Bits(), [&](std::string_view piece) {
+            appendFailed = !append(piece);
+            return !appendFailed;
+        });
+        compressed = compressed || appendFailed;
+        return compressed && !appendFailed;
+    };
+    if (!WriteOutput(options.strOut, png, options.bForce)) {
+        if (!compressed)
+            ReportError(options.strOut + ": cannot compress the picture");
         return kExitFailed;
     }
-    return WriteOutput(options.strOut, png, options.bForce) ? kExitOk : kExitFailed;
+    return kExitOk;
 }
 
 } // namespace
@@ -111,14 +222,24 @@ CommandRun DeclareRender(CLI::App& command)
                                          " (default " + std::to_string(kDefaultWidth) + "x" +
                                          std::to_string(kDefaultHeight) + ", the window's preview)")
                          ->type_name("WxH");
-    options->pTool =
-        command.add_option("--tool", options->strTool, "index of the selected tool (dotted path, yellow points)")
-            ->type_name("I");
-    options->pPoint =
-        command.add_option("--point", options->strPoint, "index of the selected point of that tool (red)")
-            ->type_name("J");
-    command.add_flag("--optimize", options->bOptimize, "draw the greedy drilling order");
+    options->pTool = command
+                         .add_option("--tool", options->strTool,
+                                     "the selected tool, T3 or a diameter in mm as info prints it: its holes "
+                                     "in yellow (--as-window: its path dotted)")
+                         ->type_name("TOOL");
+    options->pPoint = command
+                          .add_option("--point", options->strPoint,
+                                      "the selected hole of that tool, in red: 0 for its first along the path")
+                          ->type_name("J")
+                          ->needs(options->pTool);
+    CLI::Option* optimize =
+        command.add_flag("--optimize", options->bOptimize,
+                         "draw the path in the order optimize writes (--as-window: the window's, the greedy pass)");
+    DeclareOrderOptions(command, options->order);
+    command.get_option("--greedy")->needs(optimize);
+    options->order.m_pImprove->needs(optimize);
     command.add_flag("--force", options->bForce, "replace OUT.png if it exists (never FILE itself)");
     DeclareReadingOptions(command, options->reading);
+    command.get_option("--as-window")->excludes(options->order.m_pImprove);
     return [options] { return RunRender(*options); };
 }

@@ -1,14 +1,16 @@
 # Desktop integration and the packages.
 #
 # `cmake --install build` puts pertolan and pertolan-cli into bin/ (their own
-# install rules stand beside their targets). On Linux, with the window program
-# built, it adds the menu entry, the icon in the hicolor theme and the
+# install rules stand beside their targets), and pertolan-cli's manual page and
+# bash completion under share/. On Linux, with the window program built, it
+# adds its manual page, the menu entry, the icon in the hicolor theme and the
 # drill-file MIME type under share/, and `cpack -G DEB` in the build folder
 # packs the same for /usr. In the Windows build (cmake/mingw-w64.cmake),
 # `cpack` makes an NSIS installer and a zip of the programs
 # (cmake/WindowsPackaging.cmake).
 
 include(GNUInstallDirs)
+include(${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake)
 
 set(PERTOLAN_DESKTOP_APP OFF)
 if(TARGET pertolan AND NOT WIN32)
@@ -23,6 +25,8 @@ if(TARGET pertolan AND NOT WIN32)
   install(FILES ${CMAKE_SOURCE_DIR}/res/pertolan-mime.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
     RENAME pertolan.xml)
+  pertolan_man_page(pertolan pertolan "Excellon drill file viewer and drilling-order optimiser"
+    INCLUDE ${CMAKE_SOURCE_DIR}/res/pertolan.h2m)
 endif()
 
 set(CPACK_PACKAGE_NAME pertolan)

@@ -243,6 +243,14 @@ ELineKind CParse::ReadMCode(uint32_t line, int code, const char* options, const 
 
 ELineKind CParse::ReadGCode(uint32_t line, int code, const CWord* words, int count)
 {
+    if (code == 92) {
+        // Altium's re-exports begin with a bare G92: a zero set that names
+        // no position sets nothing. One that names one moves every hole.
+        if (count > 0)
+            Refuse(line, "G92 with coordinates sets a new zero, which this reading does not follow");
+        m_r.m_notes.push_back("line " + std::to_string(line + 1) + ": G92 without coordinates sets nothing; read on");
+        return ELineKind::Setting;
+    }
     const CNumber* x = nullptr;
     const CNumber* y = nullptr;
     const CNumber* arcWords[3] = {nullptr, nullptr, nullptr}; // A, I, J
@@ -337,8 +345,8 @@ ELineKind CParse::ReadTool(uint32_t line, const CWord* words, int count)
             ++m_evidence.m_nDiameters;
         }
         m_bAnyNumber = true;
-        const double mm =
-            ToMm(FileValue(*diameter, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal), m_format.m_units);
+        const double value = FileValue(*diameter, m_format.m_zeros, m_format.m_nInteger, m_format.m_nDecimal);
+        const double mm = ToMm(value, m_format.m_units);
         const int32_t index = ToolIndex(line, number);
         CFileTool& tool = m_r.m_tools[size_t(index)];
         if (tool.m_diameterFrom == EDiameterFrom::Stated) {
@@ -348,6 +356,8 @@ ELineKind CParse::ReadTool(uint32_t line, const CWord* words, int count)
         } else {
             tool.m_dDiameter = mm;
             tool.m_diameterFrom = EDiameterFrom::Stated;
+            if (!IsStated(m_format.m_unitsPart))
+                m_unitlessDiameters.emplace_back(index, value);
         }
         if (m_section == ESection::Header)
             return ELineKind::ToolDefinition;
@@ -469,12 +479,12 @@ ELineKind CParse::ReadCoordinates(uint32_t line, const CWord* words, int count, 
         RoutePoint(line, m_routeMove, m_routeMove == ERouteMove::Line ? CDrillPoint() : CDrillPoint(NAN, NAN));
         return ELineKind::Route;
     }
-    // A plain hit is X and Y words only, upper case and without blanks.
+    // A plain hit is X and Y words only, without blanks, in either case
+    // (a moved hole keeps its own line's text).
     size_t written = 0;
     for (int k = 0; k < count; ++k)
         written += 1 + words[k].m_number.m_nLength;
-    const bool upper = (!x || x->m_pBegin[-1] == 'X') && (!y || y->m_pBegin[-1] == 'Y');
-    const bool plain = !withCodes && written == codeLength && upper;
+    const bool plain = !withCodes && written == codeLength;
     if (plain)
         NoteOmitted(x != nullptr, y != nullptr);
     AddHole(line);

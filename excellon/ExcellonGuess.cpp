@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "excellon/Companions.h"
+#include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonNumber.h"
 #include "path/KdTree.h"
 #include "platform/Numbers.h"
@@ -123,6 +125,8 @@ std::vector<uint32_t> ChooseInCells(const CExcellonReading& reading, const std::
     return chosen;
 }
 
+} // namespace
+
 // The holes the guess looks at, as a set: in whatever order the file holds
 // them, the same holes are chosen. Those whose position comes from two
 // texts of their own (a repeat's stepped holes and literal numbers need no
@@ -173,6 +177,8 @@ std::vector<uint32_t> ChooseHoles(const CExcellonReading& reading, const CFormat
         chosen = ChooseInCells(reading, chosen);
     return chosen;
 }
+
+namespace {
 
 // Each chosen hole's step to its nearest neighbour of the same tool (the
 // larger axis distance, as the optimiser measures; holes at one place count
@@ -318,15 +324,146 @@ std::string Count(int64_t n, const char* what)
     return std::to_string(n) + " " + what;
 }
 
-void DecideUnits(const CFormatEvidence& evidence, CGuesses& guesses)
+// What the companions of the export say, merged: each part from the nearest
+// companion that states it, none where two disagree, and nothing from a
+// companion that contradicts what the file itself states.
+struct CCompanionFacts {
+    CCompanionFormat m_format;
+    std::string m_strUnits, m_strZeros, m_strDigits; // the companion that said each
+};
+
+std::string UnitsWord(EUnits units)
+{
+    return units == EUnits::Inch ? "INCH" : "METRIC";
+}
+
+std::string ZerosWords(const CCompanionFormat& f)
+{
+    if (f.m_bFull)
+        return "no zeros suppressed";
+    return f.m_zeros == EZeros::Leading ? "leading zeros kept" : "trailing zeros kept";
+}
+
+std::string DigitsWords(const CCompanionFormat& f)
+{
+    if (f.m_bInteger && f.m_bDecimal)
+        return std::to_string(f.m_nInteger) + "." + std::to_string(f.m_nDecimal) + " digits";
+    return f.m_bDecimal ? std::to_string(f.m_nDecimal) + " decimals" : std::to_string(f.m_nInteger) + " integer digits";
+}
+
+// What the companion says against a statement of the file; empty where nothing.
+std::string AgainstTheFile(const CCompanionFormat& c, const CNumberFormat& file)
+{
+    auto stated = [](const CFormatPart& part) { return part.m_decision == EDecision::Stated; };
+    auto at = [](const CFormatPart& part) { return " (line " + std::to_string(part.m_nLine + 1) + ")"; };
+    if (c.m_bUnits && stated(file.m_unitsPart) && c.m_units != file.m_units)
+        return "says " + UnitsWord(c.m_units) + ", the file " + UnitsWord(file.m_units) + at(file.m_unitsPart);
+    if (c.m_bZeros && stated(file.m_zerosPart) && c.m_zeros != file.m_zeros)
+        return "says " + ZerosWords(c) + ", the file " + (file.m_zeros == EZeros::Leading ? "LZ" : "TZ") +
+               at(file.m_zerosPart);
+    if ((c.m_bInteger || c.m_bDecimal) && stated(file.m_digitsPart) &&
+        ((c.m_bInteger && c.m_nInteger != file.m_nInteger) || (c.m_bDecimal && c.m_nDecimal != file.m_nDecimal)))
+        return "says " + DigitsWords(c) + ", the file " + std::to_string(file.m_nInteger) + "." +
+               std::to_string(file.m_nDecimal) + at(file.m_digitsPart);
+    return "";
+}
+
+CCompanionFacts MergeCompanions(const CCompanions& companions, const CNumberFormat& file, CGuesses& guesses)
+{
+    CCompanionFacts facts;
+    CCompanionFormat& m = facts.m_format;
+    bool unitsConflict = false, zerosConflict = false, digitsConflict = false;
+    std::string unitsOther, zerosOther, digitsOther;
+    for (const std::string& note : companions.m_notes)
+        guesses.m_notes.push_back(note);
+    for (const CCompanion& companion : companions.m_formats) {
+        const CCompanionFormat& c = companion.m_format;
+        const std::string against = AgainstTheFile(c, file);
+        if (!against.empty()) {
+            guesses.m_notes.push_back(companion.m_strWhere + " " + against + "; not used");
+            continue;
+        }
+        if (c.m_bIncremental && guesses.m_strDoubt.empty()) {
+            guesses.m_strDoubt = companion.m_strWhere + " says the coordinates are incremental, which the file "
+                                                        "does not say; they are read as the file's codes say";
+            guesses.m_notes.push_back(guesses.m_strDoubt);
+        }
+        if (c.m_bUnits) {
+            if (facts.m_strUnits.empty()) {
+                m.m_bUnits = true;
+                m.m_units = c.m_units;
+                facts.m_strUnits = companion.m_strWhere;
+            } else if (c.m_units != m.m_units && !unitsConflict) {
+                unitsConflict = true;
+                unitsOther = companion.m_strWhere;
+            }
+        }
+        if (c.m_bZeros || c.m_bFull) {
+            if (facts.m_strZeros.empty()) {
+                m.m_bZeros = c.m_bZeros;
+                m.m_bFull = c.m_bFull;
+                m.m_zeros = c.m_zeros;
+                facts.m_strZeros = companion.m_strWhere;
+            } else if ((c.m_bFull != m.m_bFull || (c.m_bZeros && c.m_zeros != m.m_zeros)) && !zerosConflict) {
+                zerosConflict = true;
+                zerosOther = companion.m_strWhere;
+            }
+        }
+        if (c.m_bInteger || c.m_bDecimal) {
+            if (facts.m_strDigits.empty()) {
+                m.m_bInteger = c.m_bInteger;
+                m.m_nInteger = c.m_nInteger;
+                m.m_bDecimal = c.m_bDecimal;
+                m.m_nDecimal = c.m_nDecimal;
+                facts.m_strDigits = companion.m_strWhere;
+            } else if (((c.m_bInteger && m.m_bInteger && c.m_nInteger != m.m_nInteger) ||
+                        (c.m_bDecimal && m.m_bDecimal && c.m_nDecimal != m.m_nDecimal)) &&
+                       !digitsConflict) {
+                digitsConflict = true;
+                digitsOther = companion.m_strWhere;
+            }
+        }
+    }
+    auto drop = [&](bool conflict, std::string& from, const std::string& other, const char* what) {
+        if (!conflict)
+            return false;
+        guesses.m_notes.push_back(from + " and " + other + " disagree on the " + what + "; neither is used");
+        from.clear();
+        return true;
+    };
+    if (drop(unitsConflict, facts.m_strUnits, unitsOther, "units"))
+        m.m_bUnits = false;
+    if (drop(zerosConflict, facts.m_strZeros, zerosOther, "zeros"))
+        m.m_bZeros = m.m_bFull = false;
+    if (drop(digitsConflict, facts.m_strDigits, digitsOther, "digits"))
+        m.m_bInteger = m.m_bDecimal = false;
+    return facts;
+}
+
+void DecideUnits(const CFormatEvidence& evidence, const CCompanionFacts& facts, bool anyNumber, CGuesses& guesses)
 {
     if (!evidence.m_bUnitsUnstated)
         return;
-    if (evidence.m_nHolesizeMils && !evidence.m_nHolesizeMm) {
+    const bool commentsMils = evidence.m_nHolesizeMils && !evidence.m_nHolesizeMm;
+    const bool commentsMm = evidence.m_nHolesizeMm && !evidence.m_nHolesizeMils;
+    if (facts.m_format.m_bUnits) {
+        const EUnits units = facts.m_format.m_units;
+        if ((commentsMils && units == EUnits::Metric) || (commentsMm && units == EUnits::Inch)) {
+            guesses.m_notes.push_back(facts.m_strUnits + " says " + UnitsWord(units) +
+                                      ", the file's ;Holesize comments the other; not used");
+        } else {
+            guesses.m_bUnits = true;
+            guesses.m_units = units;
+            guesses.m_unitsDecision = EDecision::Companion;
+            guesses.m_strUnitsWhy = facts.m_strUnits;
+            return;
+        }
+    }
+    if (commentsMils) {
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Inch;
         guesses.m_strUnitsWhy = "from the ;Holesize comments in MILS";
-    } else if (evidence.m_nHolesizeMm && !evidence.m_nHolesizeMils) {
+    } else if (commentsMm) {
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Metric;
         guesses.m_strUnitsWhy = "from the ;Holesize comments in MM";
@@ -338,12 +475,40 @@ void DecideUnits(const CFormatEvidence& evidence, CGuesses& guesses)
         guesses.m_bUnits = true;
         guesses.m_units = EUnits::Metric;
         guesses.m_strUnitsWhy = "from the tool diameters, the largest " + FormatC("%g", evidence.m_dLargestDiameter);
+    } else {
+        guesses.m_bUnitsOpen = anyNumber;
     }
+}
+
+// A statement of the zeros that the numbers contradict one and all: of
+// several lengths, so that a writer dropped zeros at one end, and never at
+// the end the statement says. Replaced, and `first` told so.
+void CorrectStatedZeros(const CFormatEvidence& evidence, const CWidths& widths, CNumberFormat& first, CGuesses& guesses)
+{
+    const int kLeastAgainst = 10;
+    if (first.m_zerosPart.m_decision != EDecision::Stated || widths.m_nShortest == widths.m_nLongest)
+        return;
+    const int64_t startZero = Sum(evidence.m_nStartZero, CFormatEvidence::kWidths);
+    const int64_t endZero = Sum(evidence.m_nEndZero, CFormatEvidence::kWidths);
+    const bool statedLeading = first.m_zeros == EZeros::Leading;
+    const int64_t against = statedLeading ? endZero : startZero;
+    const int64_t fitting = statedLeading ? startZero : endZero;
+    if (fitting != 0 || against < kLeastAgainst)
+        return;
+    guesses.m_bZeros = guesses.m_bZerosAgainstStatement = true;
+    guesses.m_zeros = statedLeading ? EZeros::Trailing : EZeros::Leading;
+    guesses.m_strZerosWhy = std::string(statedLeading ? "LZ" : "TZ") + " on line " +
+                            std::to_string(first.m_zerosPart.m_nLine + 1) + ", but " +
+                            Count(against, statedLeading ? "numbers end in 0" : "numbers keep a leading 0") +
+                            " and none " + (statedLeading ? "keeps a leading 0" : "ends in 0");
+    first.m_zeros = guesses.m_zeros;
+    first.m_zerosPart = {EDecision::Guessed, -1, guesses.m_strZerosWhy};
 }
 
 // Returns whether the numbers are written in full (all as long, with both
 // leading and trailing zeros), when the zeros do not matter.
-bool DecideZeros(const CFormatEvidence& evidence, const CWidths& widths, CGuesses& guesses)
+bool DecideZeros(const CFormatEvidence& evidence, const CWidths& widths, const CCompanionFacts& facts,
+                 CGuesses& guesses)
 {
     const int64_t startZero = Sum(evidence.m_nStartZero, CFormatEvidence::kWidths);
     const int64_t endZero = Sum(evidence.m_nEndZero, CFormatEvidence::kWidths);
@@ -351,6 +516,26 @@ bool DecideZeros(const CFormatEvidence& evidence, const CWidths& widths, CGuesse
     if (!evidence.m_bZerosUnstated || !widths.m_nTexts)
         return full;
     guesses.m_bZeros = true;
+    const CCompanionFormat& c = facts.m_format;
+    if (c.m_bZeros && !full) {
+        // A writer that keeps one end's zeros drops the other's.
+        const bool fits = c.m_zeros == EZeros::Leading ? endZero == 0 : startZero == 0;
+        if (fits) {
+            guesses.m_zeros = c.m_zeros;
+            guesses.m_zerosDecision = EDecision::Companion;
+            guesses.m_strZerosWhy = facts.m_strZeros;
+            return false;
+        }
+        guesses.m_notes.push_back(
+            facts.m_strZeros + " says " + ZerosWords(c) + ", which " +
+            Count(c.m_zeros == EZeros::Leading ? endZero : startZero,
+                  c.m_zeros == EZeros::Leading ? "numbers ending in 0" : "numbers keeping a leading 0") +
+            " contradict; not used");
+    } else if (c.m_bFull && !full) {
+        guesses.m_notes.push_back(facts.m_strZeros + " says no zeros are suppressed, but the numbers are of " +
+                                  std::to_string(widths.m_nShortest) + " to " + std::to_string(widths.m_nLongest) +
+                                  " digits; not used");
+    }
     if (full) {
         guesses.m_zeros = EZeros::Trailing;
         guesses.m_strZerosWhy = "numbers written in full, " + std::to_string(widths.m_nLongest) + " digits";
@@ -378,13 +563,11 @@ bool DecideZeros(const CFormatEvidence& evidence, const CWidths& widths, CGuesse
 }
 
 void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& reading, const CWidths& widths, bool full,
-                  EUnits units, EZeros zeros, CGuesses& guesses)
+                  EUnits units, EZeros zeros, const CCompanionFacts& facts, CGuesses& guesses)
 {
     if (!evidence.m_bDigitsUnstated || !widths.m_nTexts)
         return;
     const int defaultInteger = DefaultInteger(units), defaultDecimal = DefaultDecimal(units);
-    if (full && widths.m_nLongest == defaultInteger + defaultDecimal)
-        return; // numbers in full, as long as the default writes them
     // Candidates differ in the one count that matters: the integer digits when
     // numbers are read from the left (LZ), the decimals otherwise.
     const bool fromLeft = zeros == EZeros::Leading && !full;
@@ -404,7 +587,35 @@ void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& readi
     if (full)
         defaultK = widths.m_nLongest > defaultInteger + defaultDecimal ? widths.m_nLongest - defaultInteger
                                                                        : std::min(defaultK, widths.m_nLongest - 1);
-    const int lastK = full ? widths.m_nLongest - 1 : 6;
+    const int lastK = full ? std::min(widths.m_nLongest - 1, 9) : 6;
+    guesses.m_bSplitsFromLeft = fromLeft;
+    for (int k = 1; k <= lastK; ++k) {
+        int integer, decimal;
+        split(k, integer, decimal);
+        if (integer >= 1 && integer <= 9 && decimal >= 0 && decimal <= 9)
+            guesses.m_splits.emplace_back(integer, decimal);
+    }
+    const CCompanionFormat& c = facts.m_format;
+    const bool companionCounts = fromLeft ? c.m_bInteger : c.m_bDecimal;
+    if (companionCounts) {
+        int integer, decimal;
+        split(fromLeft ? c.m_nInteger : c.m_nDecimal, integer, decimal);
+        if (!fromLeft && !full && c.m_bInteger)
+            integer = c.m_nInteger;
+        if (integer < 1 || integer > 9 || decimal < 0 || decimal > 9) {
+            guesses.m_notes.push_back(facts.m_strDigits + " says " + DigitsWords(c) + ", which numbers of " +
+                                      std::to_string(widths.m_nLongest) + " digits cannot have; not used");
+        } else {
+            guesses.m_bDigits = guesses.m_bDigitsSingledOut = true;
+            guesses.m_nInteger = integer;
+            guesses.m_nDecimal = decimal;
+            guesses.m_digitsDecision = EDecision::Companion;
+            guesses.m_strDigitsWhy = facts.m_strDigits;
+            return;
+        }
+    }
+    // Numbers in full as long as the default writes them keep it.
+    const bool defaultByWidth = full && widths.m_nLongest == defaultInteger + defaultDecimal;
     // The steps under the default; each other candidate scales them, and the
     // smallest step a text can write, by a power of ten.
     int baseInteger, baseDecimal;
@@ -429,19 +640,26 @@ void DecideDigits(const CFormatEvidence& evidence, const CExcellonReading& readi
         }
     }
     int integer, decimal;
+    if (defaultByWidth) {
+        guesses.m_bDigitsSingledOut = bestK == defaultK && defaultScore.Significant();
+        return;
+    }
     if (bestK != defaultK && bestScore.Significant() &&
         bestScore.Excess() > kPitchAdvantage * std::max(defaultScore.Excess(), 0.0)) {
         split(bestK, integer, decimal);
+        guesses.m_bDigitsSingledOut = true;
         guesses.m_strDigitsWhy = std::to_string(bestScore.m_nOnPitch) + " of " + std::to_string(steps.size()) +
                                  " steps to the nearest hole on a standard pitch, " +
                                  FormatC("%.1f", bestScore.m_dChance) + " by chance; " +
                                  std::to_string(defaultScore.m_nOnPitch) + " under " + std::to_string(baseInteger) +
                                  "." + std::to_string(baseDecimal);
     } else if (full && widths.m_nLongest != defaultInteger + defaultDecimal) {
+        guesses.m_bDigitsSingledOut = bestK == defaultK && defaultScore.Significant();
         split(defaultK, integer, decimal);
         guesses.m_strDigitsWhy = "numbers of " + std::to_string(widths.m_nLongest) + " digits, " +
                                  std::to_string(decimal) + " taken as decimals";
     } else {
+        guesses.m_bDigitsSingledOut = bestK == defaultK && defaultScore.Significant();
         return; // the default stands
     }
     guesses.m_bDigits = true;
@@ -472,15 +690,17 @@ int DefaultDecimal(EUnits units)
     return units == EUnits::Inch ? 4 : 3;
 }
 
-CGuesses DecideFormat(const CFormatEvidence& evidence, const CExcellonReading& reading)
+CGuesses DecideFormat(const CFormatEvidence& evidence, const CExcellonReading& reading, const CCompanions* companions)
 {
     CGuesses guesses;
-    DecideUnits(evidence, guesses);
-    const CNumberFormat& first = reading.FirstFormat();
-    const EUnits units = guesses.m_bUnits ? guesses.m_units : first.m_units;
+    CNumberFormat first = reading.FirstFormat();
     const CWidths widths = MeasureWidths(evidence);
-    const bool full = DecideZeros(evidence, widths, guesses);
+    CorrectStatedZeros(evidence, widths, first, guesses);
+    const CCompanionFacts facts = companions ? MergeCompanions(*companions, first, guesses) : CCompanionFacts();
+    DecideUnits(evidence, facts, widths.m_nTexts > 0 || reading.m_nDecimalNumbers > 0, guesses);
+    const EUnits units = guesses.m_bUnits ? guesses.m_units : first.m_units;
+    const bool full = DecideZeros(evidence, widths, facts, guesses) && !guesses.m_bZerosAgainstStatement;
     const EZeros zeros = guesses.m_bZeros ? guesses.m_zeros : first.m_zeros;
-    DecideDigits(evidence, reading, widths, full, units, zeros, guesses);
+    DecideDigits(evidence, reading, widths, full, units, zeros, facts, guesses);
     return guesses;
 }

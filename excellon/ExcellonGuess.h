@@ -71,23 +71,55 @@ struct CFormatEvidence {
 };
 
 // The decisions for what the file leaves unstated; each holds only where it
-// is set, the defaults elsewhere.
+// is set, the defaults elsewhere. A decision is Guessed (from the file's own
+// evidence) or Companion (from a file of the same export), its why saying
+// which.
 struct CGuesses {
     bool m_bUnits = false;
     EUnits m_units = EUnits::Inch;
+    EDecision m_unitsDecision = EDecision::Guessed;
     std::string m_strUnitsWhy;
     bool m_bZeros = false;
     EZeros m_zeros = EZeros::Trailing;
+    EDecision m_zerosDecision = EDecision::Guessed;
     std::string m_strZerosWhy;
+    // The file states the zeros, and every number of it says the other: the
+    // guess replaces the statement (Easy-PC and DesignSpark write LZ for
+    // "leading zeros suppressed").
+    bool m_bZerosAgainstStatement = false;
     bool m_bDigits = false;
     int m_nInteger = 0, m_nDecimal = 0;
+    EDecision m_digitsDecision = EDecision::Guessed;
     std::string m_strDigitsWhy;
+
+    // Where the file states no digits: the splits its numbers could have
+    // (integer, decimal), and the one count of a split that the numbers'
+    // values depend on (the integer digits for numbers read from the left).
+    std::vector<std::pair<int, int>> m_splits;
+    bool m_bSplitsFromLeft = false;
+    // The digits were singled out (by a companion, or steps on a standard
+    // pitch, which may also confirm the default) rather than taken by rule.
+    bool m_bDigitsSingledOut = false;
+    // The units are neither stated nor shown by anything: both are candidates.
+    bool m_bUnitsOpen = false;
+    // Something this reading does not follow, which makes any guess weak.
+    std::string m_strDoubt;
+    // Companions not used, and why; for the reading's notes.
+    std::vector<std::string> m_notes;
 
     bool Any() const { return m_bUnits || m_bZeros || m_bDigits; }
 };
 
-// Decides from the evidence of a reading made under the defaults.
-CGuesses DecideFormat(const CFormatEvidence& evidence, const CExcellonReading& reading);
+// Decides from the evidence of a reading made under the defaults, and the
+// export's companions when given: what the file leaves open, a companion
+// fills where it agrees with what the file states and with the other
+// companions.
+CGuesses DecideFormat(const CFormatEvidence& evidence, const CExcellonReading& reading, const CCompanions* companions);
+
+// The holes the guesses look at, as a set, whatever the order of the file:
+// every hole given by two texts of its own up to a few thousand; in a larger
+// file those of some cells of a grid over the board (see the .cpp).
+std::vector<uint32_t> ChooseHoles(const CExcellonReading& reading, const CFormatEvidence& evidence);
 
 // The documented default digits of a unit: inch 2.4, metric 3.3.
 int DefaultInteger(EUnits units);

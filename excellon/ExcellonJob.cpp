@@ -19,6 +19,8 @@ std::string Where(const CFormatPart& part)
         return " as told";
     if (part.m_decision == EDecision::Guessed)
         return " (" + part.m_strWhy + ")";
+    if (part.m_decision == EDecision::Companion)
+        return " from " + part.m_strWhy;
     return " by default";
 }
 
@@ -61,6 +63,18 @@ std::string DescribeReading(const CExcellonReading& reading)
     const bool integers = reading.m_nIntegerNumbers > 0;
     const bool anyNumber = integers || reading.m_nDecimalNumbers > 0;
     std::string text = DescribeFormat(reading.FirstFormat(), integers, anyNumber);
+    if (reading.m_encoding != ETextEncoding::Utf8)
+        text += std::string(", from ") + EncodingName(reading.m_encoding);
+    const CFormatChoice& choice = reading.m_choice;
+    if (!choice.m_strWhy.empty())
+        text += "; " + choice.m_strWhy;
+    if (choice.m_bWeak) {
+        const size_t possible =
+            size_t(std::count_if(choice.m_candidates.begin(), choice.m_candidates.end(),
+                                 [](const CFormatCandidate& c) { return c.m_strRuledOut.empty(); }));
+        text += "; a weak guess: " + std::to_string(possible) + (possible == 1 ? " reading gives" : " readings give") +
+                " a possible board";
+    }
     const uint32_t firstLine = reading.m_holes.empty() ? 0 : reading.m_holes.front().m_nLine;
     for (const CFormatChange& change : reading.m_formats)
         if (change.m_nLine > firstLine)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "excellon/ExcellonGuess.h"
@@ -26,6 +27,11 @@ struct CRefusal {
     uint32_t m_nLine;
     std::string m_strReason;
 };
+
+inline bool IsStated(const CFormatPart& part)
+{
+    return part.m_decision == EDecision::Stated || part.m_decision == EDecision::Override;
+}
 
 inline bool IsBlank(char c)
 {
@@ -67,6 +73,7 @@ private:
     void ReadLine(uint32_t line, const char* begin, const char* end);
     const char* TryPlainHole(uint32_t line, const char* p, const char* textEnd);
     bool ReadComment(uint32_t line, const char* begin, const char* end);
+    bool ReadFormatComment(uint32_t line, std::string_view text);
     ELineKind ReadCode(uint32_t line, const char* begin, const char* end);
     ELineKind ReadCommand(uint32_t line, const char* begin, const char* end);
     int SplitWords(uint32_t line, const char* p, const char* end, CWord* words, const char*& comma);
@@ -127,6 +134,9 @@ private:
     bool m_bAnyNumber = false;   // a coordinate or diameter has been read
     std::unordered_map<int32_t, int32_t> m_toolOfNumber;
     std::unordered_map<int32_t, double> m_commentDiameters; // tool number -> mm, from ;Holesize
+    // Diameters defined while the units were not stated, as written (tool
+    // index, value): the first statement of units after them gives theirs.
+    std::vector<std::pair<int32_t, double>> m_unitlessDiameters;
 };
 
 } // namespace excellon_parse

@@ -5,19 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "excellon/Companions.h"
 #include "excellon/ExcellonParse.h"
+#include "excellon/SplitChoice.h"
 #include "platform/Numbers.h"
 
 namespace excellon_parse {
-
-namespace {
-
-bool IsStated(const CFormatPart& part)
-{
-    return part.m_decision == EDecision::Stated || part.m_decision == EDecision::Override;
-}
-
-} // namespace
 
 CParse::CParse(const CReadOptions& options, const CGuesses& guesses, CExcellonReading& reading,
                CFormatEvidence& evidence)
@@ -54,11 +47,12 @@ void CParse::Run()
     while (at < textEnd) {
         if (line == UINT32_MAX)
             Refuse(line, "more lines than this reading can count");
-        const char* begin = base + at;
+        // A UTF-8 byte-order mark before the first line is no part of it.
+        const char* begin = base + at + (at == 0 ? Utf8BomLength(base, textEnd) : 0);
         m_r.m_lineStarts.push_back(uint32_t(at));
         const char* next = m_bRouteMode || m_bEnded ? nullptr : TryPlainHole(line, begin, textLimit);
         if (!next) {
-            const char* lf = static_cast<const char*>(std::memchr(begin, '\n', textEnd - at));
+            const char* lf = static_cast<const char*>(std::memchr(begin, '\n', size_t(textLimit - begin)));
             const char* end = lf ? lf : textLimit;
             const char* contentEnd = (end > begin && end[-1] == '\r') ? end - 1 : end;
             ReadLine(line, begin, contentEnd);
@@ -150,6 +144,31 @@ void CParse::ReadLine(uint32_t line, const char* begin, const char* end)
 // ;FILE_FORMAT=I:D states the digits (returns true). An Allegro tool comment
 // (";T01 Holesize 1. = 12.000000 Tolerance = ... PLATED MILS Quantity = 241")
 // gives a tool's diameter and the units the file was written in.
+// Mentor's header comment "; Format  : 3.3 / Absolute / MM / Leading" states
+// the digits (its last word is the zeros suppressed, which its header's
+// METRIC,TZ or INCH,LZ states too). Returns true for such a comment.
+bool CParse::ReadFormatComment(uint32_t line, std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (text.substr(i, 6) != "Format")
+        return false;
+    i += 6;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i >= text.size() || text[i] != ':')
+        return false;
+    ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i + 4 >= text.size() || !(text[i] >= '1' && text[i] <= '9') || text[i + 1] != '.' ||
+        !(text[i + 2] >= '0' && text[i + 2] <= '9') || text.substr(i + 3, 2) != " /")
+        return false;
+    StateDigits(line, text[i] - '0', text[i + 2] - '0', "the ; Format comment");
+    return true;
+}
+
 bool CParse::ReadComment(uint32_t line, const char* begin, const char* end)
 {
     const std::string_view text(begin, size_t(end - begin));
@@ -171,6 +190,8 @@ bool CParse::ReadComment(uint32_t line, const char* begin, const char* end)
         StateDigits(line, text[i] - '0', text[i + 2] - '0', ";FILE_FORMAT");
         return true;
     }
+    if (ReadFormatComment(line, text))
+        return true;
     const size_t holesize = text.find("Holesize");
     if (holesize == std::string_view::npos)
         return false;
@@ -214,6 +235,11 @@ void CParse::StateUnits(uint32_t line, EUnits units, const char* why)
     m_format.m_unitsPart = {EDecision::Stated, int32_t(line), why};
     SettleUnstated();
     FormatChanged(line);
+    // A header that lists its tools before it says its units (M71 after
+    // the header, as VeriBest writes) means those units for them too.
+    for (const auto& [tool, value] : m_unitlessDiameters)
+        m_r.m_tools[size_t(tool)].m_dDiameter = ToMm(value, units);
+    m_unitlessDiameters.clear();
 }
 
 void CParse::StateZeros(uint32_t line, EZeros zeros, const char* why)
@@ -244,15 +270,18 @@ void CParse::SettleUnstated()
         m_format.m_unitsPart = {EDecision::Override, -1, "as told"};
     } else if (!IsStated(m_format.m_unitsPart)) {
         m_format.m_units = g.m_bUnits ? g.m_units : EUnits::Inch;
-        m_format.m_unitsPart = g.m_bUnits ? CFormatPart{EDecision::Guessed, -1, g.m_strUnitsWhy}
+        m_format.m_unitsPart = g.m_bUnits ? CFormatPart{g.m_unitsDecision, -1, g.m_strUnitsWhy}
                                           : CFormatPart{EDecision::Default, -1, "by default"};
     }
     if (o.m_bZeros) {
         m_format.m_zeros = o.m_zeros;
         m_format.m_zerosPart = {EDecision::Override, -1, "as told"};
+    } else if (g.m_bZerosAgainstStatement && m_format.m_zerosPart.m_decision == EDecision::Stated) {
+        m_format.m_zeros = g.m_zeros;
+        m_format.m_zerosPart = {EDecision::Guessed, m_format.m_zerosPart.m_nLine, g.m_strZerosWhy};
     } else if (!IsStated(m_format.m_zerosPart)) {
         m_format.m_zeros = g.m_bZeros ? g.m_zeros : EZeros::Trailing;
-        m_format.m_zerosPart = g.m_bZeros ? CFormatPart{EDecision::Guessed, -1, g.m_strZerosWhy}
+        m_format.m_zerosPart = g.m_bZeros ? CFormatPart{g.m_zerosDecision, -1, g.m_strZerosWhy}
                                           : CFormatPart{EDecision::Default, -1, "by default"};
     }
     if (o.m_bDigits) {
@@ -262,7 +291,7 @@ void CParse::SettleUnstated()
     } else if (!IsStated(m_format.m_digitsPart)) {
         m_format.m_nInteger = g.m_bDigits ? g.m_nInteger : DefaultInteger(m_format.m_units);
         m_format.m_nDecimal = g.m_bDigits ? g.m_nDecimal : DefaultDecimal(m_format.m_units);
-        m_format.m_digitsPart = g.m_bDigits ? CFormatPart{EDecision::Guessed, -1, g.m_strDigitsWhy}
+        m_format.m_digitsPart = g.m_bDigits ? CFormatPart{g.m_digitsDecision, -1, g.m_strDigitsWhy}
                                             : CFormatPart{EDecision::Default, -1, "by default"};
     }
     const bool zerosStated = IsStated(m_format.m_zerosPart), digitsStated = IsStated(m_format.m_digitsPart);
@@ -434,8 +463,29 @@ namespace {
 void ClearReading(CExcellonReading& reading)
 {
     CFileBytes bytes = std::move(reading.m_bytes);
+    const ETextEncoding encoding = reading.m_encoding;
     reading = CExcellonReading();
     reading.m_bytes = std::move(bytes);
+    reading.m_encoding = encoding;
+}
+
+// A refusal of a file that is no drill file says what it is instead, and
+// one of a file of lone carriage returns why it is one line; neither is
+// read better another way.
+void ExplainRefusal(CExcellonReading& reading)
+{
+    const char* data = reading.m_bytes.Data();
+    const size_t size = reading.m_bytes.Size();
+    if (LooksLikeGerber(data, size)) {
+        reading.m_nErrorLine = -1;
+        reading.m_strError = "this is a Gerber (RS-274X) file, not a drill file";
+        reading.m_bNoReadingHelps = true;
+    } else if (reading.m_strError.rfind("binary data", 0) == 0) {
+        reading.m_bNoReadingHelps = true;
+    } else if (HasLoneCarriageReturns(data, size)) {
+        reading.m_strError += " (the file's lines end in a carriage return alone, so it reads as one line)";
+        reading.m_bNoReadingHelps = true;
+    }
 }
 
 EExcellonResult Parse(const CReadOptions& options, const CGuesses& guesses, CExcellonReading& reading,
@@ -448,6 +498,7 @@ EExcellonResult Parse(const CReadOptions& options, const CGuesses& guesses, CExc
     } catch (const excellon_parse::CRefusal& refusal) {
         reading.m_nErrorLine = int32_t(refusal.m_nLine);
         reading.m_strError = refusal.m_strReason;
+        ExplainRefusal(reading);
         return EExcellonResult::Refused;
     }
     return EExcellonResult::Read;
@@ -544,6 +595,8 @@ EExcellonResult ReadExcellonBytes(CFileBytes bytes, const CReadOptions& options,
 {
     reading = CExcellonReading();
     reading.m_bytes = std::move(bytes);
+    if (reading.m_bytes.Size() < UINT32_MAX)
+        reading.m_encoding = DecodeFileText(reading.m_bytes);
     if (reading.m_bytes.Size() >= UINT32_MAX) {
         reading.m_strError = "files of 4 GiB and more are not read";
         return EExcellonResult::Refused;
@@ -554,10 +607,16 @@ EExcellonResult ReadExcellonBytes(CFileBytes bytes, const CReadOptions& options,
         EExcellonResult result = Parse(options, none, reading, evidence);
         if (result != EExcellonResult::Read)
             return result;
-        const CGuesses guesses = DecideFormat(evidence, reading);
-        if (guesses.Any()) {
-            CFormatEvidence again;
+        CGuesses guesses = DecideFormat(evidence, reading, options.m_pCompanions);
+        CFormatEvidence again;
+        if (guesses.Any())
             result = Parse(options, guesses, reading, again);
+        CFormatChoice choice;
+        if (result == EExcellonResult::Read && ChooseSplit(reading, options.m_pCompanions, guesses, choice))
+            result = Parse(options, guesses, reading, again);
+        if (result == EExcellonResult::Read) {
+            reading.m_choice = std::move(choice);
+            reading.m_notes.insert(reading.m_notes.end(), guesses.m_notes.begin(), guesses.m_notes.end());
         }
         return result;
     } catch (const std::bad_alloc&) {
@@ -580,5 +639,11 @@ EExcellonResult ReadExcellonFile(const std::string& path, const CReadOptions& op
     case FileBytesResult::ReadFailed:
         return EExcellonResult::ReadFailed;
     }
-    return ReadExcellonBytes(std::move(bytes), options, reading);
+    if (!options.m_bFindCompanions || options.m_pCompanions)
+        return ReadExcellonBytes(std::move(bytes), options, reading);
+    CCompanions companions;
+    FindCompanions(path, companions);
+    CReadOptions withCompanions = options;
+    withCompanions.m_pCompanions = &companions;
+    return ReadExcellonBytes(std::move(bytes), withCompanions, reading);
 }

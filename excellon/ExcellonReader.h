@@ -22,10 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "excellon/FileText.h"
 #include "model/DrillData.h"
 #include "platform/FileBytes.h"
 
 enum class EUnits : uint8_t { Inch, Metric };
+
+struct CCompanions;
 
 // Which zeros the file writes: LZ keeps leading zeros and drops trailing
 // ones (a number is read from its left end: integer digits first); TZ keeps
@@ -34,10 +37,11 @@ enum class EZeros : uint8_t { Leading, Trailing };
 
 // How one part of the number format came to be.
 enum class EDecision : uint8_t {
-    Stated,   // by the file, on m_nLine
-    Default,  // the format's documented default (inch 2.4, metric 3.3)
-    Guessed,  // from the file's own evidence, said in m_strWhy
-    Override, // by the caller
+    Stated,    // by the file, on m_nLine
+    Default,   // the format's documented default (inch 2.4, metric 3.3)
+    Guessed,   // from the file's own evidence, said in m_strWhy
+    Override,  // by the caller
+    Companion, // by a file of the same export, named in m_strWhy
 };
 
 struct CFormatPart {
@@ -230,9 +234,36 @@ struct CReadOptions {
     bool m_bDigits = false;
     int m_nInteger = 0, m_nDecimal = 0;
 
+    // What the export's other files say (excellon/Companions.h), for the
+    // parts the file leaves open; none when null. A reader given a path
+    // looks for them itself when m_bFindCompanions is set.
+    const CCompanions* m_pCompanions = nullptr;
+    bool m_bFindCompanions = false;
+
     // When set, the bytes parsed so far, stored (relaxed) every few
     // thousand lines and at the end, for another thread to show progress.
     std::atomic<uint64_t>* m_pBytesParsed = nullptr;
+};
+
+// A reading of the file's numbers that the decision weighed, where the file
+// states no digits: its units and split, the extent of the board under it,
+// and why it cannot be the file's, when it cannot.
+struct CFormatCandidate {
+    EUnits m_units = EUnits::Inch;
+    int m_nInteger = 0, m_nDecimal = 0;
+    CDrillPoint m_ptMin, m_ptMax; // millimetres
+    std::string m_strRuledOut;    // "holes overlap", "1401.4 mm wide"; empty where it can be
+    bool m_bChosen = false;       // the reading made
+};
+
+// How the reading chose among the candidates. A weak guess is a reading
+// that nothing singles out: no statement, no companion, and no evidence
+// (pitches, physics, the export's Gerbers) that leaves only one candidate.
+struct CFormatChoice {
+    bool m_bWeak = false;
+    bool m_bDigitsOpen = false, m_bUnitsOpen = false; // what the candidates differ in
+    std::string m_strWhy;                             // what confirmed the reading made, where physics or Gerbers did
+    std::vector<CFormatCandidate> m_candidates;       // empty where the digits were stated
 };
 
 class CExcellonReading
@@ -252,12 +283,20 @@ public:
     std::vector<CRoutePoint> m_routePoints;
     std::vector<CFormatChange> m_formats; // the first from line 0
     std::vector<std::string> m_notes;     // what was guessed or left unread
+    CFormatChoice m_choice;
     // Coordinate number texts read, without and with a decimal point.
     int64_t m_nIntegerNumbers = 0, m_nDecimalNumbers = 0;
 
-    // Set when the result is Refused.
+    // The file's text encoding: m_bytes holds UTF-16 text as UTF-8.
+    ETextEncoding m_encoding = ETextEncoding::Utf8;
+
+    // Set when the result is Refused; m_nErrorLine is -1 for the file as a
+    // whole. m_bNoReadingHelps: no other reading, the window's included,
+    // would make holes of it (binary data, a Gerber file, lines that end in
+    // a carriage return alone).
     int32_t m_nErrorLine = -1;
     std::string m_strError;
+    bool m_bNoReadingHelps = false;
 
     size_t LineCount() const { return m_lineStarts.size(); }
     // The line's text without its ending, and its ending ("\n", "\r\n" or

@@ -12,7 +12,55 @@ std::string ToolName(const CExcellonReading& reading, int32_t tool)
     return tool < 0 ? std::string("none") : "T" + FormatC("%d", reading.m_tools[size_t(tool)].m_nNumber);
 }
 
+// The options that read the file so: --units and --format, those that the
+// candidates differ in.
+std::string Options(const CExcellonReading& reading, const CFormatCandidate& c)
+{
+    std::string text;
+    if (reading.m_choice.m_bUnitsOpen)
+        text = std::string("--units ") + (c.m_units == EUnits::Inch ? "inch" : "mm");
+    if (reading.m_choice.m_bDigitsOpen)
+        text += (text.empty() ? "--format " : " --format ") + std::to_string(c.m_nInteger) + ":" +
+                std::to_string(c.m_nDecimal);
+    return text;
+}
+
+std::string BoardSize(const CFormatCandidate& c, const char* format)
+{
+    return FormatC(format, c.m_ptMax.x - c.m_ptMin.x) + " x " + FormatC(format, c.m_ptMax.y - c.m_ptMin.y) + " mm";
+}
+
 } // namespace
+
+std::vector<std::string> FormatCandidateLines(const CExcellonReading& reading)
+{
+    std::vector<std::string> lines;
+    for (const CFormatCandidate& c : reading.m_choice.m_candidates) {
+        std::string line = Options(reading, c) + "  " + BoardSize(c, "%.3f");
+        if (c.m_bChosen)
+            line += ", read so";
+        else if (!c.m_strRuledOut.empty())
+            line += ", ruled out: " + c.m_strRuledOut;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string DescribeWeakGuess(const CExcellonReading& reading)
+{
+    const CFormatChoice& choice = reading.m_choice;
+    if (!choice.m_bWeak)
+        return "";
+    std::string read, others;
+    for (const CFormatCandidate& c : choice.m_candidates) {
+        if (c.m_bChosen)
+            read = Options(reading, c) + " (" + BoardSize(c, "%.1f") + ")";
+        else if (c.m_strRuledOut.empty())
+            others += (others.empty() ? "" : ", ") + Options(reading, c) + " (" + BoardSize(c, "%.1f") + ")";
+    }
+    return "the file states no number format and nothing singles one reading out: read as " + read +
+           (others.empty() ? "" : "; also possible: " + others);
+}
 
 std::string FormatReadingLines(const CExcellonReading& reading, const std::string& readingLabel,
                                const std::string& noteLabel)

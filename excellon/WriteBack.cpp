@@ -20,7 +20,10 @@ std::string LineNumber(uint32_t line)
 
 std::string Quoted(const CExcellonReading& reading, uint32_t line)
 {
-    const std::string_view code = reading.CodeText(line);
+    // A line of a comment alone (;FILE_FORMAT=4:4) is quoted whole.
+    std::string_view code = reading.CodeText(line);
+    if (code.empty())
+        code = reading.LineText(line);
     if (code.size() <= kMaxQuote)
         return "'" + std::string(code) + "'";
     return "'" + std::string(code.substr(0, kMaxQuote)) + "...'";
@@ -507,5 +510,6 @@ std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& pla
         text += reading.LineEnding(line);
     }
     text.append(reading.m_bytes.Data() + reading.m_nTextEnd, reading.m_bytes.Size() - reading.m_nTextEnd);
-    return text;
+    // UTF-16 goes back as UTF-16, every line as it was.
+    return EncodeFileText(reading.m_encoding, std::move(text));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "excellon/ExcellonJob.h"
 #include "machine/GCodeWriter.h"
@@ -14,9 +15,15 @@ namespace {
 // the thousandths that `info` prints.
 const double kDiameterSlack = 0.0005;
 
+bool ParseRangeEnd(std::string_view text, double& mm)
+{
+    return ParseNumberText(text, mm) && mm >= 0.0;
+}
+
+// A diameter alone needs its point: "3" could be T3.
 bool ParseDiameter(std::string_view text, double& mm)
 {
-    return text.find('.') != std::string_view::npos && ParseNumberText(text, mm) && mm >= 0.0;
+    return text.find('.') != std::string_view::npos && ParseRangeEnd(text, mm);
 }
 
 bool ParsePattern(std::string_view text, CToolPattern& pattern, std::string& problem)
@@ -30,20 +37,31 @@ bool ParsePattern(std::string_view text, CToolPattern& pattern, std::string& pro
         problem = quoted + " is no tool number";
         return false;
     }
-    const size_t dash = text.find('-', 1);
-    const std::string_view low = text.substr(0, dash);
-    const std::string_view high = dash == std::string_view::npos ? low : text.substr(dash + 1);
     double min = 0.0, max = 0.0;
-    if (ParseDiameter(low, min) && ParseDiameter(high, max) && min <= max) {
-        pattern.m_dMin = min - kDiameterSlack;
-        pattern.m_dMax = max + kDiameterSlack;
-        return true;
+    const size_t dash = text.find('-');
+    if (dash == std::string_view::npos) {
+        if (ParseDiameter(text, min)) {
+            pattern.m_dMin = min - kDiameterSlack;
+            pattern.m_dMax = min + kDiameterSlack;
+            return true;
+        }
+    } else {
+        // A range as people write it: either end may lack a point, and an
+        // end left out is open ("1.0-" and up, "-0.5" and down).
+        const std::string_view low = text.substr(0, dash), high = text.substr(dash + 1);
+        max = std::numeric_limits<double>::infinity();
+        if ((low.empty() || ParseRangeEnd(low, min)) && (high.empty() || ParseRangeEnd(high, max)) &&
+            !(low.empty() && high.empty()) && min <= max) {
+            pattern.m_dMin = min - kDiameterSlack;
+            pattern.m_dMax = max + kDiameterSlack;
+            return true;
+        }
     }
     if (ParseNumberText(text, pattern.m_nNumber))
         problem =
             quoted + " could be a tool or a diameter: write T" + pattern.m_strText + " or " + pattern.m_strText + ".0";
     else
-        problem = quoted + " is neither a tool (T3) nor a diameter in mm (0.8, 0.6-0.9)";
+        problem = quoted + " is neither a tool (T3) nor a diameter in mm (0.8, or a range: 0.6-0.9, 1.0-, -0.5)";
     return false;
 }
 
@@ -88,11 +106,16 @@ bool ChooseTools(const CExcellonReading& reading, const CMachineSetup& setup, st
         }
     }
     if (setup.m_tools.empty()) {
+        const auto first = std::find_if(reading.m_holes.begin(), reading.m_holes.end(),
+                                        [](const CFileHole& h) { return h.m_nTool < 0; });
         const int64_t without = std::count_if(reading.m_holes.begin(), reading.m_holes.end(),
                                               [](const CFileHole& h) { return h.m_nTool < 0; });
         if (without > 0) {
-            problem = std::to_string(without) +
-                      " holes come before the file selects a tool, so which bit drills them is not known";
+            problem = "line " + std::to_string(first->m_nLine + 1) + ": " +
+                      (without == 1 ? std::string("1 hole comes before the file selects a tool, so which bit drills "
+                                                  "it is not known")
+                                    : std::to_string(without) + " holes come before the file selects a tool, so "
+                                                                "which bit drills them is not known");
             return false;
         }
     }

@@ -26,8 +26,9 @@
 
 // One entry of a tool list: "T3" a tool number; "0.8" a diameter, matching
 // the tools whose diameter is 0.800 when rounded to thousandths, as `info`
-// prints it; "0.6-0.9" the diameters from 0.6 to 0.9 mm, both included in
-// the same way. A number without a point ("3") is refused: it could mean
+// prints it; "0.6-0.9" (or "0-1") the diameters from 0.6 to 0.9 mm, both
+// ends included in the same way; "1.0-" from 1.0 mm up, "-0.5" up to
+// 0.5 mm. A number alone without a point ("3") is refused: it could mean
 // either.
 class CToolPattern
 {

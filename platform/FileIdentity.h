@@ -16,3 +16,8 @@ bool PathExists(const std::string& path);
 // True when `path`, links followed, names something a write never replaces:
 // a directory, a FIFO, a device or a socket.
 bool NamesNonRegularFile(const std::string& path);
+
+// Why a file that could not be opened for reading was not, in a few words
+// for a message: "no such file", "is a directory", "is not a regular file",
+// "cannot open file: permission denied", or "cannot open file".
+std::string WhyCannotOpen(const std::string& path);

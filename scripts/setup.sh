@@ -3,18 +3,18 @@
 
 # What building and running the two programs needs. fonts-wine holds Wine's
 # free "MS Sans Serif", the dialogs' design font, which gives the window its
-# designed size.
+# designed size; help2man makes the manual pages from the programs' --help.
 PERTOLAN_BUILD_PACKAGES="build-essential cmake ninja-build pkg-config \
-qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine"
+qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine help2man"
 # What the tests, the fuzz targets and the benchmarks need beyond that;
 # gerbv and LinuxCNC's rs274 (linuxcnc-uspace) are the independent readers
 # the tests judge our drill files and G-code by. The last line is for the
 # Windows stage (scripts/test-windows): the cross compiler, zlib for it,
 # GoogleTest's sources, wine, and NSIS's makensis with unzip for the
 # installer and the zip.
-PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev locales \
+PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libpng-dev locales \
 clang clang-format libclang-rt-14-dev valgrind gerbv linuxcnc-uspace \
-file desktop-file-utils shared-mime-info \
+file desktop-file-utils shared-mime-info bash-completion man-db \
 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 nsis unzip"
 
 missing_packages() {

@@ -53,3 +53,21 @@ bool NamesNonRegularFile(const std::string& path)
     CloseHandle(file);
     return special;
 }
+
+std::string WhyCannotOpen(const std::string& path)
+{
+    std::wstring wide;
+    if (!ToWide(path, wide))
+        return "cannot open file";
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "no such file" : "cannot open file";
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "is a directory";
+    if (NamesNonRegularFile(path))
+        return "is not a regular file";
+    // Most often it is open in another program, which shares it with no one.
+    return "cannot open file";
+}

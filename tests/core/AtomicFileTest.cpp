@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -301,3 +302,38 @@ TEST(AtomicFile, SignalDuringTheWriteLeavesNothingBehind)
 #endif
 
 } // namespace
+
+// Content made while it is written: its pieces arrive whole and in order;
+// content its maker gives up half way changes nothing and leaves nothing
+// behind, as a failed write does, and leaves the saying why to the maker.
+TEST(AtomicFile, ContentMadeInPieces)
+{
+    CScratchDir dir;
+    const std::string path = dir.Write("out.drl", "old\n");
+    auto piece = [](int i) { return "X" + std::to_string(i) + "Y" + std::string(size_t(i % 7), '0') + "\n"; };
+    const FilePieces pieces = [&](const std::function<bool(std::string_view)>& append) {
+        for (int i = 0; i < 1000; ++i)
+            if (!append(piece(i)))
+                return false;
+        return true;
+    };
+    std::string error, expected;
+    for (int i = 0; i < 1000; ++i)
+        expected += piece(i);
+    ASSERT_EQ(WriteFileAtomically(path, pieces, true, error), FileWriteResult::Written) << error;
+    EXPECT_EQ(ReadWholeFile(path), expected);
+
+    int made = 0;
+    const FilePieces failing = [&](const std::function<bool(std::string_view)>& append) {
+        return append("half of it\n") && ++made < 0;
+    };
+    for (const bool replace : {true, false}) {
+        const std::string other = dir.Write("other.drl", "kept\n");
+        error.clear();
+        EXPECT_EQ(WriteFileAtomically(other, failing, replace, error), FileWriteResult::Failed);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(ReadWholeFile(other), "kept\n");
+    }
+    EXPECT_GE(made, 2);
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"other.drl", "out.drl"}));
+}

@@ -146,6 +146,8 @@ const std::vector<DialectCase> kCases = {
         Lines({"M48", "R,T", "VER,1", "FMAT,2", "ATC,ON", "TCST,OFF", "METRIC,TZ", "T1C0.8", "%", "M47 hello, world!",
                "G05", "G90", "T1", "X1000", "M00", "X2000", "M30"}),
         {{1, 0, 1}, {2, 0, 1}}, ""},
+    {"a bare G92 sets nothing (Altium's re-exports begin with one)",
+        Lines({"G92", "M48", "INCH,TZ", "T1C0.02", "%", "T1", "X10000Y20000"}), {{kIn, 2 * kIn, 1}}, "INCH, trailing zeros"},
     {"comments, blanks and CRLF", "M48\r\n; a comment\r\nMETRIC,TZ\r\n\r\nT1C0.8 ; ok\r\n%\r\nT1\r\n X1000Y1000 ;hit\r\nX2000\r\n",
         {{1, 1, 1}, {2, 1, 1}}, ""},
     {"a Ctrl-Z ends the text", std::string("M48\nMETRIC,TZ\nT1C0.8\n%\nT1\nX1000\n\x1A") + "X2000\n",
@@ -215,6 +217,7 @@ const std::vector<RefusalCase> kRefusals = {
     {"unknown code letter", Lines({"M48", "Q12"}), 2, "unknown code 'Q'"},
     {"unknown M code", Lines({"M77"}), 1, "unknown code M77"},
     {"unknown G code", Lines({"G04X100"}), 1, "unexpected X after G04"},
+    {"G92 that names a zero", Lines({"T1C0.8", "G92X1000Y1000", "X1"}), 2, "G92 with coordinates sets a new zero"},
     {"unknown command", Lines({"M48", "FOO,1"}), 2, "unknown command 'FOO,1'"},
     {"binary data", std::string("M48\n\x01\x02\x03\n"), 2, "binary data"},
     {"FMAT,1", Lines({"M48", "FMAT,1"}), 2, "FMAT,1"},
@@ -257,6 +260,56 @@ TEST(ExcellonNotes, SayWhatWasLeftOutOrFoundWanting)
                                                          "line 6: G93 moves the zero to (1.0000, 0.0000) mm",
                                                          "line 11 and after: after M30, not read"}));
 }
+
+TEST(ExcellonNotes, SayThatABareG92WasReadPast)
+{
+    CExcellonReading reading;
+    ASSERT_EQ(ReadExcellonText(Lines({"G92", "M48", "METRIC", "T1C0.8", "%", "T1", "X1.0Y1.0"}), reading),
+              EExcellonResult::Read);
+    EXPECT_EQ(reading.m_notes, (std::vector<std::string>{"line 1: G92 without coordinates sets nothing; read on"}));
+}
+
+struct DiameterCase {
+    const char* name;
+    std::string text;
+    std::vector<double> diameters; // millimetres, by tool in the order the file names them
+};
+
+// clang-format off
+const std::vector<DiameterCase> kDiameterCases = {
+    // VeriBest's header (gerbv's ThruHolePlated): tools first, M71 after '%'.
+    {"units stated after the tool definitions are theirs too",
+        Lines({"M48", "T01C.864", "T02C1.956", "%", "G90", "M71", "T01", "X40500Y6270"}), {0.864, 1.956}},
+    {"a header's INCH gives inch diameters", Lines({"M48", "INCH,TZ", "T1C0.028", "%", "T1", "X1000"}), {0.028 * kIn}},
+    {"units stated first stay theirs through a later change",
+        Lines({"M48", "METRIC", "T1C0.8", "%", "M72", "T1", "X1000"}), {0.8}},
+    {"a tool defined inline takes the units stated after it",
+        Lines({"%", "T1C.015", "M72", "X01095"}), {0.015 * kIn}},
+    {"the first statement after a definition counts",
+        Lines({"M48", "T1C0.9", "%", "M71", "M72", "T1", "X1000"}), {0.9}},
+};
+// clang-format on
+
+class ExcellonDiameters : public ::testing::TestWithParam<DiameterCase>
+{};
+
+TEST_P(ExcellonDiameters, FollowTheUnitsTheFileStates)
+{
+    const DiameterCase& c = GetParam();
+    CExcellonReading reading;
+    ASSERT_EQ(ReadExcellonText(c.text, reading), EExcellonResult::Read) << reading.m_strError;
+    ASSERT_EQ(reading.m_tools.size(), c.diameters.size());
+    for (size_t t = 0; t < c.diameters.size(); ++t)
+        EXPECT_NEAR(reading.m_tools[t].m_dDiameter, c.diameters[t], 1e-9) << "tool " << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExcellonDiameters, ::testing::ValuesIn(kDiameterCases),
+                         [](const ::testing::TestParamInfo<DiameterCase>& info) {
+                             std::string name = std::to_string(info.index) + "_";
+                             for (const char* p = info.param.name; *p && name.size() < 60; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 TEST(ExcellonOverrides, ReplaceWhatTheFileStates)
 {

@@ -22,9 +22,9 @@ struct CTextHole {
     long long x, y; // as written, integers
 };
 
-std::string DrillText(const char* units, const std::vector<CTextHole>& holes)
+std::string DrillText(const char* units, const std::vector<CTextHole>& holes, const char* diameter = "0.800")
 {
-    std::string text = std::string("M48\n") + units + ",TZ\nT1C0.800\n%\nT1\n";
+    std::string text = std::string("M48\n") + units + ",TZ\nT1C" + diameter + "\n%\nT1\n";
     for (const CTextHole& h : holes)
         text += "X" + std::to_string(h.x) + "Y" + std::to_string(h.y) + "\n";
     return text + "M30\n";
@@ -54,13 +54,13 @@ std::vector<std::pair<double, double>> SortedHoles(const CExcellonReading& readi
 
 // The format line of the holes in file order, reversed and shuffled; all
 // three must be the same, which is returned.
-std::string FormatInEveryOrder(const char* units, std::vector<CTextHole> holes)
+std::string FormatInEveryOrder(const char* units, std::vector<CTextHole> holes, const char* diameter = "0.800")
 {
-    const std::string inOrder = FormatLine(Read(DrillText(units, holes)));
+    const std::string inOrder = FormatLine(Read(DrillText(units, holes, diameter)));
     std::reverse(holes.begin(), holes.end());
-    EXPECT_EQ(FormatLine(Read(DrillText(units, holes))), inOrder) << "reversed";
+    EXPECT_EQ(FormatLine(Read(DrillText(units, holes, diameter))), inOrder) << "reversed";
     std::shuffle(holes.begin(), holes.end(), std::mt19937(7));
-    EXPECT_EQ(FormatLine(Read(DrillText(units, holes))), inOrder) << "shuffled";
+    EXPECT_EQ(FormatLine(Read(DrillText(units, holes, diameter))), inOrder) << "shuffled";
     return inOrder;
 }
 
@@ -112,7 +112,7 @@ class ExcellonGuessRandom : public testing::TestWithParam<RandomCase>
 // 3 mm (3.5 from 23 steps against 1), 50 mm as 5 mm (3.4, 101 against 22).
 // Against what chance puts on a pitch, none of them is evidence; nor the
 // small steps of crowded holes, where every step is a few units.
-TEST_P(ExcellonGuessRandom, KeepsTheDefault)
+TEST_P(ExcellonGuessRandom, TakesNoStepsForPitches)
 {
     const RandomCase& c = GetParam();
     std::mt19937 random(1);
@@ -122,7 +122,15 @@ TEST_P(ExcellonGuessRandom, KeepsTheDefault)
         const long long x = coordinate();
         holes.push_back({x, coordinate()});
     }
-    EXPECT_NE(FormatInEveryOrder(c.units, holes).find("digits by default"), std::string::npos);
+    // Tiny holes (0.0004 of the unit): thousands of larger ones at random in
+    // 50 mm would overlap, which rules a split out by itself. Boards of a
+    // metre or more are ruled out too; what matters here is that no split
+    // is taken for steps on a pitch.
+    const std::string format = FormatInEveryOrder(c.units, holes, "0.0004");
+    EXPECT_EQ(format.find("standard pitch"), std::string::npos) << format;
+    if (c.span <= 300000) {
+        EXPECT_NE(format.find("digits by default"), std::string::npos) << format;
+    }
 }
 
 // clang-format off
@@ -171,3 +179,84 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExcellonGuessLarge, testing::Values(
     LargeCase{"two_far_clusters", {{1000, 50000000}, {50000000, 1000}}, 150, false}),
     CaseName());
 // clang-format on
+
+namespace {
+
+struct SplitCase : NamedCase {
+    std::string text;
+    const char* reading; // a part of the reading's first line
+    bool weak;
+    int possible; // candidates not ruled out
+};
+
+std::string Holes(const char* header, const std::vector<CTextHole>& holes)
+{
+    std::string text = header;
+    for (const CTextHole& h : holes)
+        text += "X" + std::to_string(h.x) + "Y" + std::to_string(h.y) + "\n";
+    return text + "M30\n";
+}
+
+std::vector<CTextHole> GridAndFarHole()
+{
+    std::vector<CTextHole> holes;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            holes.push_back({10000LL * i + 5000, 10000LL * j + 5000});
+    holes.push_back({100000, 5000});
+    return holes;
+}
+
+// clang-format off
+const std::vector<SplitCase> kSplitCases = {
+    // 3 mm holes 10 mm apart, one of them 100 mm out. Their steps would be
+    // the 1 mm pitch at 3.4, but there the holes overlap; at 3.2 the board
+    // is a metre wide.
+    {"only_one_split_gives_a_board", Holes("M48\nMETRIC,TZ\nT1C3.0\n%\nT1\n", GridAndFarHole()),
+        "format guessed 3.3 (the only reading under which no holes overlap", false, 1},
+    // Allegro's 7 digits of millimetres: the rule for longer numbers says
+    // 3.4, a board of 709 mm; at 1.6 the holes would overlap.
+    {"the_rule_for_longer_numbers_gives_way", "M48\nMETRIC\nT1C3.505\nT2C0.864\n%\nT1\nX7297400Y1196300\n"
+        "X0203200Y5295900\nX0203200Y1196300\nT2\nX0475000Y4218900\nX0475000Y4018200\nX4470000Y1501500\n"
+        "X4670700Y1501500\nM30\n",
+        "format guessed 2.5 (the only reading under which no holes overlap", false, 1},
+    // Four small holes near the corners of 40 x 30 mm: 4 mm, 40 mm and
+    // 400 mm are all boards.
+    {"nothing_singles_one_out", Holes("M48\nMETRIC,TZ\nT1C0.3\n%\nT1\n",
+        {{2500, 2500}, {42500, 2500}, {42500, 32500}, {2500, 32500}}),
+        "3.3 digits by default; a weak guess: 3 readings give a possible board", true, 3},
+    // The pins of a header 2.54 mm apart confirm the default.
+    {"pitches_confirm_the_default", Holes("M48\nMETRIC,TZ\nT1C1.0\n%\nT1\n",
+        {{10000, 5000}, {12540, 5000}, {15080, 5000}, {17620, 5000}, {20160, 5000}, {22700, 5000},
+         {25240, 5000}, {27780, 5000}, {30320, 5000}, {32860, 5000}}),
+        "METRIC, trailing zeros, 3.3 digits by default", false, 2},
+    // A board smaller than any is no reason to move: the file may drill one
+    // part; but nothing singles its reading out.
+    {"a_small_board_stays", Holes("M48\nMETRIC,TZ\nT1C0.5\n%\nT1\n", {{1000, 1000}, {2000, 1000}, {3000, 1000}}),
+        "3.3 digits by default; a weak guess", true, 2},
+    // Decimal numbers and nothing to say their units: 30 inches is too wide.
+    {"units_from_the_size_alone", "%\nT1\nX1.0Y1.0\nX30.0Y20.0\nM30\n",
+        "METRIC guessed (the only reading under which no holes overlap", false, 1},
+};
+// clang-format on
+
+} // namespace
+
+class ExcellonSplitChoice : public testing::TestWithParam<SplitCase>
+{};
+
+TEST_P(ExcellonSplitChoice, TakesTheOnlyPossibleBoardOrSaysItIsAGuess)
+{
+    const SplitCase& c = GetParam();
+    const CExcellonReading reading = Read(c.text);
+    EXPECT_NE(FormatLine(reading).find(c.reading), std::string::npos) << FormatLine(reading);
+    EXPECT_EQ(reading.m_choice.m_bWeak, c.weak);
+    const auto& candidates = reading.m_choice.m_candidates;
+    EXPECT_EQ(std::count_if(candidates.begin(), candidates.end(),
+                            [](const CFormatCandidate& k) { return k.m_strRuledOut.empty(); }),
+              c.possible);
+    EXPECT_EQ(
+        std::count_if(candidates.begin(), candidates.end(), [](const CFormatCandidate& k) { return k.m_bChosen; }), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExcellonSplitChoice, testing::ValuesIn(kSplitCases), CaseName());

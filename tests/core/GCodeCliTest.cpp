@@ -104,6 +104,8 @@ TEST_P(GCodeOnRealFiles, Rs274DrillsExactlyTheFilesHoles)
             std::vector<MachineTrace> traces;
             for (const bool canned : {true, false}) {
                 std::vector<std::string> argv = {CLI_PATH, "gcode", in, "-o", out, "--force"};
+                if (reading.m_choice.m_bWeak)
+                    argv.push_back("--accept-guess"); // refused otherwise, as a test of its own shows
                 if (!canned)
                     argv.push_back("--no-canned-cycles");
                 if (mirror)
@@ -415,7 +417,7 @@ TEST(GCodeCli, ReportsFilesItCannotUse)
         const char* bytes; // null: no such file
         const char* message;
     } cases[] = {
-        {"missing.drl", nullptr, "missing.drl: cannot open file"},
+        {"missing.drl", nullptr, "missing.drl: no such file"},
         {"step.drl", "M48\nMETRIC\nT1C0.8\n%\nT1\nX1.0Y1.0\nM25\nX2.0Y2.0\nM30\n", "step.drl: line 7: "},
         {"empty.drl", "M48\nMETRIC\n%\nM30\n", "empty.drl: no holes to drill; 0 slots and 0 routes are for milling"},
     };
@@ -450,7 +452,7 @@ TEST(GCodeCli, HelpGivesEveryOptionItsUnitAndDefault)
                                  "0 to 60 s, default 1",
                                  "--peck MM",
                                  "0.05 to 10 mm, default one plunge",
-                                 "--toolchange KIND",
+                                 "--toolchange changer|pause",
                                  "changer: T<n> M6 (default)",
                                  "--no-canned-cycles",
                                  "--inch",
@@ -477,7 +479,7 @@ TEST(GCodeCli, HelpGivesEveryOptionItsUnitAndDefault)
                                  "1 to 5000 mm/min, default 120",
                                  "--order ORDER",
                                  "file (as the file first drills with each, default)",
-                                 "--machine NAME",
+                                 "--machine linuxcnc|grbl|mach3",
                                  "options given override them (default linuxcnc)",
                                  "--config FILE",
                                  "options on the command line win, an unknown name is an error",

@@ -145,6 +145,8 @@ TEST(GCodeConfig, SettingsFileUnderTheCommandLine)
         {"config = other.ini\n", 2, "bad.ini line 1: 'config' is no option of gcode"},
         {"\ntoolchange = manual\n", 2, "bad.ini line 2: --toolchange: manual not in {changer,pause}"},
         {"feed = 0\n", 2, "--feed needs a number from 1 to 5000 mm/min, not '0'"},
+        {"feed = 60\nmirror-x =\n", 2, "bad.ini line 2: 'mirror-x' needs a value, not an empty one"},
+        {"mirror-x = \"\"\n", 2, "bad.ini line 1: 'mirror-x' needs a value, not an empty one"},
     };
     for (const auto& c : refused) {
         const std::string bad = dir.Write("bad.ini", c.text);

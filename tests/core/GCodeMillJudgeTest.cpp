@@ -97,7 +97,10 @@ void ExpectCutAsTheFileSays(const std::string& in, const CutterSet& set, const s
     CExcellonReading reading;
     ASSERT_EQ(ReadExcellonFile(in, CReadOptions(), reading), EExcellonResult::Read) << reading.m_strError;
     ProcessResult run;
-    const std::string program = WriteProgram(in, set, more, run);
+    std::vector<std::string> options = more;
+    if (reading.m_choice.m_bWeak)
+        options.push_back("--accept-guess"); // refused otherwise, as a test of its own shows
+    const std::string program = WriteProgram(in, set, options, run);
     const bool nothing = reading.m_holes.empty() && reading.m_slots.empty() && reading.CountRoutesCut() == 0;
     if (nothing || !UnfitFeatures(reading, set).empty() || (!set.tools.empty() && run.status == 1)) {
         // Refused, writing nothing; with a list, for naming no tool of the

@@ -54,8 +54,18 @@ TEST(ToolPatterns, NameToolsByNumberDiameterOrRange)
         {"0.79-0.85", "T1 T2 T4"},
         {"0.801-0.85", "T4"},  // 0.800 is below it
         {"0.85-0.8", nullptr}, // the range runs backwards
-        {"T9", ""},            // valid, names nothing here
-        {"3", nullptr},        // a tool or a diameter?
+        // Ranges as people write them: ends without a point, open ends.
+        {"0-1", "T1 T2 T3 T4"},
+        {"0.85-1", "T3 T4"},
+        {"1-", "T3"},
+        {"0.8-", "T1 T3 T4"}, // 0.7994 is below it
+        {"-0.8", "T1 T2"},
+        {"-", nullptr},
+        {"0.8-0.9-1", nullptr},
+        {"0.5-inf", nullptr},
+        {"0.5-x", nullptr},
+        {"T9", ""},     // valid, names nothing here
+        {"3", nullptr}, // a tool or a diameter?
         {"", nullptr},
         {"T1,", nullptr},
         {",T1", nullptr},
@@ -63,8 +73,6 @@ TEST(ToolPatterns, NameToolsByNumberDiameterOrRange)
         {"T-1", nullptr},
         {"Tx", nullptr},
         {"0.8mm", nullptr},
-        {"-0.8", nullptr},
-        {"0.8-", nullptr},
         {"nan.", nullptr},
         {"inf.0", nullptr},
     };
@@ -315,7 +323,10 @@ TEST(MachineJob, HolesWithoutToolAreRefusedUnlessLeftOut)
     CMachinePlan plan;
     std::string problem;
     EXPECT_FALSE(Plan(text, nullptr, {}, CMachineSetup(), plan, problem));
-    EXPECT_EQ(problem, "2 holes come before the file selects a tool, so which bit drills them is not known");
+    EXPECT_EQ(problem, "line 5: 2 holes come before the file selects a tool, so which bit drills them is not known");
+    EXPECT_FALSE(
+        Plan("M48\nMETRIC\nT1C0.8\n%\nT1\nX3.0Y3.0\nT0\nX1.0Y1.0\nM30\n", nullptr, {}, CMachineSetup(), plan, problem));
+    EXPECT_EQ(problem, "line 8: 1 hole comes before the file selects a tool, so which bit drills it is not known");
     // No entry names them, not even a range that takes in their diameter 0.
     for (const char* tools : {"T1", "0.0-1.0"}) {
         ASSERT_TRUE(Plan(text, tools, {}, CMachineSetup(), plan, problem)) << problem;

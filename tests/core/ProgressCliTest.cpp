@@ -231,7 +231,7 @@ TEST(ProgressCli, QuietSilencesWarnings)
     EXPECT_EQ(quiet.out, warned.out);
     const ProcessResult failed = RunProgram({CLI_PATH, "info", dir.Path() + "/missing.drl", "--quiet"});
     EXPECT_EQ(failed.status, 1);
-    EXPECT_NE(failed.err.find("cannot open file"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("no such file"), std::string::npos) << failed.err;
 }
 
 TEST(ProgressCli, QuietAndProgressExcludeEachOther)

@@ -3,6 +3,7 @@
 // line, and --as-window still reads every file as the window does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
 #include "excellon/ReadingText.h"
+#include "tests/support/TestCases.h"
 
 namespace {
 
@@ -192,3 +194,169 @@ TEST(ReadingCli, DumpIsTheReadingForEveryCorpusFile)
 }
 
 } // namespace
+
+namespace {
+
+// ASCII text as UTF-16, written here byte by byte.
+std::string Utf16(const std::string& ascii, bool bigEndian, bool bom)
+{
+    std::string out = bom ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (const char c : ascii) {
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
+const char kSmall[] = "M48\nMETRIC\nT1C0.8\n%\nT1\nX5.0Y2.0\nX1.0Y1.0\nX3.0Y1.0\nM30\n";
+
+std::string WithoutFirstLine(const std::string& text)
+{
+    return text.substr(text.find('\n') + 1);
+}
+
+struct WrongInputCase : NamedCase {
+    std::string bytes; // "@NONE": no such file; "@DIR": a folder
+    const char* says;
+    bool windowOffered; // the hint that the window's reading may help
+};
+
+// clang-format off
+const WrongInputCase kWrongInputs[] = {
+    {{"Gerber"}, "G04 copper, top*\n%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100*%\nD10*\nX0Y0D02*\nX1000000Y0D01*\nM02*\n",
+     "board: this is a Gerber (RS-274X) file, not a drill file", false},
+    {{"Binary"}, std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "board: line 1: binary data", false},
+    {{"LoneCarriageReturns"}, "M48\rMETRIC\rT1C0.8\r%\rT1\rX1.0Y1.0\rM30\r",
+     "(the file's lines end in a carriage return alone, so it reads as one line)", false},
+    {{"Missing"}, "@NONE", "board: no such file", false},
+    {{"Folder"}, "@DIR", "board: is a directory", false},
+    {{"PatternCode"}, "M48\nMETRIC\nT1C0.8\n%\nT1\nX1.0Y1.0\nM25\nM30\n", "board: line 7: ", true},
+};
+// clang-format on
+
+class WrongInput : public testing::TestWithParam<WrongInputCase>
+{};
+
+TEST_P(WrongInput, IsNamedForWhatItIs)
+{
+    const WrongInputCase& c = GetParam();
+    CScratchDir dir;
+    const std::string path = dir.Path() + "/board";
+    if (c.bytes == "@DIR")
+        std::filesystem::create_directory(path);
+    else if (c.bytes != "@NONE")
+        dir.Write("board", c.bytes);
+    for (const char* command : {"dump", "info"}) {
+        const ProcessResult run = RunProgram({CLI_PATH, command, path});
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.out, "") << command;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << command << ": " << run.err;
+        EXPECT_EQ(run.err.find("--as-window") != std::string::npos, c.windowOffered) << command << ": " << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadingCli, WrongInput, testing::ValuesIn(kWrongInputs), CaseName());
+
+} // namespace
+
+// UTF-16 text, in either byte order, with or without its byte-order mark,
+// and UTF-8 after a byte-order mark read as the same text; the reading line
+// says which.
+TEST(ReadingCli, TextInUtf16OrAfterAByteOrderMarkIsRead)
+{
+    CScratchDir dir;
+    const ProcessResult plain = RunProgram({CLI_PATH, "dump", dir.Write("plain.drl", kSmall)});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(plain.out.substr(0, plain.out.find('\n')), "reading METRIC, decimal numbers");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } rows[] = {
+        {"le-bom", Utf16(kSmall, false, true), ", from UTF-16 text (little-endian)"},
+        {"le", Utf16(kSmall, false, false), ", from UTF-16 text (little-endian)"},
+        {"be-bom", Utf16(kSmall, true, true), ", from UTF-16 text (big-endian)"},
+        {"be", Utf16(kSmall, true, false), ", from UTF-16 text (big-endian)"},
+        {"utf8-bom", std::string("\xEF\xBB\xBF") + kSmall, ""},
+    };
+    for (const auto& row : rows) {
+        const ProcessResult run = RunProgram({CLI_PATH, "dump", dir.Write(row.name, row.bytes)});
+        ASSERT_EQ(run.status, 0) << row.name << ": " << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), std::string("reading METRIC, decimal numbers") + row.says)
+            << row.name;
+        EXPECT_EQ(WithoutFirstLine(run.out), WithoutFirstLine(plain.out)) << row.name;
+        EXPECT_EQ(run.err, "") << row.name;
+    }
+}
+
+// optimize writes UTF-16 back as UTF-16: the same bytes as the UTF-16 of
+// what it writes of the same text in ASCII.
+TEST(ReadingCli, OptimizeWritesUtf16BackAsUtf16)
+{
+    CScratchDir dir;
+    const std::string out = dir.Path() + "/plain-out.drl";
+    ASSERT_EQ(RunProgram({CLI_PATH, "optimize", dir.Write("plain.drl", kSmall), "-o", out}).status, 0);
+    const std::string written = ReadWholeFile(out);
+    ASSERT_NE(written, kSmall);
+    for (const bool bigEndian : {false, true}) {
+        for (const bool bom : {false, true}) {
+            const std::string name = std::string(bigEndian ? "be" : "le") + (bom ? "-bom" : "");
+            const std::string utf16Out = dir.Path() + "/" + name + "-out.drl";
+            const ProcessResult run =
+                RunProgram({CLI_PATH, "optimize", dir.Write(name, Utf16(kSmall, bigEndian, bom)), "-o", utf16Out});
+            ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+            EXPECT_EQ(ReadWholeFile(utf16Out), Utf16(written, bigEndian, bom)) << name;
+        }
+    }
+}
+
+// Messages that say what happened: the comment that changes the format is
+// quoted; hole lines in lower case are holes like any other; the holes
+// before any tool are counted and found by their line.
+TEST(ReadingCli, MessagesSayWhatHappened)
+{
+    CScratchDir dir;
+    const std::string format =
+        dir.Write("format.drl", "M48\nMETRIC\nT1C0.8\n%\nT1\nX1000Y2000\n;FILE_FORMAT=4:4\nX3000Y1000\nM30\n");
+    ProcessResult run = RunProgram({CLI_PATH, "optimize", format, "-o", dir.Path() + "/format-out.drl"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(format + ": line 7: ';FILE_FORMAT=4:4' changes the units or the number format"),
+              std::string::npos)
+        << run.err;
+
+    const std::string lower = dir.Write("lower.drl", "m48\nmetric\nt1c0.8\n%\nt1\nx5.0y2.0\nx1.0y1.0\nx3.0y1.0\nm30\n");
+    run = RunProgram({CLI_PATH, "optimize", lower, "-o", dir.Path() + "/lower-out.drl"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("kept"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadWholeFile(dir.Path() + "/lower-out.drl"),
+              "m48\nmetric\nt1c0.8\n%\nt1\nx1.0y1.0\nx3.0y1.0\nx5.0y2.0\nm30\n");
+
+    for (const char* holes : {"X1.0Y1.0\n", "X1.0Y1.0\nX2.0Y1.0\n"}) {
+        const std::string before =
+            dir.Write("before.drl", std::string("M48\nMETRIC\nT1C0.8\n%\n") + holes + "T1\nX3.0Y3.0\nM30\n");
+        run = RunProgram({CLI_PATH, "gcode", before, "-o", dir.Path() + "/before.ngc"});
+        EXPECT_EQ(run.status, 1);
+        const std::string says = std::string(holes).size() > 9
+                                     ? ": line 5: 2 holes come before the file selects a tool, so which bit drills them"
+                                     : ": line 5: 1 hole comes before the file selects a tool, so which bit drills it";
+        EXPECT_NE(run.err.find(before + says), std::string::npos) << run.err;
+    }
+}
+
+// Control characters in a file name (or any byte of no well-formed UTF-8)
+// reach the terminal escaped, never as they are; other characters stay.
+TEST(ReadingCli, ControlBytesInNamesAreEscaped)
+{
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("Windows file names hold no control characters");
+#else
+    CScratchDir dir;
+    const std::string name = dir.Path() + "/caf\xC3\xA9\x1B[31m\xC2\x9B\xFF\n.drl";
+    const ProcessResult run = RunProgram({CLI_PATH, "info", name});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("/caf\xC3\xA9\\x1b[31m\\xc2\\x9b\\xff\\x0a.drl: no such file\n"), std::string::npos)
+        << run.err;
+    for (const char raw : {'\x1B', '\xFF', '\x9B'})
+        EXPECT_EQ(run.err.find(raw), std::string::npos);
+#endif
+}

@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "excellon/ExcellonJob.h"
 #include "excellon/ExcellonReader.h"
+#include "excellon/ReadingText.h"
 #include "platform/Numbers.h"
 #include "tests/support/GerbvDrill.h"
 #include "tests/support/TestCases.h"
@@ -213,9 +214,17 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
             EXPECT_EQ(ReadWholeFile(out), defaultOutput);
         }
         // Nothing on standard error (for a file of routes or slots alone too)
-        // but the warning for the one file with no coordinates at all.
+        // but the warning for the one file with no coordinates at all, and
+        // the one for a reading that nothing singles out.
         const bool empty = std::string(row.file) == "pcb2gcode__testCNC-NPTH.drl";
-        EXPECT_EQ(run.err, empty ? "pertolan-cli: " + in + ": warning: no holes found\n" : "");
+        CExcellonReading reading;
+        ASSERT_EQ(ReadExcellonFile(in, CReadOptions(), reading), EExcellonResult::Read);
+        const std::string guess = DescribeWeakGuess(reading);
+        const std::string guessWarning =
+            guess.empty() || reading.m_holes.empty()
+                ? ""
+                : "pertolan-cli: " + in + ": warning: " + guess + "; OUT keeps the file's own numbers\n";
+        EXPECT_EQ(run.err, empty ? "pertolan-cli: " + in + ": warning: no holes found\n" : guessWarning);
         EXPECT_EQ(KeptLines(run.out), row.kept) << run.out;
 
         const std::string output = ReadWholeFile(out);

@@ -2,10 +2,14 @@
 # relative to its prefix, and the checks of their contents.
 
 function(pertolan_expected_files out gui)
-  set(files bin/pertolan-cli)
+  set(files
+    bin/pertolan-cli
+    share/bash-completion/completions/pertolan-cli
+    share/man/man1/pertolan-cli.1.gz)
   if(gui)
     list(APPEND files
       bin/pertolan
+      share/man/man1/pertolan.1.gz
       share/applications/pertolan.desktop
       share/icons/hicolor/16x16/apps/pertolan.png
       share/icons/hicolor/32x32/apps/pertolan.png
@@ -80,4 +84,64 @@ function(pertolan_check_desktop_files share source_dir)
       endif()
     endforeach()
   endif()
+endfunction()
+
+# The manual page `name` under share read with man: its NAME line is
+# `title`, it holds every word of ARGN, and man and groff say nothing of it.
+function(pertolan_check_manual_page share name title)
+  execute_process(COMMAND env MANWIDTH=200 LC_ALL=C.UTF-8 man --warnings -E ascii -l ${share}/man/man1/${name}.1.gz
+    RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "man ${name}.1.gz: ${rc} ${err}")
+  endif()
+  foreach(want "${title}" ${ARGN})
+    string(FIND "${text}" "${want}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the manual page of ${name} lacks \"${want}\":\n${text}")
+    endif()
+  endforeach()
+endfunction()
+
+function(pertolan_check_manual_pages share gui)
+  pertolan_check_manual_page(${share} pertolan-cli "pertolan-cli - read, optimise and drill Excellon drill files"
+    COMMANDS "pertolan-cli gcode IN [OPTIONS]" "--improve[=SECONDS]" "--toolchange changer|pause" EXAMPLES)
+  if(gui)
+    pertolan_check_manual_page(${share} pertolan "pertolan - Excellon drill file viewer and drilling-order optimiser"
+      "pertolan -- FILE" "--version" "pertolan-cli(1)")
+  endif()
+endfunction()
+
+# pertolan-cli's bash completion, with the bash-completion package's
+# helpers, completes commands, options, the values of options with a few
+# words and file names; `work` is a scratch folder.
+function(pertolan_check_completion file work)
+  set(helpers /usr/share/bash-completion/bash_completion)
+  if(NOT EXISTS ${helpers})
+    message(FATAL_ERROR "${helpers} is missing: install bash-completion (scripts/setup.sh does)")
+  endif()
+  file(MAKE_DIRECTORY ${work})
+  file(WRITE ${work}/board.drl "M48\nM30\n")
+  set(cases
+    "in|info"
+    "info board.drl --opt|--optimize"
+    "optimize board.drl --gre|--greedy"
+    "gcode board.drl --toolchange p|pause"
+    "info board.drl --units |mm inch"
+    "info boa|board.drl")
+  foreach(case ${cases})
+    string(REPLACE "|" ";" parts "${case}")
+    list(GET parts 0 line)
+    list(GET parts 1 expected)
+    # A line that ends in a blank completes an empty word, which a CMake
+    # list cannot pass on: complete.bash reads @EMPTY@ as one.
+    string(REGEX REPLACE " $" " @EMPTY@" words "pertolan-cli ${line}")
+    string(REPLACE " " ";" words "${words}")
+    execute_process(COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/complete.bash ${file} ${words}
+      WORKING_DIRECTORY ${work} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    string(STRIP "${out}" out)
+    string(REPLACE "\n" " " got "${out}")
+    if(NOT rc EQUAL 0 OR NOT got STREQUAL expected)
+      message(FATAL_ERROR "completing 'pertolan-cli ${line}' gave '${got}' (${err}), not '${expected}'")
+    endif()
+  endforeach()
 endfunction()

@@ -35,9 +35,14 @@ bool IsNumberText(std::string_view text)
     return digit;
 }
 
+// The lines cover the text (UTF-16 read as its UTF-8), which in the file's
+// encoding again is the input.
 void CheckLines(const CExcellonReading& r, const uint8_t* data, size_t size)
 {
-    FUZZ_CHECK(r.m_nTextEnd <= size);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string text(r.m_bytes.Data(), r.m_bytes.Size());
+    FUZZ_CHECK(r.m_encoding == ETextEncoding::Utf8 ? text == input : EncodeFileText(r.m_encoding, text) == input);
+    FUZZ_CHECK(r.m_nTextEnd <= text.size());
     FUZZ_CHECK(r.m_lineKinds.size() == r.LineCount());
     FUZZ_CHECK(r.m_lineFlags.size() == r.LineCount());
     std::string rebuilt;
@@ -48,7 +53,7 @@ void CheckLines(const CExcellonReading& r, const uint8_t* data, size_t size)
         FUZZ_CHECK(ending.empty() ? line + 1 == r.LineCount() : ending.back() == '\n' || line + 1 == r.LineCount());
         rebuilt.append(text).append(ending);
     }
-    FUZZ_CHECK(rebuilt == std::string(reinterpret_cast<const char*>(data), size_t(r.m_nTextEnd)));
+    FUZZ_CHECK(rebuilt == text.substr(0, size_t(r.m_nTextEnd)));
 }
 
 void CheckHoles(const CExcellonReading& r)
@@ -131,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(result == EExcellonResult::Read || result == EExcellonResult::Refused);
     if (result == EExcellonResult::Refused) {
         FUZZ_CHECK(!reading.m_strError.empty());
-        FUZZ_CHECK(reading.m_nErrorLine >= 0 && size_t(reading.m_nErrorLine) <= size);
+        // A refusal names its line, or none when the file as a whole is no drill file.
+        FUZZ_CHECK(reading.m_nErrorLine >= 0 ? size_t(reading.m_nErrorLine) <= size : reading.m_bNoReadingHelps);
         return 0;
     }
     CheckLines(reading, data, size);

@@ -2,10 +2,24 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#ifdef PERTOLAN_LIBPNG
+#include <png.h>
+#else
 #include <zlib.h>
+#endif
 
 namespace {
+
+DecodedPng Fail(const std::string& why)
+{
+    DecodedPng png;
+    png.error = why;
+    return png;
+}
+
+#ifndef PERTOLAN_LIBPNG
 
 uint32_t U32(const unsigned char* p)
 {
@@ -19,14 +33,35 @@ int Paeth(int a, int b, int c)
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-DecodedPng Fail(const std::string& why)
+#endif
+
+} // namespace
+
+#ifdef PERTOLAN_LIBPNG
+
+// libpng, the reference decoder, judges wherever it is at hand.
+DecodedPng DecodePng(const std::string& text)
 {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, text.data(), text.size()))
+        return Fail(std::string("libpng: ") + image.message);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+        return Fail(std::string("libpng: ") + image.message);
     DecodedPng png;
-    png.error = why;
+    png.width = int(image.width);
+    png.height = int(image.height);
+    png.pixels.reserve(size_t(image.width) * image.height);
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        png.pixels.push_back(RGB(rgb[i], rgb[i + 1], rgb[i + 2]));
+    png.ok = true;
     return png;
 }
 
-} // namespace
+#else
 
 DecodedPng DecodePng(const std::string& text)
 {
@@ -89,3 +124,5 @@ DecodedPng DecodePng(const std::string& text)
     png.ok = true;
     return png;
 }
+
+#endif

@@ -1,5 +1,7 @@
-// Reads 8-bit RGB PNG files without interlace (what our writer makes, and
-// what most tools make of an opaque picture), checking every chunk's CRC.
+// Reads PNG files: with libpng, the reference decoder, where the build found
+// it; elsewhere (the cross builds) with a reader of our own that takes 8-bit
+// RGB without interlace (what our writer makes, and what most tools make of
+// an opaque picture), checking every chunk's CRC.
 #pragma once
 
 #include <cstdint>
