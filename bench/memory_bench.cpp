@@ -9,7 +9,9 @@
 //   panel-1000000.drl  1M holes, 8 tools, the same way
 //   repeats-4mb.drl    4 MB of R65535X1 repeat lines under one tool
 //   bare-x-78mb.drl    78 MB of bare X<n> hole lines (X0 to X9), 26M holes
-// and runs each command on each in a fresh process (its outputs in DIR,
+// and runs each command on each in a fresh process (gcode with
+// --accept-guess: these files state METRIC,TZ and not their digits, which
+// the reading decides as the other commands read them) (its outputs in DIR,
 // removed after each run): dump, info, render, optimize and gcode with their
 // defaults, then the heaviest outputs: gcode --no-canned-cycles --peck 0.05
 // --drill-depth -10 (a program of 470 bytes a hole) and render --size
@@ -116,14 +118,14 @@ std::vector<Row> RowsOf(const Input& input, const std::string& dir, bool heavies
         {"info", {"info", in}, 0, ""},
         {"render", {"render", in, "-o", png, "--force"}, 431LL * 340, png},
         {"optimize", {"optimize", in, "-o", drl, "--force"}, 0, drl},
-        {"gcode", {"gcode", in, "-o", ngc, "--force"}, 0, ngc},
+        {"gcode", {"gcode", in, "-o", ngc, "--force", "--accept-guess"}, 0, ngc},
     };
     if (heaviest) {
-        rows.push_back(
-            {"gcode --no-canned-cycles --peck 0.05 --drill-depth -10",
-             {"gcode", in, "-o", ngc, "--force", "--no-canned-cycles", "--peck", "0.05", "--drill-depth", "-10"},
-             0,
-             ngc});
+        rows.push_back({"gcode --no-canned-cycles --peck 0.05 --drill-depth -10",
+                        {"gcode", in, "-o", ngc, "--force", "--accept-guess", "--no-canned-cycles", "--peck", "0.05",
+                         "--drill-depth", "-10"},
+                        0,
+                        ngc});
         rows.push_back({"render --size 16384x16384",
                         {"render", in, "-o", png, "--force", "--size", "16384x16384"},
                         16384LL * 16384,

@@ -24,6 +24,7 @@
 #include "platform/InputFile.h"
 #include "platform/Interrupt.h"
 #include "platform/Numbers.h"
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -219,6 +220,9 @@ bool LoadJob(const std::string& path, CDrillData& job)
     case ReadResult::ReadFailed:
         ReportError(path + ": cannot read file");
         return false;
+    case ReadResult::OutOfMemory:
+        ReportError("out of memory while reading " + path);
+        return false;
     }
     return false;
 }
@@ -404,6 +408,9 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
     case FileBytesResult::ReadFailed:
         ReportError(path + ": cannot read file");
         return false;
+    case FileBytesResult::OutOfMemory:
+        ReportError("out of memory while loading " + path);
+        return false;
     }
     CCompanions companions;
     std::atomic<uint64_t> parsed{0};
@@ -425,6 +432,9 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
     case EExcellonResult::ReadFailed:
         ReportError(path + ": cannot read file");
         return false;
+    case EExcellonResult::OutOfMemory:
+        ReportError("out of memory while reading " + path);
+        return false;
     case EExcellonResult::Refused:
         break;
     }
@@ -433,10 +443,8 @@ bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcello
     return false;
 }
 
-bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job, CExcellonReading& reading)
+bool ReadChosen(const std::string& path, const CReadingChoice& choice, CExcellonReading& reading)
 {
-    if (choice.m_bAsWindow)
-        return LoadJob(path, job);
     if (!ReadAsItSays(path, ReadOptionsOf(choice), reading)) {
         // The window reads some files that this reading refuses, but no
         // file that no reading makes holes of.
@@ -444,8 +452,19 @@ bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillDat
             WriteAboveProgress("(--as-window reads the file as the window does)\n");
         return false;
     }
-    ToDrillData(reading, job);
     WarnIfNothingWasRead(path, reading);
+    return true;
+}
+
+bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job, CExcellonReading& reading)
+{
+    if (choice.m_bAsWindow)
+        return LoadJob(path, job);
+    if (!ReadChosen(path, choice, reading))
+        return false;
+    reading.DropText();
+    const CShownStep shown(CProgressStep::Plain("gathering the holes"));
+    ToDrillData(reading, job);
     return true;
 }
 
@@ -456,10 +475,18 @@ bool WriteOutput(const std::string& out, std::string_view content, bool force)
         force);
 }
 
-bool WriteOutput(const std::string& out, const FilePieces& produce, bool force)
+bool WriteOutput(const std::string& out, const FilePieces& produce, bool force, bool last)
 {
     std::string problem;
     FileWriteResult result;
+    // A Ctrl-C once OUT has its name must not read as "killed before
+    // writing": the line of a progress display it may end is left as it is.
+    const std::string interrupted = std::string(IsTerminal(stderr) ? "\n" : "") + "pertolan-cli: interrupted";
+    if (last)
+        ReportInterruptAfterOutput(interrupted + ", but " + out + " was written whole\n", kExitOk);
+    else
+        ReportInterruptAfterOutput(interrupted + " after " + out + " was written whole; the files after it were not\n",
+                                   kExitFailed);
     {
         const CShownStep shown(CProgressStep::Plain("writing"));
         result = WriteFileAtomically(out, produce, force, problem);

@@ -95,9 +95,15 @@ void DeclareReadingOptions(CLI::App& command, CReadingChoice& choice, bool windo
 // and, for a refusal, the line.
 bool ReadAsItSays(const std::string& path, const CReadOptions& options, CExcellonReading& reading);
 
+// The file's own reading with the choice's options, its progress shown and
+// any warning given; on failure reports it, naming the file (and, for a
+// refusal, the line).
+bool ReadChosen(const std::string& path, const CReadingChoice& choice, CExcellonReading& reading);
+
 // Reads the file as chosen into the job (CDrillData: holes by tool, slots
 // and routes left out), with its progress shown; the file's reading, when
-// used, stays in `reading`.
+// used, stays in `reading` without its text (CExcellonReading::DropText),
+// which only the write-back and what plans it need.
 // On failure reports it, naming the file (and, for a refusal, the line).
 bool LoadChosen(const std::string& path, const CReadingChoice& choice, CDrillData& job, CExcellonReading& reading);
 
@@ -171,8 +177,10 @@ std::string FormatTravel(const CTravelFigures& figures);
 // existing file only with `force`; reports a refusal or a failure, naming OUT.
 bool WriteOutput(const std::string& out, std::string_view content, bool force);
 // The same for content made in pieces (platform/AtomicFile.h): a producer
-// that gives up reports why itself.
-bool WriteOutput(const std::string& out, const FilePieces& produce, bool force);
+// that gives up reports why itself. Unless OUT is the `last` of the
+// command's files, a Ctrl-C once it is written says the files after it were
+// not, and the command fails.
+bool WriteOutput(const std::string& out, const FilePieces& produce, bool force, bool last = true);
 
 // Reads the options of `command` from a settings file of "name = value"
 // lines (CLI11's INI form: the names without "--", '#' or ';' comments, a

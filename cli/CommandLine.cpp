@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,30 @@ CCommandLine::CCommandLine()
     }
 }
 
-int RunCommandLine(int argc, char** argv)
+namespace {
+
+// Runs the command parsed, its progress shown. A lack of memory anywhere in
+// it is a failure like any other, said with the step it ended; OUT is
+// written only when complete, so nothing was written.
+int RunParsed(CCommandLine& line, const CLI::App* command)
+{
+    const CProgressChoice& progress = line.m_progress;
+    CProgressDisplay display(ChooseProgressShow(IsTerminal(stderr), progress.m_bProgress, progress.m_bQuiet), stderr);
+    SetProgressDisplay(&display);
+    SilenceWarnings(progress.m_bQuiet);
+    int status;
+    try {
+        status = line.m_runs[command]();
+    } catch (const std::bad_alloc&) {
+        const char* step = StepEndedByException();
+        ReportError(std::string("out of memory while ") + (step ? step : ("running " + command->get_name()).c_str()));
+        status = kExitFailed;
+    }
+    SetProgressDisplay(nullptr);
+    return status;
+}
+
+int ParseAndRun(int argc, char** argv)
 {
     CCommandLine line;
     CLI::App& app = line.m_app;
@@ -210,15 +234,20 @@ int RunCommandLine(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return ReportParseError(app, error);
     }
-    const CProgressChoice& progress = line.m_progress;
-    for (const CLI::App* sub : app.get_subcommands()) {
-        CProgressDisplay display(ChooseProgressShow(IsTerminal(stderr), progress.m_bProgress, progress.m_bQuiet),
-                                 stderr);
-        SetProgressDisplay(&display);
-        SilenceWarnings(progress.m_bQuiet);
-        const int status = line.m_runs[sub]();
-        SetProgressDisplay(nullptr);
-        return status;
-    }
+    for (const CLI::App* sub : app.get_subcommands())
+        return RunParsed(line, sub);
     return kExitUsage; // not reached: one command is required
+}
+
+} // namespace
+
+int RunCommandLine(int argc, char** argv)
+{
+    try {
+        return ParseAndRun(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Before any command runs: too little memory to say more.
+        std::fputs("pertolan-cli: out of memory\n", stderr);
+        return kExitFailed;
+    }
 }

@@ -398,7 +398,8 @@ bool WriteParts(const GCodeCommand& command, const CMachinePlan& plan, const CGC
         part.m_nParts = int(plan.m_blocks.size());
         part.m_dFileTravel = PlanTravel(plan, true, {b});
         part.m_dTravel = PlanTravel(plan, false, {b});
-        if (!WriteOutput(names[b], ProgramPieces(plan, part, options, {b}), command.bForce)) {
+        if (!WriteOutput(names[b], ProgramPieces(plan, part, options, {b}), command.bForce,
+                         b + 1 == plan.m_blocks.size())) {
             if (!written.empty())
                 ReportError("written before the failure: " + std::to_string(written.size()) + " of " +
                             std::to_string(names.size()) + " programs");
@@ -456,6 +457,7 @@ int RunGCode(GCodeCommand& command)
                            "--accept-guess drills the reading made)\n");
         return kExitFailed;
     }
+    reading = CExcellonReading(); // the plan holds all that is drilled, the notes the rest
 
     const CTravelFigures travel = OrderAsChosen(plan, command.order);
     header.m_dFileTravel = travel.m_dFileOrder;

@@ -49,7 +49,7 @@ std::vector<double> TravelByTool(const CExcellonReading& reading, const CWriteBa
     CDrillPoint at(0.0, 0.0);
     size_t i = 0;
     ForEachPosition(reading, [&](const CDrillPoint& own, int64_t, int32_t tool) {
-        const CDrillPoint& p = plan ? plan->m_path[i++] : own;
+        const CDrillPoint p = plan ? CDrillPoint(plan->m_path[i++]) : own;
         travel[tool < 0 ? reading.m_tools.size() : size_t(tool)] += at.Distance(p);
         at = p;
     });
@@ -110,11 +110,15 @@ std::string WindowInfo(CDrillData& job, bool optimize)
 // The file's reading: the travel optimize writes, its write-back of the
 // file with each block of holes in the order chosen; for a file it refuses,
 // the refusal in one line, since no command writes such a file reordered.
-std::string FileInfo(const CExcellonReading& reading, bool optimize, const COrderChoice& order)
+std::string FileInfo(CExcellonReading& reading, bool optimize, const COrderChoice& order)
 {
     std::string text = FormatReadingLines(reading, "reading: ", "note: ");
     CWriteBack plan;
-    PlanWriteBack(reading, EGeometry::File, plan);
+    {
+        const CShownStep shown(CProgressStep::Plain("planning"));
+        PlanWriteBack(reading, EGeometry::File, plan);
+    }
+    reading.DropText(); // the rest needs the positions alone
     const bool ordered = optimize && !plan.Refused();
     text += std::string("order: ") + (ordered ? "optimized" : "file") + "\n";
     CTravelFigures travel;
@@ -135,9 +139,11 @@ int RunInfo(InfoOptions& options)
 {
     if (!CheckOrderChoice(kCommand, options.order))
         return kExitUsage;
+    // The file's reading needs no job: what it prints comes from the reading.
     CDrillData job;
     CExcellonReading reading;
-    if (!LoadChosen(options.strFile, options.reading, job, reading))
+    if (options.reading.m_bAsWindow ? !LoadJob(options.strFile, job)
+                                    : !ReadChosen(options.strFile, options.reading, reading))
         return kExitFailed;
     CStandardOutput out;
     out.Write(options.reading.m_bAsWindow ? WindowInfo(job, options.bOptimize)

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "cli/Cli.h"
+#include "cli/Progress.h"
 #include "excellon/ExcellonReader.h"
 #include "excellon/ReadingText.h"
 #include "excellon/WriteBack.h"
@@ -45,7 +46,10 @@ int RunOptimize(OptimizeOptions& options)
     if (!guess.empty() && !reading.m_holes.empty())
         ReportWarning(in + ": warning: " + guess + "; OUT keeps the file's own numbers");
     CWriteBack plan;
-    PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
+    {
+        const CShownStep shown(CProgressStep::Plain("planning"));
+        PlanWriteBack(reading, choice.m_bAsWindow ? EGeometry::Window : EGeometry::File, plan);
+    }
     if (plan.Refused()) {
         ReportError(in + ": line " + std::to_string(plan.m_nErrorLine + 1) + ": " + plan.m_strError);
         return kExitFailed;
@@ -54,7 +58,10 @@ int RunOptimize(OptimizeOptions& options)
         return kExitFailed;
 
     const CTravelFigures travel = OrderAsChosen(plan, options.order, "writing the best order found so far");
-    if (!WriteOutput(out, WriteBackText(reading, plan), options.bForce))
+    const FilePieces text = [&](const std::function<bool(std::string_view)>& append) {
+        return WriteBackPieces(reading, plan, append);
+    };
+    if (!WriteOutput(out, text, options.bForce))
         return kExitFailed;
     CStandardOutput summary;
     summary.Write(FormatKeptTools(reading, plan));

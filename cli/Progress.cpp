@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
+#include <system_error>
 
 #include "platform/Numbers.h"
 #include "platform/Terminal.h"
@@ -151,8 +154,13 @@ std::vector<std::string> CProgressStep::Describe(double elapsed)
 CProgressDisplay::CProgressDisplay(EProgressShow show, std::FILE* stream)
     : m_show(show), m_pStream(stream), m_start(Clock::now())
 {
-    if (m_show != EProgressShow::None)
+    if (m_show == EProgressShow::None)
+        return;
+    try {
         m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No thread can be had (no memory for its stack): nothing is shown.
+    }
 }
 
 CProgressDisplay::~CProgressDisplay()
@@ -201,8 +209,13 @@ void CProgressDisplay::Run()
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_bStop) {
         m_wake.wait_for(lock, tick);
-        if (!m_bStop && m_step)
-            Show(Clock::now());
+        if (!m_bStop && m_step) {
+            try {
+                Show(Clock::now());
+            } catch (const std::bad_alloc&) {
+                // No memory for the line: the next redraw tries again.
+            }
+        }
     }
 }
 
@@ -246,7 +259,11 @@ void CProgressDisplay::Erase()
 {
     if (m_strLine.empty())
         return;
-    Put("\r" + std::string(std::max(LineWidth(), m_strLine.size()), ' ') + "\r");
+    // Written without a string of its own: an erase may end a step that a
+    // lack of memory ends.
+    Put("\r");
+    PutSpaces(std::max(LineWidth(), m_strLine.size()));
+    Put("\r");
     m_strLine.clear();
 }
 
@@ -263,6 +280,16 @@ size_t CProgressDisplay::LineWidth() const
 void CProgressDisplay::Put(const std::string& bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), m_pStream);
+    std::fflush(m_pStream);
+}
+
+void CProgressDisplay::PutSpaces(size_t count)
+{
+    static const char kSpaces[] = "                                                                ";
+    for (size_t n; count > 0; count -= n) {
+        n = std::min(count, sizeof kSpaces - 1);
+        std::fwrite(kSpaces, 1, n, m_pStream);
+    }
     std::fflush(m_pStream);
 }
 
@@ -286,7 +313,13 @@ void WriteAboveProgress(const std::string& text)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-CShownStep::CShownStep(const CProgressStep& step)
+namespace {
+
+const char* g_pStepEndedByException = nullptr;
+
+} // namespace
+
+CShownStep::CShownStep(const CProgressStep& step) : m_pWhat(step.What()), m_nExceptions(std::uncaught_exceptions())
 {
     if (g_pDisplay)
         g_pDisplay->Begin(step);
@@ -294,6 +327,13 @@ CShownStep::CShownStep(const CProgressStep& step)
 
 CShownStep::~CShownStep()
 {
+    if (std::uncaught_exceptions() > m_nExceptions && !g_pStepEndedByException)
+        g_pStepEndedByException = m_pWhat;
     if (g_pDisplay)
         g_pDisplay->End();
+}
+
+const char* StepEndedByException()
+{
+    return g_pStepEndedByException;
 }

@@ -62,6 +62,8 @@ public:
 
     // True once a Ctrl-C has stopped the step (an Improve step's flag).
     bool Interrupted() const { return m_pStop && m_pStop->load(std::memory_order_relaxed); }
+    // What the step does: "reading", "optimising".
+    const char* What() const { return m_pWhat; }
 
 private:
     enum class EKind { Bytes, Count, Improve, Plain };
@@ -115,6 +117,7 @@ private:
     void Erase();
     size_t LineWidth() const;
     void Put(const std::string& bytes);
+    void PutSpaces(size_t count);
     double Seconds(Clock::time_point from, Clock::time_point to) const;
 
     const EProgressShow m_show;
@@ -138,7 +141,9 @@ void SetProgressDisplay(CProgressDisplay* display);
 // Writes a message to standard error above any progress line.
 void WriteAboveProgress(const std::string& text);
 
-// Shows a step on the program's display for as long as it lives.
+// Shows a step on the program's display for as long as it lives. A step
+// that an exception ends (a lack of memory) is remembered, so that the
+// error can say what the command was doing.
 class CShownStep
 {
 public:
@@ -146,4 +151,12 @@ public:
     ~CShownStep();
     CShownStep(const CShownStep&) = delete;
     CShownStep& operator=(const CShownStep&) = delete;
+
+private:
+    const char* m_pWhat;
+    int m_nExceptions; // in flight when the step began
 };
+
+// What the step was that an exception ended first ("optimising"), or null
+// when none was: the innermost one, since it ends first.
+const char* StepEndedByException();

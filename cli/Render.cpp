@@ -178,9 +178,11 @@ int RunRender(RenderOptions& options)
     if (!CheckOrderChoice(kCommand, options.order))
         return kExitUsage;
 
+    // The window's reading draws its job; the file's reading draws from the reading itself.
     CDrillData job;
     CExcellonReading reading;
-    if (!LoadChosen(options.strFile, options.reading, job, reading))
+    if (options.reading.m_bAsWindow ? !LoadJob(options.strFile, job)
+                                    : !ReadChosen(options.strFile, options.reading, reading))
         return kExitFailed;
     CBitmap bitmap;
     if (!bitmap.Create(width, height)) {

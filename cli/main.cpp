@@ -1,4 +1,6 @@
 // pertolan-cli: the drill job on the command line, for scripts and batch work.
+#include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -6,8 +8,9 @@
 #include "platform/ProgramStart.h"
 
 int main(int argc, char** nativeArgv)
-{
+try {
     WriteStandardStreamsAsBytes();
+    ReturnFreedMemory();
     // The arguments as UTF-8, which the file layer takes on every system.
     std::vector<std::string> args = ProgramArguments(argc, nativeArgv);
     std::vector<char*> argv;
@@ -15,4 +18,7 @@ int main(int argc, char** nativeArgv)
         argv.push_back(&arg[0]);
     argv.push_back(nullptr);
     return RunCommandLine(int(args.size()), argv.data());
+} catch (const std::bad_alloc&) {
+    std::fputs("pertolan-cli: out of memory\n", stderr);
+    return 1;
 }

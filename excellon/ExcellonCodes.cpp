@@ -398,6 +398,8 @@ ELineKind CParse::ReadRepeat(uint32_t line, const CWord* words, int count)
     m_nRepeatHoles += times;
     if (m_nRepeatHoles > m_nRepeatLimit)
         Refuse(line, "repeats expand to more holes than a file of this size can mean");
+    if (int64_t(m_r.m_holes.size()) + m_nRepeatHoles > INT32_MAX)
+        Refuse(line, "more holes than this reading can count");
     const double dx = x ? ValueMm(*x) : 0.0;
     const double dy = y ? ValueMm(*y) : 0.0;
     // A stepped coordinate comes from no text any more.
@@ -405,11 +407,16 @@ ELineKind CParse::ReadRepeat(uint32_t line, const CWord* words, int count)
         m_xText = CTextSpan();
     if (dy != 0.0)
         m_yText = CTextSpan();
+    // The holes come once the file is read (ExpandRepeats); the position
+    // moves on as they will.
+    m_repeats.push_back({m_r.m_holes.size(), line, times, int16_t(m_nTool), m_dX, m_dY, dx, dy, m_dOffsetX, m_dOffsetY,
+                         m_xText, m_yText});
     for (int32_t k = 0; k < times; ++k) {
         m_dX += dx;
         m_dY += dy;
-        AddHole(line);
+        m_evidence.NoteHole(m_dX + m_dOffsetX, m_dY + m_dOffsetY);
     }
+    NoteHoleTool(line, times);
     return ELineKind::Repeat;
 }
 

@@ -97,6 +97,8 @@ private:
     CTextSpan Span(const CNumber& n) const;
     void NoteOmitted(bool hasX, bool hasY);
     void AddHole(uint32_t line);
+    void NoteHoleTool(uint32_t line, int64_t holes);
+    void ExpandRepeats();
     int32_t ToolIndex(uint32_t line, int32_t number);
     void SelectTool(uint32_t line, int32_t index);
     void RoutePoint(uint32_t line, ERouteMove move = ERouteMove::Line, const CDrillPoint& centre = CDrillPoint());
@@ -127,6 +129,20 @@ private:
     CTextSpan m_xText, m_yText;                // the texts that set m_dX and m_dY
     int64_t m_nRepeatHoles = 0;
     int64_t m_nRepeatLimit = 0;
+    // A repeat line's holes, added to the reading's once the whole file is
+    // read, their number known and allowed: a file refused for its repeats
+    // never holds them. Each is a step from the one before it.
+    struct CRepeat {
+        size_t m_nBefore;          // the reading's holes before the first of these
+        uint32_t m_nLine;          // the repeat's line
+        int32_t m_nTimes;          // its holes
+        int16_t m_nTool;           // as a hole's
+        double m_dX, m_dY;         // the position before the first step, mm, without the zero offset
+        double m_dStepX, m_dStepY; // mm
+        double m_dOffsetX, m_dOffsetY;
+        CTextSpan m_xText, m_yText; // as every one of the holes has them
+    };
+    std::vector<CRepeat> m_repeats;
     bool m_bNotedNoTool = false;
     bool m_bNotedAfterEnd = false;
     bool m_bNoteNumbers = false; // the zeros or the digits are not stated: integer texts are evidence

@@ -12,6 +12,19 @@
 
 namespace excellon_parse {
 
+namespace {
+
+// Lines in the text: each '\n' ends one, and a last one may go without.
+size_t CountLines(const char* text, size_t size)
+{
+    size_t lines = 1;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(text + size - p)))); ++p)
+        ++lines;
+    return lines;
+}
+
+} // namespace
+
 CParse::CParse(const CReadOptions& options, const CGuesses& guesses, CExcellonReading& reading,
                CFormatEvidence& evidence)
     : m_options(options), m_guesses(guesses), m_r(reading), m_evidence(evidence)
@@ -31,11 +44,11 @@ void CParse::Run()
     const void* ctrlZ = std::memchr(base, 0x1A, size);
     const size_t textEnd = ctrlZ ? size_t(static_cast<const char*>(ctrlZ) - base) : size;
     m_r.m_nTextEnd = textEnd;
-    // Room for a line (and a hole) every 12 bytes, which hit lines rarely
-    // undercut; the tables grow past it where they do. Reserved room costs
-    // address space only until it is written, and counting the lines first
-    // would cost a pass over the file.
-    const size_t lines = textEnd / 12 + 64;
+    // The tables' room for every line (and a hole on each, which is the
+    // most there can be but for repeats), counted first, so that they never
+    // grow: growing copies, which for a moment holds them twice. Room never
+    // written costs address space only.
+    const size_t lines = CountLines(base, textEnd);
     m_r.m_lineStarts.reserve(lines);
     m_r.m_lineKinds.reserve(lines);
     m_r.m_lineFlags.reserve(lines);
@@ -64,6 +77,7 @@ void CParse::Run()
             m_options.m_pBytesParsed->store(at, std::memory_order_relaxed);
     }
     CloseRoute();
+    ExpandRepeats();
     for (CFileTool& tool : m_r.m_tools) {
         const auto comment = m_commentDiameters.find(tool.m_nNumber);
         if (tool.m_diameterFrom == EDiameterFrom::None && comment != m_commentDiameters.end()) {
@@ -381,12 +395,49 @@ void CParse::AddHole(uint32_t line)
     hole.SetTexts(m_xText, m_yText);
     m_r.m_holes.push_back(hole);
     m_evidence.NoteHole(hole.m_dX, hole.m_dY);
+    NoteHoleTool(line, 1);
+}
+
+// Counts holes of the selected tool, or notes the first without a tool.
+void CParse::NoteHoleTool(uint32_t line, int64_t holes)
+{
     if (m_nTool >= 0) {
-        ++m_r.m_tools[size_t(m_nTool)].m_nHoles;
+        m_r.m_tools[size_t(m_nTool)].m_nHoles += int32_t(holes);
     } else if (!m_bNotedNoTool) {
         m_bNotedNoTool = true;
         m_r.m_notes.push_back("line " + std::to_string(line + 1) + ": holes with no tool selected");
     }
+}
+
+// The repeats' holes in their places among the others, each position the
+// sum of the steps before it, added one at a time as the file's reading
+// moved: the same doubles as the parse's own position.
+void CParse::ExpandRepeats()
+{
+    if (m_repeats.empty())
+        return;
+    std::vector<CFileHole> holes;
+    holes.reserve(m_r.m_holes.size() + size_t(m_nRepeatHoles));
+    size_t taken = 0;
+    for (const CRepeat& r : m_repeats) {
+        holes.insert(holes.end(), m_r.m_holes.begin() + std::ptrdiff_t(taken),
+                     m_r.m_holes.begin() + std::ptrdiff_t(r.m_nBefore));
+        taken = r.m_nBefore;
+        CFileHole hole;
+        hole.m_nTool = r.m_nTool;
+        hole.m_nLine = r.m_nLine;
+        hole.SetTexts(r.m_xText, r.m_yText);
+        double x = r.m_dX, y = r.m_dY;
+        for (int32_t k = 0; k < r.m_nTimes; ++k) {
+            x += r.m_dStepX;
+            y += r.m_dStepY;
+            hole.m_dX = x + r.m_dOffsetX;
+            hole.m_dY = y + r.m_dOffsetY;
+            holes.push_back(hole);
+        }
+    }
+    holes.insert(holes.end(), m_r.m_holes.begin() + std::ptrdiff_t(taken), m_r.m_holes.end());
+    m_r.m_holes.swap(holes);
 }
 
 int32_t CParse::ToolIndex(uint32_t line, int32_t number)
@@ -531,6 +582,14 @@ std::string_view CExcellonReading::CodeText(size_t line) const
     return text;
 }
 
+void CExcellonReading::DropText()
+{
+    m_bytes = CFileBytes();
+    m_lineStarts = std::vector<uint32_t>();
+    m_lineKinds = std::vector<ELineKind>();
+    m_lineFlags = std::vector<uint8_t>();
+}
+
 std::string_view CExcellonReading::LineText(size_t line) const
 {
     const std::string_view whole = LineWithEnding(line);
@@ -623,7 +682,7 @@ EExcellonResult ReadExcellonBytes(CFileBytes bytes, const CReadOptions& options,
         CFileBytes kept = std::move(reading.m_bytes);
         reading = CExcellonReading();
         reading.m_bytes = std::move(kept);
-        return EExcellonResult::ReadFailed;
+        return EExcellonResult::OutOfMemory;
     }
 }
 
@@ -638,6 +697,8 @@ EExcellonResult ReadExcellonFile(const std::string& path, const CReadOptions& op
         return EExcellonResult::CannotOpen;
     case FileBytesResult::ReadFailed:
         return EExcellonResult::ReadFailed;
+    case FileBytesResult::OutOfMemory:
+        return EExcellonResult::OutOfMemory;
     }
     if (!options.m_bFindCompanions || options.m_pCompanions)
         return ReadExcellonBytes(std::move(bytes), options, reading);

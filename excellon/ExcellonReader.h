@@ -220,9 +220,10 @@ struct CFormatChange {
 
 enum class EExcellonResult {
     Read,
-    CannotOpen, // missing, not a regular file, no permission
-    ReadFailed, // an error or lack of memory while reading
-    Refused,    // the file says something this reading cannot follow
+    CannotOpen,  // missing, not a regular file, no permission
+    ReadFailed,  // an error while reading
+    OutOfMemory, // no memory for what the file holds
+    Refused,     // the file says something this reading cannot follow
 };
 
 struct CReadOptions {
@@ -297,6 +298,11 @@ public:
     int32_t m_nErrorLine = -1;
     std::string m_strError;
     bool m_bNoReadingHelps = false;
+
+    // Lets go of the file's bytes and the line tables, which only the
+    // write-back and the lines' texts need; what was read from them stays.
+    // LineCount() is 0 then.
+    void DropText();
 
     size_t LineCount() const { return m_lineStarts.size(); }
     // The line's text without its ending, and its ending ("\n", "\r\n" or

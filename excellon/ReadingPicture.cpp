@@ -68,7 +68,7 @@ CPicturePlacement PlacePicture(const CExcellonReading& reading, int width, int h
     return placement;
 }
 
-void DrawReadingPicture(CBitmap& bitmap, const CExcellonReading& reading, const std::vector<CDrillPoint>* path,
+void DrawReadingPicture(CBitmap& bitmap, const CExcellonReading& reading, const std::vector<CPathPoint>* path,
                         const CPictureSelection& selection)
 {
     CDC dc;
@@ -105,7 +105,7 @@ void DrawReadingPicture(CBitmap& bitmap, const CExcellonReading& reading, const 
     bool selectedFound = false;
     CDrillPoint selected;
     ForEachPosition(reading, [&](const CDrillPoint& own, int64_t hole, int32_t tool) {
-        const CDrillPoint& p = path ? (*path)[i] : own;
+        const CDrillPoint p = path ? CDrillPoint((*path)[i]) : own;
         const int x = PixelOf(at.X(p.x)), y = PixelOf(at.Y(p.y));
         if (i++ == 0)
             dc.MoveTo(x, y);

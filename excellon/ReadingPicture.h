@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "excellon/ExcellonReader.h"
+#include "excellon/WriteBack.h"
 #include "model/DrillData.h"
 #include "platform/Raster.h"
 
@@ -43,5 +44,5 @@ CPicturePlacement PlacePicture(const CExcellonReading& reading, int width, int h
 // position the machine goes through (ForEachPosition's, in the same
 // sequence but for the order of the holes within a block: CWriteBack's
 // m_path), or is null for the file's own order.
-void DrawReadingPicture(CBitmap& bitmap, const CExcellonReading& reading, const std::vector<CDrillPoint>* path,
+void DrawReadingPicture(CBitmap& bitmap, const CExcellonReading& reading, const std::vector<CPathPoint>* path,
                         const CPictureSelection& selection);

@@ -389,12 +389,21 @@ private:
 
 // Puts the block's holes in `order` (position k receives what stood at
 // order[k]) and their positions on the path as the tool now holds them.
-void Reorder(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order, const CDrillTool& tool)
+// Puts the block's holes in `order`: line k receives the hole that stood
+// on line order[k].
+void ReorderHoles(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order)
 {
     uint32_t* holes = plan.m_holeOnLine.data() + block.m_nFirstHole;
     const std::vector<uint32_t> oldHoles(holes, holes + block.m_nHoles);
     for (uint32_t k = 0; k < block.m_nHoles; ++k)
         holes[k] = oldHoles[size_t(order[k])];
+}
+
+// Puts the block's holes in `order` and their positions on the path as the
+// tool now holds them.
+void Reorder(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order, const CDrillTool& tool)
+{
+    ReorderHoles(plan, block, order);
     std::copy(tool.m_pData, tool.m_pData + block.m_nHoles, plan.m_path.begin() + std::ptrdiff_t(block.m_nFirstPoint));
 }
 
@@ -433,7 +442,7 @@ double PathTravel(const CWriteBack& plan)
 {
     CDrillPoint at(0.0, 0.0);
     double travel = 0.0;
-    for (const CDrillPoint& p : plan.m_path) {
+    for (const CDrillPoint p : plan.m_path) {
         travel += at.Distance(p);
         at = p;
     }
@@ -444,7 +453,7 @@ void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)
 {
     std::vector<int> order;
     for (const CHoleBlock& block : plan.m_blocks) {
-        CDrillPoint reference = block.m_nFirstPoint ? plan.m_path[block.m_nFirstPoint - 1] : CDrillPoint();
+        CDrillPoint reference = block.m_nFirstPoint ? CDrillPoint(plan.m_path[block.m_nFirstPoint - 1]) : CDrillPoint();
         CDrillTool tool = BlockTool(plan, block);
         OptimizeTool(tool, reference, &order, pPlaced);
         Reorder(plan, block, order, tool);
@@ -453,35 +462,79 @@ void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)
 
 bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control)
 {
+    // The search's job holds the blocks' positions. Where they are most of
+    // the path, the path lets go of them meanwhile, so that they are not
+    // held twice, and is put together again from the job and what lies
+    // between the blocks, kept apart.
+    uint64_t inBlocks = 0;
+    for (const CHoleBlock& block : plan.m_blocks)
+        inBlocks += block.m_nHoles;
+    if (inBlocks == 0)
+        return true;
+    const bool apart = 2 * inBlocks > plan.m_path.size();
     CDrillData job;
     std::vector<bool> fixed;
     std::vector<int> toolOfBlock;
+    std::vector<CPathPoint> between;
+    const auto pathAt = [&](uint64_t k) { return plan.m_path.begin() + std::ptrdiff_t(k); };
     uint64_t at = 0;
     for (const CHoleBlock& block : plan.m_blocks) {
         AddFixedPart(plan, at, block.m_nFirstPoint, job, fixed);
-        toolOfBlock.push_back(job.AddTool(BlockTool(plan, block)));
+        if (apart)
+            between.insert(between.end(), pathAt(at), pathAt(block.m_nFirstPoint));
+        const int t = job.AddTool(CDrillTool());
+        CDrillTool& tool = *job.GetTool(t);
+        for (uint32_t k = 0; k < block.m_nHoles; ++k)
+            tool.Add(plan.m_path[block.m_nFirstPoint + k]);
+        toolOfBlock.push_back(t);
         fixed.push_back(false);
         at = block.m_nFirstPoint + block.m_nHoles;
     }
     AddFixedPart(plan, at, plan.m_path.size(), job, fixed);
+    const size_t positions = plan.m_path.size();
+    if (apart) {
+        between.insert(between.end(), pathAt(at), plan.m_path.end());
+        std::vector<CPathPoint>().swap(plan.m_path);
+    }
 
     CImproveControl blocks = control;
     blocks.m_vbFixed = std::move(fixed);
     std::vector<std::vector<int>> orders;
     const bool complete = ImproveOrder(job, blocks, &orders);
-    for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
-        const int t = toolOfBlock[b];
-        Reorder(plan, plan.m_blocks[b], orders[size_t(t)], *job.GetTool(t));
+    if (!apart) {
+        for (size_t b = 0; b < plan.m_blocks.size(); ++b)
+            Reorder(plan, plan.m_blocks[b], orders[size_t(toolOfBlock[b])], *job.GetTool(toolOfBlock[b]));
+        return complete;
     }
+    plan.m_path.reserve(positions);
+    auto taken = between.begin();
+    for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
+        const CHoleBlock& block = plan.m_blocks[b];
+        const auto before = std::ptrdiff_t(block.m_nFirstPoint - plan.m_path.size());
+        plan.m_path.insert(plan.m_path.end(), taken, taken + before);
+        taken += before;
+        const CDrillTool& tool = *job.GetTool(toolOfBlock[b]);
+        ReorderHoles(plan, block, orders[size_t(toolOfBlock[b])]);
+        plan.m_path.insert(plan.m_path.end(), tool.m_pData, tool.m_pData + block.m_nHoles);
+    }
+    plan.m_path.insert(plan.m_path.end(), taken, between.end());
     return complete;
 }
 
-std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan)
+bool WriteBackPieces(const CExcellonReading& reading, const CWriteBack& plan,
+                     const std::function<bool(std::string_view)>& append)
 {
+    const size_t kPiece = size_t(1) << 16;
     std::string text;
-    text.reserve(reading.m_bytes.Size() + reading.m_holes.size() * 2);
+    text.reserve(2 * kPiece);
     CLineEvents events(reading);
     for (uint32_t line = 0; line < reading.LineCount(); ++line) {
+        if (text.size() >= kPiece) {
+            if (!append(EncodeFileText(reading.m_encoding, std::move(text))))
+                return false;
+            text.clear();
+            text.reserve(2 * kPiece);
+        }
         events.Visit(line);
         if (reading.m_lineKinds[line] != ELineKind::Hole || !plan.m_vbRewritten[events.m_nHole]) {
             text += reading.LineWithEnding(line);
@@ -510,6 +563,18 @@ std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& pla
         text += reading.LineEnding(line);
     }
     text.append(reading.m_bytes.Data() + reading.m_nTextEnd, reading.m_bytes.Size() - reading.m_nTextEnd);
-    // UTF-16 goes back as UTF-16, every line as it was.
-    return EncodeFileText(reading.m_encoding, std::move(text));
+    // UTF-16 goes back as UTF-16, every line as it was; a piece ends with a
+    // line, so no character is cut.
+    return append(EncodeFileText(reading.m_encoding, std::move(text)));
+}
+
+std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan)
+{
+    std::string text;
+    text.reserve(reading.m_bytes.Size() + reading.m_holes.size() * 2);
+    WriteBackPieces(reading, plan, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }

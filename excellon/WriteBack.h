@@ -33,14 +33,16 @@
 // kind and what it states: ExcellonReader.h), never from a second look at
 // the text, so that the two cannot disagree about a line.
 //
-// Costs: the plan holds 24 bytes a position of the machine's path and 4 a
+// Costs: the plan holds 16 bytes a position of the machine's path and 4 a
 // hole besides the reading; planning and writing are passes over the lines,
 // and the text is built in memory before it is written.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "excellon/ExcellonReader.h"
@@ -50,6 +52,15 @@
 enum class EGeometry : uint8_t {
     File,   // the reading's positions: real millimetres
     Window, // the window's: every number as written times 0.001
+};
+
+// A position of the machine's path: 16 bytes, where the job model's
+// CDrillPoint takes 24 (its virtual destructor adds a pointer).
+struct CPathPoint {
+    double x, y;
+
+    CPathPoint(const CDrillPoint& p) : x(p.x), y(p.y) {}
+    operator CDrillPoint() const { return CDrillPoint(x, y); }
 };
 
 struct CKeptTool {
@@ -77,7 +88,7 @@ public:
     std::vector<CHoleBlock> m_blocks; // in file order
     // Every position the machine goes through, in the order of the file to
     // be written: holes, both ends of each slot, route points.
-    std::vector<CDrillPoint> m_path;
+    std::vector<CPathPoint> m_path;
     // For the hole of each hole line (indexed as the reading's holes): the
     // hole written on that line. The identity outside the blocks.
     std::vector<uint32_t> m_holeOnLine;
@@ -111,3 +122,7 @@ bool ImproveBlocks(CWriteBack& plan, const CImproveControl& control);
 
 // The file to write: the reading's bytes with the hole lines as planned.
 std::string WriteBackText(const CExcellonReading& reading, const CWriteBack& plan);
+// The same in pieces of about 64 KiB, each handed to `append`, so that the
+// text is never held whole; false as soon as `append` is.
+bool WriteBackPieces(const CExcellonReading& reading, const CWriteBack& plan,
+                     const std::function<bool(std::string_view)>& append);

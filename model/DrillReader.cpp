@@ -263,6 +263,6 @@ ReadResult ReadDrillFile(CDrillData& job, const std::string& path, size_t nChunk
         job.SwapContent(loaded);
         return ReadResult::Read;
     } catch (const std::bad_alloc&) {
-        return ReadResult::ReadFailed;
+        return ReadResult::OutOfMemory;
     }
 }

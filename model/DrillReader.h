@@ -10,9 +10,10 @@
 #include "model/DrillData.h"
 
 enum class ReadResult {
-    Read,       // the job now holds the file's tools and points
-    CannotOpen, // missing, not a regular file, or not readable; job unchanged
-    ReadFailed, // an error or lack of memory while reading; job unchanged
+    Read,        // the job now holds the file's tools and points
+    CannotOpen,  // missing, not a regular file, or not readable; job unchanged
+    ReadFailed,  // an error while reading; job unchanged
+    OutOfMemory, // no memory for what the file holds; job unchanged
 };
 
 // Cuts a line at its first '%' or ';'.

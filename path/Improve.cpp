@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numeric>
 #include <system_error>
@@ -564,25 +566,33 @@ class CNeighbourTable
 public:
     static const int kStored = 16;
 
-    // Indexes the tool's points; the lists are made by Fill.
+    // Indexes the tool's points, which the index copies: the tool is not
+    // read again. The lists are made by Fill, a block at a time; their room
+    // is written there, not before, so that it costs memory only as the
+    // blocks are filled, and the index goes once the last block is.
     explicit CNeighbourTable(const CDrillTool& tool)
-        : m_tool(tool), m_grid(tool.m_pData, tool.GetSize()), m_list(size_t(tool.GetSize()) * kStored, -1)
+        : m_nPoints(tool.GetSize()), m_grid(std::make_unique<CKdTree>(tool.m_pData, tool.GetSize())),
+          m_list(new int[size_t(tool.GetSize()) * kStored]), m_nBlocksLeft((m_nPoints + kBlock - 1) / kBlock)
     {}
 
     // The lists of points first .. first+kBlock-1; blocks may be filled on
-    // different threads at once.
+    // different threads at once, each block once.
     void Fill(int first)
     {
         std::vector<int> keys, scratch;
-        for (int i = first; i < m_tool.GetSize() && i < first + kBlock; ++i) {
-            CandidatePool(m_grid, i, kStored / 4, keys, scratch);
+        for (int i = first; i < m_nPoints && i < first + kBlock; ++i) {
+            CandidatePool(*m_grid, i, kStored / 4, keys, scratch);
             int* list = &m_list[size_t(i) * kStored];
             const int count = ChooseByQuadrant(
-                m_tool.m_pData[i], int(keys.size()), [&](int k) { return m_tool.m_pData[keys[size_t(k)]]; },
+                m_grid->GetPoint(i), int(keys.size()), [&](int k) { return m_grid->GetPoint(keys[size_t(k)]); },
                 kStored / 4, kStored, list);
             for (int k = 0; k < count; ++k)
                 list[k] = keys[size_t(list[k])];
+            std::fill(list + count, list + kStored, -1);
         }
+        // Every other block's Fill has ended when the count reaches 0.
+        if (m_nBlocksLeft.fetch_sub(1) == 1)
+            m_grid.reset();
     }
 
     const int* Of(int id) const { return &m_list[size_t(id) * kStored]; }
@@ -618,9 +628,10 @@ public:
     }
 
 private:
-    const CDrillTool& m_tool; // as it was when indexed: the table is built before the search moves a point
-    const CKdTree m_grid;
-    std::vector<int> m_list;
+    const int m_nPoints;
+    std::unique_ptr<CKdTree> m_grid; // the points as they were when indexed, until the lists are filled
+    std::unique_ptr<int[]> m_list;
+    std::atomic<int> m_nBlocksLeft;
 };
 
 // Where a search starts from: large tools along the curve; the quick round
@@ -794,11 +805,16 @@ private:
         return tasks;
     }
 
-    // The neighbour tables' lists, on the threads, in blocks of points.
+    // The neighbour tables' lists, on the threads, in blocks of points. The
+    // largest tools come first: each table lets go of its index once its
+    // lists are done, so the largest index goes before most lists exist.
     void FillTables()
     {
+        std::vector<int> tools = m_tableTools;
+        std::stable_sort(tools.begin(), tools.end(),
+                         [&](int a, int b) { return m_job.GetTool(a)->GetSize() > m_job.GetTool(b)->GetSize(); });
         std::vector<std::pair<int, int>> blocks; // tool, first point
-        for (const int t : m_tableTools)
+        for (const int t : tools)
             for (int first = 0; first < m_job.GetTool(t)->GetSize(); first += CNeighbourTable::kBlock)
                 blocks.emplace_back(t, first);
         std::atomic<size_t> next{0};
@@ -1000,7 +1016,10 @@ private:
         CDrillTool& second = *m_job.GetTool(j.second);
         const int n1 = first.GetSize() - j.tailBegin, n = n1 + j.headEnd;
         bool done = true;
-        try {
+        // A lack of memory ends the whole search (the command says so): a
+        // section that kept its order for it would make another order than
+        // the search makes on any other machine.
+        {
             std::vector<CDrillPoint> points(first.m_pData + j.tailBegin, first.m_pData + first.GetSize());
             points.insert(points.end(), second.m_pData, second.m_pData + j.headEnd);
             const CDrillPoint start = j.tailBegin > 0 ? first.m_pData[j.tailBegin - 1] : EndBefore(j.first);
@@ -1042,8 +1061,6 @@ private:
                     state.section[size_t(id)] = -2; // looked at again in the next round
                 }
             }
-        } catch (const std::bad_alloc&) {
-            // No memory for this junction's search: it keeps its order.
         }
         return done;
     }
@@ -1090,20 +1107,36 @@ private:
         return lists;
     }
 
+    // An exception on a thread (a lack of memory) is thrown again here, once
+    // every thread has ended, instead of ending the process.
     void RunOnThreads(const std::function<void()>& work, size_t tasks)
     {
         const size_t threads = std::max<size_t>(1, std::min(size_t(m_nThreads), tasks));
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        const auto guarded = [&] {
+            try {
+                work();
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        };
         std::vector<std::thread> pool;
+        pool.reserve(threads);
         for (size_t k = 1; k < threads; ++k) {
             try {
-                pool.emplace_back(work);
-            } catch (const std::system_error&) {
-                break; // fewer threads do the same work
+                pool.emplace_back(guarded);
+            } catch (const std::exception&) {
+                break; // no thread to be had: fewer threads do the same work
             }
         }
-        work();
+        guarded();
         for (std::thread& thread : pool)
             thread.join();
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
     // The candidate lists of a section's nodes (its points in the order of
@@ -1281,7 +1314,10 @@ private:
                 return true;
         const int n = int(points.size());
         bool done = true;
-        try {
+        // A lack of memory ends the whole search (the command says so): a
+        // section that kept its order for it would make another order than
+        // the search makes on any other machine.
+        {
             // A point is looked at again when one of its neighbours joined or
             // left its section since the last round, and next to the pins.
             std::vector<char> dirty(size_t(n), 1);
@@ -1302,15 +1338,19 @@ private:
             if (neighbours.empty())
                 return false; // the time ran out
 
-            CPathSearch search(points.data(), n, sizes, pins, std::move(neighbours),
-                               m_bQuick ? kQuickNeighbours : kNeighbours, dirty,
-                               SectionSeed(s.tool, s.pieces.front().begin, s.pieces.back().end, round, replica));
-            if (m_bQuick)
-                search.LimitChains(kQuickChainSteps);
-            const double share = m_nReplicas > 1 ? 2.0 / double(m_nReplicas) : 1.0; // of the kicks, for each search
-            const long long kicks = plan.kicks ? (long long)(double(n) * m_dKicksPerPoint * share) : 0;
-            done = search.Run(deadline) && search.Perturb(deadline, kicks);
-            const std::vector<std::vector<int>> pieces = search.Pieces();
+            std::vector<std::vector<int>> pieces;
+            {
+                CPathSearch search(points.data(), n, sizes, pins, std::move(neighbours),
+                                   m_bQuick ? kQuickNeighbours : kNeighbours, dirty,
+                                   SectionSeed(s.tool, s.pieces.front().begin, s.pieces.back().end, round, replica));
+                std::vector<char>().swap(dirty); // read by the search's start alone
+                if (m_bQuick)
+                    search.LimitChains(kQuickChainSteps);
+                const double share = m_nReplicas > 1 ? 2.0 / double(m_nReplicas) : 1.0; // of the kicks, each search
+                const long long kicks = plan.kicks ? (long long)(double(n) * m_dKicksPerPoint * share) : 0;
+                done = search.Run(deadline) && search.Perturb(deadline, kicks);
+                pieces = search.Pieces(); // the search's room goes before the pieces are weighed
+            }
             double before = 0.0, after = 0.0;
             for (size_t p = 0, start = 0; p < pieces.size(); start += size_t(sizes[p++])) {
                 const CDrillPoint* to = pins[2 * p + 1].free ? nullptr : &pins[2 * p + 1].point;
@@ -1327,8 +1367,6 @@ private:
                     for (const int v : pieces[p])
                         result.pieces[p].push_back(ids[size_t(v)]);
             }
-        } catch (const std::bad_alloc&) {
-            // No memory for this section's search: it keeps its order.
         }
         AddWork(n);
         return done;

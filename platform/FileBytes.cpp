@@ -78,15 +78,14 @@ FileBytesResult ReadFileBytes(const std::string& path, CFileBytes& bytes, size_t
     CFileState atOpen;
     if (!file.Open(path) || !file.GetState(atOpen) || atOpen.m_nSize < 0)
         return FileBytesResult::CannotOpen;
-    bool read = false;
+    FileBytesResult result = FileBytesResult::ReadFailed;
     try {
-        read = ReadAll(file, atOpen, nChunkBytes, bytes, pBytesRead);
+        if (ReadAll(file, atOpen, nChunkBytes, bytes, pBytesRead))
+            result = FileBytesResult::Read;
     } catch (const std::bad_alloc&) {
-        read = false;
+        result = FileBytesResult::OutOfMemory;
     }
-    if (!read) {
+    if (result != FileBytesResult::Read)
         bytes = CFileBytes();
-        return FileBytesResult::ReadFailed;
-    }
-    return FileBytesResult::Read;
+    return result;
 }

@@ -43,9 +43,10 @@ private:
 };
 
 enum class FileBytesResult {
-    Read,       // `bytes` holds the whole file
-    CannotOpen, // missing, not a regular file, no permission, NUL in the path
-    ReadFailed, // an error or lack of memory while reading
+    Read,        // `bytes` holds the whole file
+    CannotOpen,  // missing, not a regular file, no permission, NUL in the path
+    ReadFailed,  // an error while reading
+    OutOfMemory, // no memory for the file's bytes
 };
 
 // Reads a whole file with read(), never through a mapping (a file truncated

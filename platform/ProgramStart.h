@@ -12,3 +12,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Makes standard output and error write bytes as they are: on Windows "\n"
 // stays "\n" (no "\r\n"), and a console shows UTF-8. Nothing to do elsewhere.
 void WriteStandardStreamsAsBytes();
+
+// Makes memory that the program frees go back to the system, so that its
+// peak follows what it holds. glibc otherwise raises the size above which
+// a block gets pages of its own each time such a block is freed, up to
+// 32 MiB, and then keeps what threads free in their arenas: on all cores
+// the local search held a third more than it used. Nothing to do elsewhere.
+void ReturnFreedMemory();

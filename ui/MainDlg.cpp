@@ -212,7 +212,7 @@ ReadResult CMainDlg::LoadDrillFile(const QString& strPath)
     }
     if (result == ReadResult::CannotOpen)
         MessageBox(this, QStringLiteral("Cannot open file"), QStringLiteral("ERROR:"), MB_OK | MB_ICONSTOP);
-    else if (result == ReadResult::ReadFailed)
+    else if (result == ReadResult::ReadFailed || result == ReadResult::OutOfMemory)
         MessageBox(this, QStringLiteral("Cannot read file"), QStringLiteral("ERROR:"), MB_OK | MB_ICONSTOP);
     return result;
 }

@@ -11,6 +11,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/Interrupt.h"
+
 namespace {
 
 // Symbolic links followed before giving up, as the kernel does (ELOOP).
@@ -31,6 +33,20 @@ std::string Describe(const char* what, int error)
     return std::string(what) + ": " + std::strerror(error);
 }
 
+// Whether this process may follow the symbolic link `link` that stands in
+// `folder`, by the kernel's rule for shared folders (fs.protected_symlinks),
+// applied whether or not the system enforces it: in a sticky world-writable
+// folder such as /tmp, where anyone can plant a link, a link is followed
+// only when its owner is the process's user or the folder's owner.
+bool MayFollow(const std::string& folder, const struct stat& link)
+{
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0)
+        return false;
+    const bool shared = (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH);
+    return !shared || link.st_uid == geteuid() || link.st_uid == st.st_uid;
+}
+
 // Where a replacing write goes: `path` with the symbolic links at its end
 // followed. Links among the folders on the way need no following: the
 // system goes through them when it names the file.
@@ -41,6 +57,13 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& erro
         struct stat st;
         if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return true;
+        if (!MayFollow(FolderOf(target), st)) {
+            error = "is a symbolic link of another user in a shared folder (sticky and writable by all), which "
+                    "is never followed";
+            if (target != path)
+                error = "leads to " + target + ", which " + error;
+            return false;
+        }
         std::string link(PATH_MAX, '\0');
         const ssize_t n = readlink(target.c_str(), &link[0], link.size());
         if (n < 0) {
@@ -173,16 +196,36 @@ std::string HiddenName(const std::string& folder, int attempt)
            std::to_string(attempt);
 }
 
-// Names the unnamed file `target`, over an existing file. Linking straight
-// over a name is not possible, so the file gets a hidden name first and is
-// renamed from it; signals wait meanwhile, so that one ending the process
-// does not leave the hidden name behind (SIGKILL cannot wait: it would, in
-// the microseconds between the two calls).
-int LinkUnnamedOver(int fd, const std::string& folder, const std::string& target)
+// Gives the new file its name through `name`, which returns 0, or -1 with
+// errno set, as the system's calls do. Catchable signals wait meanwhile, so
+// that none ends the process between the steps of a naming, and the
+// handling of interrupts learns whether the output has its name
+// (platform/Interrupt.h). -1 with EINTR when an interrupt is already ending
+// the process.
+template <class Naming> int NameFile(const Naming& name)
 {
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
+    int result = -1;
+    int savedErrno = EINTR;
+    if (BeginOutputNaming()) {
+        result = name();
+        savedErrno = errno;
+        EndOutputNaming(result == 0);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = savedErrno;
+    return result;
+}
+
+// Names the unnamed file `target`, over an existing file. Linking straight
+// over a name is not possible, so the file gets a hidden name first and is
+// renamed from it; called through NameFile, so that a signal ending the
+// process does not leave the hidden name behind (SIGKILL cannot wait: it
+// would, in the microseconds between the two calls).
+int LinkUnnamedOver(int fd, const std::string& folder, const std::string& target)
+{
     std::string hidden;
     int linked = -1;
     for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
@@ -191,19 +234,14 @@ int LinkUnnamedOver(int fd, const std::string& folder, const std::string& target
         if (linked != 0 && errno != EEXIST)
             break;
     }
-    int result = linked;
-    if (linked == 0) {
-        result = std::rename(hidden.c_str(), target.c_str());
-        if (result != 0) {
-            const int renameErrno = errno;
-            unlink(hidden.c_str());
-            errno = renameErrno;
-        }
-    }
-    const int savedErrno = errno;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = savedErrno;
-    return result;
+    if (linked != 0)
+        return -1;
+    if (std::rename(hidden.c_str(), target.c_str()) == 0)
+        return 0;
+    const int renameErrno = errno;
+    unlink(hidden.c_str());
+    errno = renameErrno;
+    return -1;
 }
 
 enum class Outcome { Written, Exists, Failed, Unsupported };
@@ -220,12 +258,19 @@ Outcome WriteUnnamed(const std::string& target, const std::string& folder, const
     if (fd < 0)
         return Outcome::Unsupported;
     int failedErrno = 0;
-    if (const char* failedStep = FillFile(fd, mode, content, failedErrno)) {
+    const char* failedStep;
+    try {
+        failedStep = FillFile(fd, mode, content, failedErrno);
+    } catch (...) { // the producer's, a lack of memory: the file never had a name
+        close(fd);
+        throw;
+    }
+    if (failedStep) {
         close(fd);
         error = DescribeStep(failedStep, failedErrno);
         return Outcome::Failed;
     }
-    const int named = replace ? LinkUnnamedOver(fd, folder, target) : LinkUnnamed(fd, target);
+    const int named = NameFile([&] { return replace ? LinkUnnamedOver(fd, folder, target) : LinkUnnamed(fd, target); });
     const int namedErrno = errno;
     close(fd); // the content is on the disk already
     if (named != 0) {
@@ -252,14 +297,22 @@ Outcome WriteNamed(const std::string& target, const std::string& folder, const F
         return Outcome::Failed;
     }
     int failedErrno = 0;
-    const char* failedStep = FillFile(fd, ModeFor(target), content, failedErrno);
+    const char* failedStep;
+    try {
+        failedStep = FillFile(fd, ModeFor(target), content, failedErrno);
+    } catch (...) { // the producer's, a lack of memory: the hidden file goes
+        close(fd);
+        unlink(temp.c_str());
+        throw;
+    }
     if (close(fd) != 0 && !failedStep) {
         failedStep = "cannot write";
         failedErrno = errno;
     }
     if (!failedStep) {
-        const int renamed =
-            replace ? std::rename(temp.c_str(), target.c_str()) : RenameNoReplace(temp.c_str(), target.c_str());
+        const int renamed = NameFile([&] {
+            return replace ? std::rename(temp.c_str(), target.c_str()) : RenameNoReplace(temp.c_str(), target.c_str());
+        });
         if (renamed == 0) {
             SyncFolder(folder);
             return Outcome::Written;

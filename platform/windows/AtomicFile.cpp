@@ -4,6 +4,7 @@
 #include <string>
 #include <windows.h>
 
+#include "platform/Interrupt.h"
 #include "platform/windows/WidePath.h"
 
 namespace {
@@ -148,7 +149,14 @@ bool WriteHidden(const std::wstring& folder, const FilePieces& produce, bool unn
     const bool marked = unnamed && MarkForDeletion(file, true);
     const char* failedStep = nullptr;
     bool written = true;
-    const bool produced = produce([&](std::string_view piece) { return written = written && WriteAll(file, piece); });
+    bool produced;
+    try {
+        produced = produce([&](std::string_view piece) { return written = written && WriteAll(file, piece); });
+    } catch (...) { // the producer's, a lack of memory: the hidden file goes
+        CloseHandle(file);
+        DeleteFileW(hidden.c_str());
+        throw;
+    }
     const bool abandoned = written && !produced; // the producer gave up: no system error to tell
     if (!written)
         failedStep = "cannot write";
@@ -185,17 +193,21 @@ FileWriteResult Write(const std::string& path, const FilePieces& content, bool r
         return FileWriteResult::Failed;
     // Without replace, the move fails on any existing name. Over an existing
     // file, ReplaceFileW keeps the file's attributes and permissions.
-    BOOL named;
-    if (!replace)
-        named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    else if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
-        named =
-            ReplaceFileW(target.c_str(), hidden.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    else
-        named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    BOOL named = FALSE;
+    DWORD namedError = ERROR_OPERATION_ABORTED; // an interrupt is ending the process
+    if (BeginOutputNaming()) {
+        if (!replace)
+            named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        else if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+            named = ReplaceFileW(target.c_str(), hidden.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                 nullptr);
+        else
+            named = MoveFileExW(hidden.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        namedError = GetLastError();
+        EndOutputNaming(named != FALSE);
+    }
     if (named)
         return FileWriteResult::Written;
-    const DWORD namedError = GetLastError();
     DeleteFileW(hidden.c_str());
     if (!replace && (namedError == ERROR_ALREADY_EXISTS || namedError == ERROR_FILE_EXISTS))
         return FileWriteResult::Exists;

@@ -23,6 +23,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
     return args;
 }
 
+void ReturnFreedMemory() {}
+
 void WriteStandardStreamsAsBytes()
 {
     _setmode(_fileno(stdout), _O_BINARY);

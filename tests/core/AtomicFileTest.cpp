@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -196,6 +197,29 @@ TEST(AtomicFile, LinksAreFollowedAndStay)
     }
 }
 
+// A producer that runs out of memory part-way: the lack of memory reaches
+// the caller, and the folder holds what it held, the old file whole.
+TEST(AtomicFile, ProducerRunningOutOfMemoryLeavesNothing)
+{
+    for (const bool replace : {false, true}) {
+        CScratchDir dir;
+        const std::string path = dir.Path() + "/out.ngc";
+        if (replace)
+            dir.Write("out.ngc", "old\n");
+        const std::vector<std::string> before = FolderNames(dir.Path());
+        const FilePieces produce = [](const std::function<bool(std::string_view)>& append) -> bool {
+            append(std::string(1 << 20, 'x'));
+            throw std::bad_alloc();
+        };
+        std::string error;
+        EXPECT_THROW(WriteFileAtomically(path, produce, replace, error), std::bad_alloc);
+        EXPECT_EQ(FolderNames(dir.Path()), before);
+        if (replace) {
+            EXPECT_EQ(ReadWholeFile(path), "old\n");
+        }
+    }
+}
+
 TEST(AtomicFile, LinkLoopFailsWithAReason)
 {
     CScratchDir dir;
@@ -208,6 +232,70 @@ TEST(AtomicFile, LinkLoopFailsWithAReason)
     EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
     EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"a", "b"}));
 }
+
+#ifndef _WIN32
+
+// A link in a folder that is sticky and writable by all (/tmp) is followed
+// only when its owner is the user or the folder's owner, as the kernel's
+// fs.protected_symlinks has it, whether or not this system enforces that:
+// another user can plant a link there, and a replacing write must never
+// reach the file it names. Links of another user need root to make.
+TEST(AtomicFile, LinksInSharedFoldersAreFollowedOnlyAsTheKernelAllows)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a link owned by another user needs root";
+    const uid_t other = 65534, me = geteuid();
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool throughOwnLink; // OUT is the user's own link to the link in the folder
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a sticky folder writable by all", 01777, me, other, false, false},
+        {"reached through the user's own link", 01777, me, other, true, false},
+        {"the user's own link there", 01777, me, me, false, true},
+        {"the folder owner's link there", 01777, other, other, false, true},
+        {"another user's link in a folder writable by all, not sticky", 0777, me, other, false, true},
+        {"another user's link in a sticky folder only its owner writes", 01755, me, other, false, true},
+    };
+    for (const Writer& writer : kWriters) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(writer.name) + ", " + c.name;
+            CScratchDir dir;
+            const std::string victim = dir.Write("victim", "secret\n");
+            ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+            const std::string shared = dir.Path() + "/shared";
+            ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+            ASSERT_EQ(chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+            const std::string link = shared + "/out.drl";
+            ASSERT_EQ(symlink("../victim", link.c_str()), 0);
+            ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+            std::string out = link;
+            if (c.throughOwnLink) {
+                out = dir.Path() + "/own.drl";
+                ASSERT_EQ(symlink("shared/out.drl", out.c_str()), 0);
+            }
+            std::string error;
+            const FileWriteResult result = writer.write(out, "new\n", true, error);
+            if (c.followed) {
+                EXPECT_EQ(result, FileWriteResult::Written) << what << ": " << error;
+                EXPECT_EQ(ReadWholeFile(victim), "new\n") << what;
+            } else {
+                EXPECT_EQ(result, FileWriteResult::Failed) << what;
+                EXPECT_NE(error.find("of another user in a shared folder"), std::string::npos) << what << ": " << error;
+                EXPECT_EQ(ReadWholeFile(victim), "secret\n") << what;
+                EXPECT_EQ(ModeOf(victim), mode_t(0600)) << what;
+            }
+            EXPECT_TRUE(std::filesystem::is_symlink(FsPath(link))) << what;
+            EXPECT_EQ(FolderNames(shared), std::vector<std::string>{"out.drl"}) << what;
+        }
+    }
+}
+
+#endif
 
 #ifndef _WIN32
 

@@ -1,6 +1,7 @@
 // Ctrl-C during `optimize --improve`: the first interrupt ends the search and
 // the best order found so far is written, as at the time limit; a second one
-// ends the process before anything is written. Real signals to a child.
+// ends the process before anything is written, or, once OUT has its name,
+// says so. Real signals to a child.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,10 +9,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "OutTargets.h"
@@ -124,6 +127,31 @@ std::string Figure(const std::string& summary, const std::string& label)
     return summary.substr(begin, summary.find(' ', begin) - begin);
 }
 
+// Fills the pipe that standard output is, in the child before the program
+// starts, so that the program's first write to it waits for the test to read:
+// the program stops there, after OUT was written and before it ends.
+void FillStandardOutput()
+{
+    const int flags = fcntl(1, F_GETFL);
+    fcntl(1, F_SETFL, flags | O_NONBLOCK);
+    const char bytes[4096] = {};
+    while (write(1, bytes, sizeof bytes) > 0) {}
+    while (write(1, bytes, 1) > 0) {}
+    fcntl(1, F_SETFL, flags);
+}
+
+// Waits, polling, until `path` exists; false after 120 s.
+bool WaitForFile(const std::string& path)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(path)) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 } // namespace
 #endif
 
@@ -179,6 +207,41 @@ TEST(InterruptCli, SecondInterruptEndsTheProcessWithoutWriting)
     ASSERT_TRUE(handled) << run.err;
     EXPECT_EQ(run.signal, SIGINT) << "status " << run.status << ": " << run.err;
     EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"in.drl"});
+#endif
+}
+
+// An interrupt once OUT has its name, the second one or the only one: OUT
+// is whole, and the program says so and ends as a run stopped by the first
+// one does, never by the signal (which says "stopped before writing"). The
+// program is held at its summary by a full standard output.
+TEST(InterruptCli, InterruptAfterTheRenameSaysOutWasWritten)
+{
+#ifdef _WIN32
+    PERTOLAN_POSIX_ONLY("an interrupt sent to another process is a signal (kill); on Windows Ctrl-C reaches only the "
+                        "processes of one console");
+#else
+    CScratchDir dir;
+    const std::string in = WriteLargeInput(dir);
+    for (const bool improve : {true, false}) {
+        const std::string out = dir.Path() + (improve ? "/second.drl" : "/only.drl");
+        std::vector<std::string> args = {CLI_PATH, "optimize", in, "-o", out, improve ? "--improve" : "--greedy"};
+        bool written = false;
+        const ProcessResult run = RunProgram(
+            args,
+            [&](pid_t pid) {
+                if (improve && WaitForHandler(pid, true))
+                    kill(pid, SIGINT);
+                written = WaitForFile(out);
+                kill(pid, SIGINT);
+            },
+            FillStandardOutput);
+        ASSERT_TRUE(written) << run.err;
+        EXPECT_EQ(run.signal, 0) << "OUT was written, but the program was ended by the signal\n" << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("pertolan-cli: interrupted, but " + out + " was written whole\n"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(SortedHoles(out), SortedHoles(in));
+    }
 #endif
 }
 

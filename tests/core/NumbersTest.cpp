@@ -262,11 +262,13 @@ TEST(ParseNumberText, TakesOnlyAWholePlainNumber)
         double d = 0.0;
         int i = 0;
         EXPECT_EQ(ParseNumberText(row.text, d), row.isDouble) << "'" << row.text << "'";
-        if (row.isDouble)
+        if (row.isDouble) {
             EXPECT_EQ(d, row.value) << "'" << row.text << "'";
+        }
         EXPECT_EQ(ParseNumberText(row.text, i), row.isInt) << "'" << row.text << "'";
-        if (row.isInt)
+        if (row.isInt) {
             EXPECT_EQ(double(i), row.value) << "'" << row.text << "'";
+        }
     }
 }
 

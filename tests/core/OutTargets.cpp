@@ -16,6 +16,7 @@ std::vector<RefusalCase> OutTargetCases(EInputOut input)
     const char* exists = "exists; use --force";
     const char* isInput = "is the input file";
     const char* notRegular = "is not a regular file";
+    const char* otherUsers = "symbolic link of another user in a shared folder";
     const bool inputReplaced = input == EInputOut::ReplacedWhenForced;
     const int forcedOnInput = inputReplaced ? 0 : 1;
     const char* forcedOnInputText = inputReplaced ? "" : isInput;
@@ -36,6 +37,9 @@ std::vector<RefusalCase> OutTargetCases(EInputOut input)
         {"link_elsewhere_forced",         forced, LinkElsewhere, 0,             true,          "",                nullptr},
         {"dangling_link",                 {},     DanglingLink,  1,             false,         exists,            nullptr},
         {"dangling_link_forced",          forced, DanglingLink,  0,             true,          "",                "elsewhere/new.drl"},
+        {"others_link_in_shared_folder_forced",          forced, OtherUsersLinkInSharedFolder,         1, false, otherUsers, nullptr},
+        {"others_dangling_link_in_shared_folder_forced", forced, OtherUsersDanglingLinkInSharedFolder, 1, false, otherUsers, nullptr},
+        {"folder_owners_link_in_shared_folder_forced",   forced, FolderOwnersLinkInSharedFolder,       0, true,  "",         nullptr},
         {"fifo",                          {},     Fifo,          1,             false,         notRegular,        nullptr},
         {"fifo_forced",                   forced, Fifo,          1,             false,         notRegular,        nullptr},
         {"link_to_fifo_forced",           forced, LinkToFifo,    1,             false,         notRegular,        nullptr},
@@ -99,6 +103,71 @@ std::string DanglingLink(const CScratchDir& dir, const std::string&, std::string
 {
     EXPECT_TRUE(std::filesystem::create_directory(FsPath(dir.Path() + "/elsewhere")));
     return Symlink(dir, "elsewhere/new.drl", skip);
+}
+
+#ifndef _WIN32
+namespace {
+
+const uid_t kOtherUser = 65534;
+
+// shared/link.drl to ../elsewhere/out.drl, which is made unless `dangling`.
+std::string LinkInSharedFolder(const CScratchDir& dir, bool dangling, bool folderOfOther, std::string& skip)
+{
+    if (geteuid() != 0) {
+        skip = "making a link owned by another user needs root";
+        return "";
+    }
+    const std::string shared = dir.Path() + "/shared";
+    const std::string link = shared + "/link.drl";
+    EXPECT_EQ(mkdir((dir.Path() + "/elsewhere").c_str(), 0755), 0);
+    if (!dangling) {
+        const std::string victim = dir.Write("elsewhere/out.drl", "M48\nMETRIC\nT1C0.5\n%\nT1\nX1.0Y1.0\nM30\n");
+        EXPECT_EQ(chmod(victim.c_str(), 0600), 0);
+    }
+    EXPECT_EQ(mkdir(shared.c_str(), 0700), 0);
+    EXPECT_EQ(chmod(shared.c_str(), 01777), 0);
+    EXPECT_EQ(symlink(dangling ? "../elsewhere/new.drl" : "../elsewhere/out.drl", link.c_str()), 0);
+    EXPECT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+    if (folderOfOther) {
+        EXPECT_EQ(chown(shared.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    return link;
+}
+
+} // namespace
+#endif
+
+std::string OtherUsersLinkInSharedFolder(const CScratchDir& dir, const std::string&, std::string& skip)
+{
+#ifdef _WIN32
+    (void)dir;
+    skip = "folders are never sticky on Windows";
+    return "";
+#else
+    return LinkInSharedFolder(dir, false, false, skip);
+#endif
+}
+
+std::string OtherUsersDanglingLinkInSharedFolder(const CScratchDir& dir, const std::string&, std::string& skip)
+{
+#ifdef _WIN32
+    (void)dir;
+    skip = "folders are never sticky on Windows";
+    return "";
+#else
+    return LinkInSharedFolder(dir, true, false, skip);
+#endif
+}
+
+std::string FolderOwnersLinkInSharedFolder(const CScratchDir& dir, const std::string&, std::string& skip)
+{
+#ifdef _WIN32
+    (void)dir;
+    skip = "folders are never sticky on Windows";
+    return "";
+#else
+    return LinkInSharedFolder(dir, false, true, skip);
+#endif
 }
 
 std::string Fifo(const CScratchDir& dir, const std::string&, std::string& skip)

@@ -27,6 +27,13 @@ std::string Symlink(const CScratchDir& dir, const std::string& target, std::stri
 std::string LinkToIn(const CScratchDir& dir, const std::string& in, std::string& skip);
 std::string LinkElsewhere(const CScratchDir& dir, const std::string& in, std::string& skip);
 std::string DanglingLink(const CScratchDir& dir, const std::string& in, std::string& skip);
+// In a folder shared/ that is sticky and writable by all, as /tmp is, a link
+// shared/link.drl to a 0600 file elsewhere/out.drl: owned by another user
+// (uid 65534), the same missing its file, and the folder and the link both
+// owned by that user. Making them needs root (POSIX only).
+std::string OtherUsersLinkInSharedFolder(const CScratchDir& dir, const std::string& in, std::string& skip);
+std::string OtherUsersDanglingLinkInSharedFolder(const CScratchDir& dir, const std::string& in, std::string& skip);
+std::string FolderOwnersLinkInSharedFolder(const CScratchDir& dir, const std::string& in, std::string& skip);
 // A FIFO, and a symbolic link to one (POSIX only).
 std::string Fifo(const CScratchDir& dir, const std::string& in, std::string& skip);
 std::string LinkToFifo(const CScratchDir& dir, const std::string& in, std::string& skip);

@@ -440,8 +440,8 @@ TEST(ReaderFailures, OutOfMemoryLeavesTheJobAsItWas)
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             return "setrlimit failed";
         const ReadResult result = ReadDrillFile(job, path);
-        if (result != ReadResult::ReadFailed)
-            return "result " + std::to_string(int(result)) + " instead of ReadFailed";
+        if (result != ReadResult::OutOfMemory)
+            return "result " + std::to_string(int(result)) + " instead of OutOfMemory";
         return CompareStates(StateOf(job), before);
     });
     EXPECT_EQ(failure, "");

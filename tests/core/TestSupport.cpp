@@ -278,8 +278,10 @@ std::string Drain(HANDLE pipe)
 
 } // namespace
 
-ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning)
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning,
+                         const std::function<void()>& inChild)
 {
+    (void)inChild; // POSIX only
     // Standard error goes to a file so that neither pipe can fill up and
     // stall the child while the other is read.
     CScratchDir scratch;
@@ -359,7 +361,8 @@ void ExecProgram(const std::vector<std::string>& argv)
     _exit(127);
 }
 
-ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning)
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning,
+                         const std::function<void()>& inChild)
 {
     // Standard error goes to a file so that neither pipe can fill up and
     // stall the child while the other is read.
@@ -375,6 +378,8 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::functi
         close(outPipe[1]);
         if (!freopen(errPath.c_str(), "w", stderr))
             _exit(127);
+        if (inChild)
+            inChild();
         ExecProgram(argv);
     }
     close(outPipe[1]);

@@ -63,8 +63,11 @@ struct ProcessResult {
 
 // Runs a program with arguments (no shell) and collects its output.
 // `whileRunning`, if given, is called with the child's process id once it
-// has started, before its output is read.
-ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning = {});
+// has started, before its output is read. `inChild`, if given, runs in the
+// child just before the program starts, its standard streams in place
+// (POSIX only: a limit to set, a pipe to fill).
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::function<void(pid_t)>& whileRunning = {},
+                         const std::function<void()>& inChild = {});
 
 #ifndef _WIN32
 // Waits until process `pid` is part-way through reading `path` (one of its

@@ -195,7 +195,7 @@ TEST(WriteBackPath, FollowsTheFileAndMeasuresItsTravel)
     PlanWriteBack(reading, EGeometry::File, plan);
     const std::vector<std::pair<double, double>> expected = {{3, 0}, {1, 0}, {4, 4}, {6, 4}, {7, 0}, {8, 0}};
     std::vector<std::pair<double, double>> path;
-    for (const CDrillPoint& p : plan.m_path)
+    for (const CPathPoint& p : plan.m_path)
         path.emplace_back(p.x, p.y);
     EXPECT_EQ(path, expected);
     EXPECT_EQ(PathTravel(plan), FileOrderTravel(reading));
@@ -221,7 +221,7 @@ TEST(WriteBackImprove, ShortensBlocksBetweenKeptParts)
     ASSERT_EQ(plan.m_blocks.size(), 1u);
     OrderBlocksGreedy(plan);
     const double greedy = PathTravel(plan);
-    const std::vector<CDrillPoint> before = plan.m_path;
+    const std::vector<CPathPoint> before = plan.m_path;
     EXPECT_TRUE(ImproveBlocks(plan, CImproveControl()));
     EXPECT_LT(PathTravel(plan), greedy);
     // The slots, first and last on the path, stay where they were.
