@@ -5,6 +5,7 @@
 #include "excellon/ExcellonReader.h"
 #include "excellon/ReadingText.h"
 #include "excellon/WriteBack.h"
+#include "excellon/WriteBackFile.h"
 
 namespace {
 
@@ -17,16 +18,6 @@ struct OptimizeOptions {
     bool bForce = false;
     CReadingChoice reading;
 };
-
-// One line per kept tool: "T3 kept as it is: line 214 is a G85 slot".
-std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& plan)
-{
-    std::string text;
-    for (const CKeptTool& kept : plan.m_kept)
-        text += "T" + std::to_string(reading.m_tools[size_t(kept.m_nTool)].m_nNumber) + " kept as it is: line " +
-                std::to_string(uint64_t(kept.m_nLine) + 1) + " " + kept.m_strWhy + "\n";
-    return text;
-}
 
 int RunOptimize(OptimizeOptions& options)
 {
