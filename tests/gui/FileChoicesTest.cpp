@@ -44,13 +44,24 @@ void Choose(CMainDlg& dlg, UINT nID)
     pAction->trigger();
 }
 
-// The reading turned on for the windows made from now on, as a user leaves it.
-void StoreReading(bool bOn)
+// The choice as a user left it, for the windows made while the object
+// lives; nothing stored afterwards, as the other tests expect.
+class CStoredReading
 {
-    QSettings settings("Pertolan", "Pertolan");
-    settings.setValue("Settings/ReadAsFileStates", bOn ? 1 : 0);
-    settings.sync();
-}
+public:
+    explicit CStoredReading(bool bOn)
+    {
+        QSettings settings("Pertolan", "Pertolan");
+        settings.setValue("Settings/ReadAsFileStates", bOn ? 1 : 0);
+        settings.sync();
+    }
+    ~CStoredReading()
+    {
+        QSettings settings("Pertolan", "Pertolan");
+        settings.remove("Settings/ReadAsFileStates");
+        settings.sync();
+    }
+};
 
 // Queued, so that the answerer's poll has returned before the close asks "Sure?".
 void CloseLater(QWidget* pWnd)
@@ -167,7 +178,7 @@ class ReadAsFileStatesRows : public testing::TestWithParam<ReadingCase>
 TEST_P(ReadAsFileStatesRows, ListMillimetresWithThreeDecimals)
 {
     const ReadingCase& c = GetParam();
-    StoreReading(c.bOn);
+    const CStoredReading stored(c.bOn);
     CWindowTest t(CWindowTest::KeepSettings);
     t.Browse(t.WriteFile("board.drl", c.szFile));
     EXPECT_EQ(RowTexts(t.m_pDlg->m_listTools), c.toolRows);
@@ -187,7 +198,7 @@ TEST(ReadAsFileStates, PreviewIsDrawnFromTheMillimetres)
     CWindowTest window;
     const QString path = window.WriteFile("inch.drl", kInch);
     window.Browse(path);
-    StoreReading(true);
+    const CStoredReading stored(true);
     CWindowTest stated(CWindowTest::KeepSettings);
     stated.Browse(path);
     EXPECT_EQ(RowTexts(stated.m_pDlg->m_listTools), QStringList({"01|0.635", "02|1.016"}));
@@ -208,7 +219,7 @@ TEST(ReadAsFileStates, PreviewIsDrawnFromTheMillimetres)
 // job shown before stays.
 TEST(ReadAsFileStates, RefusalIsShownAndTheJobStays)
 {
-    StoreReading(true);
+    const CStoredReading stored(true);
     CWindowTest t(CWindowTest::KeepSettings);
     t.Browse(t.WriteFile("three.drl", kThreeTools));
     const QString refused = t.WriteFile("refused.drl", "M48\nMETRIC\nT1C0.4\n%\nT1\nX1.0Y1.0\nX1.0Y1.0\nQQQ\nM30\n");
@@ -295,7 +306,7 @@ class SaveOptimized : public testing::TestWithParam<SaveCase>
 TEST_P(SaveOptimized, WritesTheInputsHolesInTheWindowsOrder)
 {
     const SaveCase& c = GetParam();
-    StoreReading(c.bReadAsStated);
+    const CStoredReading stored(c.bReadAsStated);
     CWindowTest t(CWindowTest::KeepSettings);
     QTemporaryDir dir;
     const std::string in = Corpus(c.szCorpusFile);
@@ -459,7 +470,7 @@ TEST(SaveOptimized, CtrlSOpensTheChooserThatAsksBeforeReplacing)
 
 TEST(OptimizeTooltip, ShowsTheTravelBeforeAndAfter)
 {
-    StoreReading(true);
+    const CStoredReading stored(true);
     CWindowTest t(CWindowTest::KeepSettings);
     QWidget* pButton = Widget(t.m_pDlg->GetDlgItem(IDC_OPTIMIZE));
     t.ClickButton(IDC_OPTIMIZE);
