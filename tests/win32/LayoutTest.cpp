@@ -205,7 +205,8 @@ TEST_P(PreviewPixels, AreTheCommandLinesRender)
     std::vector<std::string> options;
     if (c.nTool >= 0) {
         ClickRow(t.Item(IDC_TOOLS), c.nTool);
-        options = {"--tool", std::to_string(c.nTool)};
+        // The command line names a tool by its number in the file.
+        options = {"--tool", "T" + std::to_string(t.m_pDlg->m_job.GetTool(c.nTool)->m_nNumber)};
     }
     if (c.nPoint >= 0) {
         ClickRow(t.Item(IDC_POINTS), c.nPoint);

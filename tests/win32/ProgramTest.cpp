@@ -150,7 +150,8 @@ TEST(Program, OpensTheFileOfItsCommandLineAndEndsOnYes)
     for (int i = 0; i < 3; ++i)
         PressKey(hPoints, VK_DOWN);
     ASSERT_TRUE(PumpUntil([&] { return SendMessageW(hPoints, LVM_GETSELECTIONMARK, 0, 0) == 2; }));
-    const DecodedPng selected = RenderWithCli(path, {"--tool", "1", "--point", "2"}, folder);
+    // The second row is the file's T2.
+    const DecodedPng selected = RenderWithCli(path, {"--tool", "T2", "--point", "2"}, folder);
     ASSERT_TRUE(selected.ok) << selected.error;
     EXPECT_EQ(CompareWithScreen(GetDlgItem(hMain, IDC_PREVIEW), selected), "");
     SaveScreenshot(hMain, L"main-window.png");
