@@ -21,12 +21,18 @@ std::string DescribeReadFailure(const std::string& path, EExcellonResult result,
     return std::string();
 }
 
-std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& plan)
+std::string FormatKeptBlocks(const CExcellonReading& reading, const CWriteBack& plan)
 {
     std::string text;
-    for (const CKeptTool& kept : plan.m_kept)
-        text += "T" + std::to_string(reading.m_tools[size_t(kept.m_nTool)].m_nNumber) + " kept as it is: line " +
-                std::to_string(uint64_t(kept.m_nLine) + 1) + " " + kept.m_strWhy + "\n";
+    for (const CHoleBlock& block : plan.m_blocks) {
+        if (!block.m_bKeptInFileOrder)
+            continue;
+        const CFileHole& first = reading.m_holes[block.m_nFirstHole];
+        const CFileHole& last = reading.m_holes[block.m_nFirstHole + block.m_nHoles - 1];
+        text += "T" + std::to_string(reading.m_tools[size_t(first.m_nTool)].m_nNumber) +
+                " keeps the file's order in lines " + std::to_string(uint64_t(first.m_nLine) + 1) + " to " +
+                std::to_string(uint64_t(last.m_nLine) + 1) + ": the new one is longer\n";
+    }
     return text;
 }
 
@@ -53,14 +59,16 @@ bool WriteBackFile(const std::string& in, const std::string& out, EGeometry geom
         error = in + ": line " + std::to_string(plan.m_nErrorLine + 1) + ": " + plan.m_strError;
         return false;
     }
-    if (order == EHoleOrder::Greedy)
+    if (order == EHoleOrder::Greedy) {
         OrderBlocksGreedy(plan);
+        KeepFileOrderWhereShorter(reading, plan);
+    }
     const FilePieces text = [&](const std::function<bool(std::string_view)>& append) {
         return WriteBackPieces(reading, plan, append);
     };
     std::string problem;
     if (WriteFileAtomically(out, text, true, problem) == FileWriteResult::Written) {
-        kept = FormatKeptTools(reading, plan);
+        kept = FormatKeptBlocks(reading, plan);
         return true;
     }
     error = out + ": " + (problem.empty() ? std::string("cannot write file") : problem);

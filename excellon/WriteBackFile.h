@@ -12,7 +12,8 @@
 
 enum class EHoleOrder : uint8_t {
     File,   // as the file drills them
-    Greedy, // each block by the greedy pass, from where the machine stands
+    Greedy, // each block by the greedy pass, from where the machine stands,
+            // where that makes the path no longer (KeepFileOrderWhereShorter)
 };
 
 // Why a reading of `path` that did not give `result` Read failed, as a
@@ -20,9 +21,9 @@ enum class EHoleOrder : uint8_t {
 // incremental ...", "in.drl: no such file".
 std::string DescribeReadFailure(const std::string& path, EExcellonResult result, const CExcellonReading& reading);
 
-// One line per kept tool, each ending in a line feed: "T3 kept as it is:
-// line 214 is a G85 slot".
-std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& plan);
+// One line per block that keeps the file's order: "T3 keeps the file's
+// order in lines 12 to 40: the new one is longer".
+std::string FormatKeptBlocks(const CExcellonReading& reading, const CWriteBack& plan);
 
 // Writes the write-back of `in` to `out`, replacing a regular file that
 // stands there (the caller asked first) but never `in` itself. The file's
@@ -30,7 +31,6 @@ std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& p
 // command line's does. False, with nothing written, when the file cannot be
 // read or written back faithfully or `out` cannot be written; `error` then
 // says why, naming the file and, for a refusal, the line. Once written,
-// `kept` holds FormatKeptTools' lines for the tools whose holes kept the
-// file's order.
+// `kept` holds FormatKeptBlocks' lines.
 bool WriteBackFile(const std::string& in, const std::string& out, EGeometry geometry, EHoleOrder order,
                    std::string& error, std::string& kept);
