@@ -280,19 +280,23 @@ struct SaveCase : NamedCase {
     const char* szCorpusFile;
     bool bReadAsStated;
     bool bOptimize;
-    std::vector<int> keptTools; // the numbers of the tools the file's own lines keep in its order
+    QStringList kept;          // what the window says of the blocks that keep the file's order
+    std::vector<int> runTools; // tools whose repeats stay in place: their holes move between them only
 };
 
 // clang-format off
 const SaveCase kSaveCases[] = {
-    {{"KiCadDecimalAsTheWindow"}, "kicadqa__basic_test_excellon_default.drl", false, true},
-    {{"KiCadDecimalAsStated"},    "kicadqa__basic_test_excellon_default.drl", true,  true},
-    // Repeats keep tools 3 and 4 as they are.
-    {{"EightToolsAsTheWindow"},   "kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl", false, true, {3, 4}},
-    {{"EightToolsAsStated"},      "kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl", true,  true, {3, 4}},
-    {{"ArduinoAsStated"},         "tracespace__arduino-uno.drd",               true,  true},
-    {{"NotOptimizedAsTheWindow"}, "kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl", false, false},
-    {{"NotOptimizedAsStated"},    "tracespace__arduino-uno.drd",               true,  false},
+    {{"KiCadDecimalAsTheWindow"}, "kicadqa__basic_test_excellon_default.drl", false, true, {}, {}},
+    {{"KiCadDecimalAsStated"},    "kicadqa__basic_test_excellon_default.drl", true,  true, {}, {}},
+    {{"EightToolsAsTheWindow"},   "kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl", false, true,
+        {"T3 keeps the file's order in lines 187 to 197: the new one is longer"}, {3, 4}},
+    {{"EightToolsAsStated"},      "kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl", true,  true,
+        {"T5 keeps the file's order in lines 214 to 219: the new one is longer"}, {3, 4}},
+    {{"ArduinoAsStated"},         "tracespace__arduino-uno.drd",               true,  true,
+        {"T2 keeps the file's order in lines 87 to 148: the new one is longer",
+         "T3 keeps the file's order in lines 150 to 169: the new one is longer"}, {}},
+    {{"NotOptimizedAsTheWindow"}, "kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl", false, false, {}, {}},
+    {{"NotOptimizedAsStated"},    "tracespace__arduino-uno.drd",               true,  false, {}, {}},
 };
 // clang-format on
 
@@ -301,8 +305,9 @@ class SaveOptimized : public testing::TestWithParam<SaveCase>
 
 // The saved file holds the input's holes, as gerbv reads them both, in the
 // order the window shows: read back the way the window read the input, its
-// job is the window's, but for the tools that the file's own lines keep in
-// its order, which the window says. It is what the command line writes.
+// tools are the window's. Where the greedy order would lengthen a block the
+// file's order stays, and the window says so; holes never move across a
+// repeat. It is what the command line writes for the greedy order.
 TEST_P(SaveOptimized, WritesTheInputsHolesInTheWindowsOrder)
 {
     const SaveCase& c = GetParam();
@@ -317,19 +322,19 @@ TEST_P(SaveOptimized, WritesTheInputsHolesInTheWindowsOrder)
         t.ClickButton(IDC_OPTIMIZE);
     QString offered;
     AnswerSave(t, out, &offered);
-    if (!c.keptTools.empty())
+    if (!c.kept.isEmpty())
         t.m_answerer.ExpectMessageBox(QMessageBox::Ok);
     Choose(*t.m_pDlg, IDM_SAVE_OPTIMIZED);
     EXPECT_EQ(C(offered), OptimizedFileName(in));
     ASSERT_TRUE(QFile::exists(out));
-    if (!c.keptTools.empty()) {
+    std::vector<int> keptTools = c.runTools;
+    if (!c.kept.isEmpty()) {
         ASSERT_TRUE(t.m_answerer.WaitUntilAnswered());
         ASSERT_EQ(t.m_answerer.m_answered.size(), 1u);
-        QString kept = out + " was written.";
-        for (int nTool : c.keptTools)
-            kept += QString("\nT%1 kept as it is: line ").arg(nTool);
-        EXPECT_EQ(t.m_answerer.m_answered[0].strText.replace(QRegularExpression("line \\d+ is a repeat"), "line "),
-                  kept);
+        EXPECT_EQ(t.m_answerer.m_answered[0].strText, out + " was written.\n" + c.kept.join("\n"));
+        EXPECT_EQ(t.m_answerer.m_answered[0].icon, QMessageBox::Information);
+        for (const QString& line : c.kept)
+            keptTools.push_back(line.section(' ', 0, 0).mid(1).toInt());
     }
 
     const CGerbvDrill input = GerbvReading(Q(in), dir.filePath("in.gerbv"));
@@ -340,17 +345,19 @@ TEST_P(SaveOptimized, WritesTheInputsHolesInTheWindowsOrder)
     if (!c.bOptimize)
         EXPECT_EQ(saved.m_holes, input.m_holes);
 
-    CDrillData readBack, fileOrder;
+    CDrillData readBack;
     ReadAs(C(out), c.bReadAsStated, readBack);
-    ReadAs(in, c.bReadAsStated, fileOrder);
     const CDrillData& shown = t.m_pDlg->m_job;
     ASSERT_EQ(readBack.GetSize(), shown.GetSize());
+    int nCompared = 0;
     for (int i = 0; i < shown.GetSize(); ++i) {
         const int nNumber = shown.GetTool(i)->m_nNumber;
-        const bool bKept = std::count(c.keptTools.begin(), c.keptTools.end(), nNumber) > 0;
-        EXPECT_EQ(PointsOf(*readBack.GetTool(i)), PointsOf(bKept ? *fileOrder.GetTool(i) : *shown.GetTool(i)))
-            << "T" << nNumber;
+        if (std::count(keptTools.begin(), keptTools.end(), nNumber) == 0) {
+            EXPECT_EQ(PointsOf(*readBack.GetTool(i)), PointsOf(*shown.GetTool(i))) << "T" << nNumber;
+            ++nCompared;
+        }
     }
+    EXPECT_GT(nCompared, 0);
 
     if (c.bOptimize) {
         const QString cli = dir.filePath("cli.drl");

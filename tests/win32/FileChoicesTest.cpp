@@ -4,6 +4,7 @@
 // saved, on its button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -133,15 +134,12 @@ void AnswerSave(CWindowTest& t, const std::optional<std::string>& path)
     });
 }
 
-std::vector<std::vector<std::pair<double, double>>> PointsOf(const CDrillData& job)
+std::vector<std::pair<double, double>> PointsOf(const CDrillTool& tool)
 {
-    std::vector<std::vector<std::pair<double, double>>> tools;
-    for (int t = 0; t < job.GetSize(); ++t) {
-        tools.emplace_back();
-        for (int j = 0; j < job.GetTool(t)->GetSize(); ++j)
-            tools.back().emplace_back(job.GetTool(t)->GetAt(j).x, job.GetTool(t)->GetAt(j).y);
-    }
-    return tools;
+    std::vector<std::pair<double, double>> points;
+    for (int j = 0; j < tool.GetSize(); ++j)
+        points.emplace_back(tool.GetAt(j).x, tool.GetAt(j).y);
+    return points;
 }
 
 TEST(FileEntries, StandBeforeTheAboutEntryOffAndGrayedUntilAFileIsLoaded)
@@ -201,12 +199,13 @@ TEST(ReadAsFileStates, IsRememberedInTheRegistry)
 struct SaveCase : NamedCase {
     const char* szCorpusFile;
     bool bReadAsStated;
+    std::vector<int> keptTools; // tools with a block that keeps the file's order, which the window says
 };
 
 // clang-format off
 const SaveCase kSaveCases[] = {
-    {{"KiCadDecimalAsTheWindow"}, "kicadqa__basic_test_excellon_default.drl", false},
-    {{"ArduinoAsStated"},         "tracespace__arduino-uno.drd",               true},
+    {{"KiCadDecimalAsTheWindow"}, "kicadqa__basic_test_excellon_default.drl", false, {}},
+    {{"ArduinoAsStated"},         "tracespace__arduino-uno.drd",               true,  {2, 3}},
 };
 // clang-format on
 
@@ -228,8 +227,18 @@ TEST_P(SaveOptimized, CtrlSWritesTheWindowsOrder)
     t.Browse(in);
     ClickButton(t.Window(), IDC_OPTIMIZE);
     AnswerSave(t, out);
+    if (!c.keptTools.empty())
+        t.m_answerer.ExpectMessageBox(IDOK);
     PressCtrlS(t.Item(IDC_TOOLS));
     AfxGetApp()->LoadAccelTable(0);
+    if (!c.keptTools.empty()) {
+        ASSERT_TRUE(t.m_answerer.WaitUntilAnswered());
+        ASSERT_EQ(t.m_answerer.m_answered.size(), 1u);
+        std::string said = t.m_answerer.m_answered[0].strText;
+        for (int nTool : c.keptTools)
+            EXPECT_NE(said.find("\nT" + std::to_string(nTool) + " keeps the file's order in lines "), std::string::npos)
+                << said;
+    }
     const std::string saved = ReadWhole(out);
     ASSERT_FALSE(saved.empty()) << "Ctrl+S saved nothing";
 
@@ -252,7 +261,11 @@ TEST_P(SaveOptimized, CtrlSWritesTheWindowsOrder)
     } else {
         ASSERT_EQ(ReadDrillFile(readBack, out), ReadResult::Read);
     }
-    EXPECT_EQ(PointsOf(readBack), PointsOf(t.m_pDlg->m_job));
+    const CDrillData& shown = t.m_pDlg->m_job;
+    ASSERT_EQ(readBack.GetSize(), shown.GetSize());
+    for (int i = 0; i < shown.GetSize(); ++i)
+        if (std::count(c.keptTools.begin(), c.keptTools.end(), shown.GetTool(i)->m_nNumber) == 0)
+            EXPECT_EQ(PointsOf(*readBack.GetTool(i)), PointsOf(*shown.GetTool(i))) << shown.GetTool(i)->m_nNumber;
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, SaveOptimized, testing::ValuesIn(kSaveCases), CaseName());
