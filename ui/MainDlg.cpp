@@ -245,7 +245,7 @@ bool CMainDlg::LoadDrillFile(const CString& strPath)
         }
         if (result == ReadResult::CannotOpen)
             MessageBox("Cannot open file", "ERROR:", MB_OK | MB_ICONSTOP);
-        else if (result == ReadResult::ReadFailed)
+        else if (result == ReadResult::ReadFailed || result == ReadResult::OutOfMemory)
             MessageBox("Cannot read file", "ERROR:", MB_OK | MB_ICONSTOP);
         bLoaded = result == ReadResult::Read;
     }
