@@ -435,7 +435,12 @@ int RunGCode(GCodeCommand& command)
     WarnIfNothingWasRead(in, reading);
     CMachinePlan plan;
     std::string problem;
-    if (!PlanMachineJob(reading, setup, plan, problem)) {
+    bool planned;
+    {
+        const CShownStep shown(CProgressStep::Plain("planning"));
+        planned = PlanMachineJob(reading, setup, plan, problem);
+    }
+    if (!planned) {
         if (problem == "no holes to drill")
             problem += "; " + Count(int64_t(reading.m_slots.size()), "slot", "slots") + " and " +
                        Count(reading.CountRoutesCut(), "route", "routes") + " are for milling";

@@ -932,12 +932,30 @@ double ToolLegs(const CDrillTool& tool, CDrillPoint from, const CDrillPoint* nex
     return next && tool.GetSize() > 0 ? travel + from.Distance(*next) : travel;
 }
 
+// The tool as it stood before the search: the point at position k is the
+// one that stood at ids[k]. Rebuilt one tool at a time, so that the job is
+// never held twice.
+CDrillTool ToolBefore(const CDrillTool& tool, const std::vector<int>& ids)
+{
+    CDrillTool before = tool;
+    for (size_t k = 0; k < ids.size(); ++k)
+        before.m_pData[ids[k]] = tool.m_pData[k];
+    return before;
+}
+
+// Puts tool t back in its order before the search.
+void RestoreTool(CDrillData& job, int t, std::vector<std::vector<int>>& ids)
+{
+    CDrillTool& tool = *job.GetTool(t);
+    tool = ToolBefore(tool, ids[size_t(t)]);
+    std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
+}
+
 // After a search cut short: tool by tool along the path, the new order is
 // kept only where it is no longer than the order before, counting the move
 // on to the next tool's first point. A tool that started along the curve and
 // was not searched all through may well be longer.
-void KeepToolsThatGotShorter(CDrillData& job, const std::vector<CDrillTool>& original,
-                             std::vector<std::vector<int>>& ids)
+void KeepToolsThatGotShorter(CDrillData& job, std::vector<std::vector<int>>& ids)
 {
     CDrillPoint at(0.0, 0.0);
     for (int t = 0; t < job.GetSize(); ++t) {
@@ -948,10 +966,8 @@ void KeepToolsThatGotShorter(CDrillData& job, const std::vector<CDrillTool>& ori
         for (int u = t + 1; u < job.GetSize() && !next; ++u)
             if (job.GetTool(u)->GetSize() > 0)
                 next = &job.GetTool(u)->m_pData[0];
-        if (ToolLegs(original[size_t(t)], at, next) < ToolLegs(tool, at, next)) {
-            tool = original[size_t(t)];
-            std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
-        }
+        if (ToolLegs(ToolBefore(tool, ids[size_t(t)]), at, next) < ToolLegs(tool, at, next))
+            RestoreTool(job, t, ids);
         at = tool.GetAt(tool.GetSize() - 1);
     }
 }
@@ -965,19 +981,16 @@ bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<s
         control.m_pProgress->m_dGreedyTravel.store(before, std::memory_order_relaxed);
         control.m_pProgress->m_dBestTravel.store(before, std::memory_order_relaxed);
     }
-    std::vector<CDrillTool> original(job.m_pData, job.m_pData + job.GetSize());
     CJobSearch search(job, control);
     const bool done = search.Run(before);
     std::vector<std::vector<int>> ids = search.Orders();
     if (!done)
-        KeepToolsThatGotShorter(job, original, ids);
+        KeepToolsThatGotShorter(job, ids);
     // Every kept section shortened the path as its pins then stood; the sums
     // are rounded, so the job's own sum has the last word.
     if (JobTravel(job) > before) {
-        for (int t = 0; t < job.GetSize(); ++t) {
-            *job.GetTool(t) = original[size_t(t)];
-            std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
-        }
+        for (int t = 0; t < job.GetSize(); ++t)
+            RestoreTool(job, t, ids);
     }
     if (control.m_pProgress)
         control.m_pProgress->m_dBestTravel.store(std::min(before, JobTravel(job)), std::memory_order_relaxed);

@@ -67,6 +67,7 @@ TEST(OutOfMemoryCli, EveryCommandFailsCleanlyOrWorksWhole)
         {{"info", "--greedy"}, nullptr, true},
         {{"info", "--as-window", "--optimize"}, nullptr, true},
         {{"render", "--optimize", "--greedy", "-o", "out.png"}, "out.png", true},
+        {{"render", "--size", "8192x8192", "-o", "out.png"}, "out.png", true}, // a picture of 256 MiB
         {{"optimize", "--greedy", "-o", "out.drl"}, "out.drl", true},
         {{"optimize", "--improve=0.2", "-o", "out.drl"}, "out.drl", false},
         {{"gcode", "--greedy", "-o", "out.ngc"}, "out.ngc", true},
