@@ -29,7 +29,7 @@ namespace {
 // 160,000 random holes in 64 tools: a few MB to read, some tens of MB to
 // work on. Where no memory is left for the greedy pass's index, the pass
 // takes its plain way, n * n / 2 steps a tool, which small tools keep short.
-std::string WriteInput(const CScratchDir& dir)
+[[maybe_unused]] std::string WriteInput(const CScratchDir& dir)
 {
     std::mt19937 random(5);
     CDrillData job;
