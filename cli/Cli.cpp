@@ -295,7 +295,8 @@ CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const 
     return figures;
 }
 
-CTravelFigures OrderAsChosen(CWriteBack& plan, const COrderChoice& choice, const char* then)
+CTravelFigures OrderAsChosen(const CExcellonReading& reading, CWriteBack& plan, const COrderChoice& choice,
+                             const char* then)
 {
     CTravelFigures figures;
     figures.m_dFileOrder = PathTravel(plan);
@@ -307,11 +308,14 @@ CTravelFigures OrderAsChosen(CWriteBack& plan, const COrderChoice& choice, const
         const CShownStep shown(CProgressStep::Count("optimising", placed, holes, "holes"));
         OrderBlocksGreedy(plan, &placed);
     }
+    // The greedy order as --greedy writes it: a block it makes longer keeps the file's.
+    KeepFileOrderWhereShorter(reading, plan);
     figures.m_dGreedy = PathTravel(plan);
     if (!choice.m_bGreedy) {
         figures.m_bSearched = true;
         figures.m_pStopped = SearchUntilInterrupted(
             [&](const CImproveControl& control) { return ImproveBlocks(plan, control); }, choice.m_dSeconds, then);
+        KeepFileOrderWhereShorter(reading, plan);
     }
     figures.m_dOptimized = PathTravel(plan);
     return figures;

@@ -157,7 +157,9 @@ struct CTravelFigures {
 // Ctrl-C (a second one ends the process); `then` says, in the message of
 // the interrupt, what the command goes on to do with the best order found.
 CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const char* then);
-CTravelFigures OrderAsChosen(CWriteBack& plan, const COrderChoice& choice, const char* then);
+// A block whose new order is longer keeps the file's (KeepFileOrderWhereShorter).
+CTravelFigures OrderAsChosen(const CExcellonReading& reading, CWriteBack& plan, const COrderChoice& choice,
+                             const char* then);
 // The local search `search` (run under the control it is given, saying
 // whether it ran to its end) with the time limit (0: none), the first
 // Ctrl-C ending it and its progress shown: for what orders a job of its

@@ -10,6 +10,7 @@
 #include "machine/GCodeWriter.h"
 #include "machine/MachineJob.h"
 #include "machine/ProgramPlot.h"
+#include "path/ShorterOrder.h"
 #include "platform/FileBytes.h"
 #include "platform/Numbers.h"
 #include "platform/PngWriter.h"
@@ -337,10 +338,71 @@ bool WriteProgramPlot(const std::string& path, const CMachinePlan& plan, const C
     return WriteOutput(path, png, force);
 }
 
-// The plan's holes ordered as chosen (greedy, then the local search unless
-// --greedy), with the progress shown; the mill's diameters follow.
-CTravelFigures OrderAsChosen(CMachinePlan& plan, const COrderChoice& choice)
+// Gives each block whose holes' new order lengthens the program its holes
+// in the file's order back (`fileHoles` and `fileMilled` as the plan held
+// them before ordering), marking it in `kept`; a block already in the
+// file's order stays as it was marked.
+void KeepFileHoleOrdersWhereShorter(CMachinePlan& plan, const CDrillData& fileHoles,
+                                    const std::vector<std::vector<double>>& fileMilled, std::vector<bool>& kept)
 {
+    std::vector<CTwoOrders> runs;
+    std::vector<size_t> blockOfRun;
+    // What the machine cuts between two blocks' holes: the paths of the blocks between.
+    bool fixed = false;
+    CDrillPoint fixedFirst, fixedLast;
+    for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
+        const CDrillTool& made = *plan.m_holes.GetTool(int(b));
+        const CDrillTool& file = *fileHoles.GetTool(int(b));
+        if (made.GetSize() > 0) {
+            CTwoOrders run;
+            run.m_ptMadeFirst = made.m_pData[0];
+            run.m_ptMadeLast = made.m_pData[made.GetSize() - 1];
+            run.m_dMadeWithin = WithinTravel(made.m_pData, size_t(made.GetSize()));
+            run.m_ptFileFirst = file.m_pData[0];
+            run.m_ptFileLast = file.m_pData[file.GetSize() - 1];
+            run.m_dFileWithin = WithinTravel(file.m_pData, size_t(file.GetSize()));
+            run.m_bFixedBefore = fixed;
+            run.m_ptFixedFirst = fixedFirst;
+            run.m_ptFixedLast = fixedLast;
+            runs.push_back(run);
+            blockOfRun.push_back(b);
+            fixed = false;
+        }
+        for (const CCutPath& path : plan.m_blocks[b].m_paths) {
+            if (!fixed)
+                fixedFirst = path.m_ptStart;
+            fixed = true;
+            fixedLast = path.m_segments.empty() ? path.m_ptStart : path.m_segments.back().m_ptEnd;
+        }
+    }
+    const std::vector<bool> keep = ChooseFileOrders(runs, fixed ? &fixedFirst : nullptr);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const size_t b = blockOfRun[r];
+        CDrillTool& made = *plan.m_holes.GetTool(int(b));
+        const CDrillTool& file = *fileHoles.GetTool(int(b));
+        if (std::equal(made.m_pData, made.m_pData + made.GetSize(), file.m_pData,
+                       [](const CDrillPoint& p, const CDrillPoint& q) { return p.x == q.x && p.y == q.y; }))
+            continue;
+        kept[b] = keep[r];
+        if (!keep[r])
+            continue;
+        std::copy(file.m_pData, file.m_pData + file.GetSize(), made.m_pData);
+        plan.m_blocks[b].m_vdMilled = fileMilled[b];
+    }
+}
+
+// The plan's holes ordered as chosen (greedy, then the local search unless
+// --greedy), with the progress shown; the mill's diameters follow. Never a
+// longer program than the holes in the file's order: a block whose new
+// order is longer keeps the file's, said in `kept`.
+CTravelFigures OrderAsChosen(CMachinePlan& plan, const COrderChoice& choice, std::string& kept)
+{
+    CDrillData fileHoles;
+    std::vector<std::vector<double>> fileMilled;
+    for (int t = 0; t < plan.m_holes.GetSize(); ++t)
+        fileHoles.AddTool(*plan.m_holes.GetTool(t));
+    for (const CMachineBlock& block : plan.m_blocks)
+        fileMilled.push_back(block.m_vdMilled);
     CTravelFigures figures;
     figures.m_dFileOrder = PlanTravel(plan, true);
     {
@@ -348,6 +410,9 @@ CTravelFigures OrderAsChosen(CMachinePlan& plan, const COrderChoice& choice)
         const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(plan.m_holes), "holes"));
         OrderPlanGreedy(plan, &placed);
     }
+    // The greedy order as --greedy writes it: a block it makes longer keeps the file's.
+    std::vector<bool> keptBlocks(plan.m_blocks.size(), false);
+    KeepFileHoleOrdersWhereShorter(plan, fileHoles, fileMilled, keptBlocks);
     figures.m_dGreedy = PlanTravel(plan, false);
     if (!choice.m_bGreedy) {
         std::vector<std::vector<int>> orders;
@@ -357,6 +422,11 @@ CTravelFigures OrderAsChosen(CMachinePlan& plan, const COrderChoice& choice)
             choice.m_dSeconds, "writing the best order found so far");
         FollowHoleOrders(plan, orders);
     }
+    if (figures.m_bSearched)
+        KeepFileHoleOrdersWhereShorter(plan, fileHoles, fileMilled, keptBlocks);
+    for (size_t b = 0; b < plan.m_blocks.size(); ++b)
+        if (keptBlocks[b])
+            kept += "T" + std::to_string(plan.m_blocks[b].m_nTool) + " keeps the file's order: the new one is longer\n";
     figures.m_dOptimized = PlanTravel(plan, false);
     return figures;
 }
@@ -464,7 +534,8 @@ int RunGCode(GCodeCommand& command)
     }
     reading = CExcellonReading(); // the plan holds all that is drilled, the notes the rest
 
-    const CTravelFigures travel = OrderAsChosen(plan, command.order);
+    std::string kept;
+    const CTravelFigures travel = OrderAsChosen(plan, command.order, kept);
     header.m_dFileTravel = travel.m_dFileOrder;
     header.m_dTravel = travel.m_dOptimized;
 
@@ -478,6 +549,7 @@ int RunGCode(GCodeCommand& command)
     summary.Write(Summary(plan));
     for (const std::string& part : parts)
         summary.Write("written: " + part + "\n");
+    summary.Write(kept);
     summary.Write(FormatTravel(travel));
     const std::string done = command.bSplit ? "the programs were written" : out + " was written";
     return summary.Close(done + ", but its summary was lost") ? kExitOk : kExitFailed;

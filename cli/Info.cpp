@@ -123,7 +123,7 @@ std::string FileInfo(CExcellonReading& reading, bool optimize, const COrderChoic
     text += std::string("order: ") + (ordered ? "optimized" : "file") + "\n";
     CTravelFigures travel;
     if (!plan.Refused())
-        travel = OrderAsChosen(plan, order, kAfterInterrupt);
+        travel = OrderAsChosen(reading, plan, order, kAfterInterrupt);
     text +=
         FormattedShown([&] { return FormatReadingTable(reading, TravelByTool(reading, ordered ? &plan : nullptr)); });
     for (const std::string& line : FormatCandidateLines(reading))

@@ -2,8 +2,10 @@
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
+#include "excellon/Companions.h"
 #include "excellon/ExcellonReader.h"
 #include "excellon/ReadingText.h"
+#include "excellon/RepeatExpansion.h"
 #include "excellon/WriteBack.h"
 
 namespace {
@@ -15,16 +17,55 @@ struct OptimizeOptions {
     std::string strOut;
     COrderChoice order;
     bool bForce = false;
+    bool bExpandRepeats = false;
     CReadingChoice reading;
 };
 
-// One line per kept tool: "T3 kept as it is: line 214 is a G85 slot".
-std::string FormatKeptTools(const CExcellonReading& reading, const CWriteBack& plan)
+// The file with its repeats written out as hole lines, read again (with the
+// same options and companions) in place of `reading`; the line of the
+// summary that says so. False, with the error reported, where the new text
+// would not give the same holes.
+bool ExpandTheRepeats(const std::string& in, const CReadOptions& options, CExcellonReading& reading, std::string& said)
+{
+    CExpandedRepeats expanded = ExpandRepeats(reading);
+    if (expanded.m_nRepeats == 0)
+        return true;
+    CCompanions companions;
+    CReadOptions again = options;
+    if (options.m_bFindCompanions) {
+        FindCompanions(in, companions);
+        again.m_pCompanions = &companions;
+    }
+    CFileBytes bytes;
+    bytes.Assign(expanded.m_strText.data(), expanded.m_strText.size());
+    CExcellonReading written;
+    if (ReadExcellonBytes(std::move(bytes), again, written) != EExcellonResult::Read || !SameHoles(reading, written)) {
+        ReportError(in + ": --expand-repeats: its repeats written out would not read as the same holes "
+                         "(a zero offset under them, or numbers the file's format cannot write); "
+                         "optimize it without --expand-repeats");
+        return false;
+    }
+    reading = std::move(written);
+    said = "repeats written as hole lines: " + std::to_string(expanded.m_nRepeats) +
+           (expanded.m_nRepeats == 1 ? " repeat, " : " repeats, ") + std::to_string(expanded.m_nHoles) +
+           (expanded.m_nHoles == 1 ? " hole\n" : " holes\n");
+    return true;
+}
+
+// One line per block that keeps the file's order: "T3 keeps the file's
+// order in lines 12 to 40: the new one is longer".
+std::string FormatKeptBlocks(const CExcellonReading& reading, const CWriteBack& plan)
 {
     std::string text;
-    for (const CKeptTool& kept : plan.m_kept)
-        text += "T" + std::to_string(reading.m_tools[size_t(kept.m_nTool)].m_nNumber) + " kept as it is: line " +
-                std::to_string(uint64_t(kept.m_nLine) + 1) + " " + kept.m_strWhy + "\n";
+    for (const CHoleBlock& block : plan.m_blocks) {
+        if (!block.m_bKeptInFileOrder)
+            continue;
+        const CFileHole& first = reading.m_holes[block.m_nFirstHole];
+        const CFileHole& last = reading.m_holes[block.m_nFirstHole + block.m_nHoles - 1];
+        text += "T" + std::to_string(reading.m_tools[size_t(first.m_nTool)].m_nNumber) +
+                " keeps the file's order in lines " + std::to_string(uint64_t(first.m_nLine) + 1) + " to " +
+                std::to_string(uint64_t(last.m_nLine) + 1) + ": the new one is longer\n";
+    }
     return text;
 }
 
@@ -39,7 +80,11 @@ int RunOptimize(OptimizeOptions& options)
     // written is still the file's own, so the file's reading is needed too.
     const CReadingChoice& choice = options.reading;
     CExcellonReading reading;
-    if (!ReadAsItSays(in, choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice), reading))
+    const CReadOptions readOptions = choice.m_bAsWindow ? CReadOptions() : ReadOptionsOf(choice);
+    if (!ReadAsItSays(in, readOptions, reading))
+        return kExitFailed;
+    std::string expanded;
+    if (options.bExpandRepeats && !ExpandTheRepeats(in, readOptions, reading, expanded))
         return kExitFailed;
     WarnIfNothingWasRead(in, reading);
     const std::string guess = DescribeWeakGuess(reading);
@@ -57,14 +102,15 @@ int RunOptimize(OptimizeOptions& options)
     if (!OutputAllowed(in, out, options.bForce, true))
         return kExitFailed;
 
-    const CTravelFigures travel = OrderAsChosen(plan, options.order, "writing the best order found so far");
+    const CTravelFigures travel = OrderAsChosen(reading, plan, options.order, "writing the best order found so far");
     const FilePieces text = [&](const std::function<bool(std::string_view)>& append) {
         return WriteBackPieces(reading, plan, append);
     };
     if (!WriteOutput(out, text, options.bForce))
         return kExitFailed;
     CStandardOutput summary;
-    summary.Write(FormatKeptTools(reading, plan));
+    summary.Write(expanded);
+    summary.Write(FormatKeptBlocks(reading, plan));
     summary.Write(FormatTravel(travel));
     return summary.Close(out + " was written, but its summary was lost") ? kExitOk : kExitFailed;
 }
@@ -77,6 +123,9 @@ CommandRun DeclareOptimize(CLI::App& command)
     command.add_option("IN", options->strIn, "the drill file to read")->required();
     command.add_option("-o", options->strOut, "the drill file to write")->required()->type_name("OUT");
     DeclareOrderOptions(command, options->order);
+    command.add_flag("--expand-repeats", options->bExpandRepeats,
+                     "write each repeat (R<n>X..Y..) as plain hole lines in the file's own number style, so that "
+                     "its tool is ordered as a whole");
     command.add_flag("--force", options->bForce, "replace OUT if it exists, even if it is IN");
     DeclareReadingOptions(command, options->reading);
     return [options] { return RunOptimize(*options); };

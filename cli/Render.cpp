@@ -160,7 +160,7 @@ bool Draw(const RenderOptions& options, CDrillData& job, const CExcellonReading&
             status = kExitFailed;
             return false;
         }
-        OrderAsChosen(plan, options.order, "drawing the best order found so far");
+        OrderAsChosen(reading, plan, options.order, "drawing the best order found so far");
     }
     CPictureSelection selection;
     selection.m_nTool = tool ? tool->index : -1;

@@ -5,6 +5,7 @@
 
 #include "model/DrillReader.h"
 #include "path/Optimizer.h"
+#include "path/ShorterOrder.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -12,11 +13,6 @@ namespace {
 const uint32_t kNoLine = UINT32_MAX;
 // A construct is quoted in messages up to this many characters.
 const size_t kMaxQuote = 40;
-
-std::string LineNumber(uint32_t line)
-{
-    return "line " + std::to_string(uint64_t(line) + 1);
-}
 
 std::string Quoted(const CExcellonReading& reading, uint32_t line)
 {
@@ -113,41 +109,38 @@ class CPlanner
 {
 public:
     CPlanner(const CExcellonReading& reading, EGeometry geometry, CWriteBack& plan)
-        : m_r(reading), m_geometry(geometry), m_plan(plan), m_keptAs(reading.m_tools.size(), -1)
+        : m_r(reading), m_geometry(geometry), m_plan(plan), m_state(reading.m_holes.size(), EHole::Movable)
     {}
 
     void Run()
     {
-        FindRefusalAndKeptTools();
+        FindRefusal();
         if (m_nRefusalLine != kNoLine) {
             m_plan.m_nErrorLine = int32_t(m_nRefusalLine);
             m_plan.m_strError = m_strRefusal;
             return;
         }
-        KeepToolsThatKeptLinesStartFrom();
+        m_plan.m_geometry = m_geometry;
+        FixHolesThatCannotMove();
+        PinHolesThatFixedLinesStartFrom();
         MarkRewrittenLines();
         BuildPathAndBlocks();
-        std::stable_sort(m_plan.m_kept.begin(), m_plan.m_kept.end(),
-                         [](const CKeptTool& a, const CKeptTool& b) { return a.m_nLine < b.m_nLine; });
     }
 
 private:
+    // What becomes of a hole in the write-back.
+    enum class EHole : uint8_t {
+        Movable, // on a plain hole line that both texts give: in a block
+        Pinned,  // movable, but a line after it starts from it: stays, written with both texts
+        Fixed,   // on a line that stays as it is
+    };
+
     void Refuse(uint32_t line, const std::string& why)
     {
         if (line < m_nRefusalLine) {
             m_nRefusalLine = line;
             m_strRefusal = why;
         }
-    }
-
-    bool IsKept(int32_t tool) const { return m_keptAs[size_t(tool)] >= 0; }
-
-    void Keep(int32_t tool, uint32_t line, const std::string& why)
-    {
-        if (IsKept(tool))
-            return;
-        m_keptAs[size_t(tool)] = int32_t(m_plan.m_kept.size());
-        m_plan.m_kept.push_back({tool, line, why});
     }
 
     // The tool of the line's positions: the hole's, the slot's, or the one
@@ -159,36 +152,6 @@ private:
         if (events.m_nSlot < events.m_nSlotEnd)
             return m_r.m_slots[events.m_nSlot].m_nTool;
         return selected;
-    }
-
-    static const char* Construct(ELineKind kind)
-    {
-        switch (kind) {
-        case ELineKind::Hole:
-            return "the hole";
-        case ELineKind::HoleWithCodes:
-            return "the hole with other codes";
-        case ELineKind::Repeat:
-            return "the repeat";
-        case ELineKind::Slot:
-            return "the G85 slot";
-        default:
-            return "the route";
-        }
-    }
-
-    static const char* WhyKept(ELineKind kind)
-    {
-        switch (kind) {
-        case ELineKind::HoleWithCodes:
-            return "is a hole with other codes";
-        case ELineKind::Repeat:
-            return "is a repeat";
-        case ELineKind::Slot:
-            return "is a G85 slot";
-        default:
-            return "is part of a route (a routed slot or outline)";
-        }
     }
 
     // The first line with a position: a hole, a slot or a route point.
@@ -220,9 +183,8 @@ private:
             }
     }
 
-    // The refusals (the first in file order counts) and the tools kept for a
-    // line of their own.
-    void FindRefusalAndKeptTools()
+    // The refusals; the first in file order counts.
+    void FindRefusal()
     {
         CheckFormatChanges();
         CLineEvents events(m_r);
@@ -230,7 +192,6 @@ private:
         uint32_t incremental = kNoLine; // the line that set incremental mode
         for (uint32_t line = 0; line < m_r.LineCount() && line < m_nRefusalLine; ++line) {
             events.Visit(line);
-            const ELineKind kind = m_r.m_lineKinds[line];
             const int32_t tool = ToolOf(events, selected.At(line));
             const uint8_t flags = m_r.m_lineFlags[line];
             if ((flags & kSetsIncremental) && incremental == kNoLine)
@@ -246,21 +207,35 @@ private:
             if (tool < 0)
                 Refuse(line, Quoted(m_r, line) + " comes with no tool selected; export the file with its "
                                                  "tool selections (T<n> before the holes of each tool)");
-            if (incremental != kNoLine || tool < 0)
-                continue;
-            if (kind == ELineKind::Hole) {
-                const CFileHole& hole = m_r.m_holes[events.m_nHole];
-                const bool x = hole.XText().HasText(), y = hole.YText().HasText();
-                if (!x || !y)
-                    Keep(tool, line,
-                         std::string("is a hole whose ") +
-                             (x   ? "Y"
-                              : y ? "X"
-                                  : "X and Y") +
-                             " no number of the file states");
-            } else {
-                Keep(tool, line, WhyKept(kind));
-            }
+        }
+    }
+
+    // The line that holds a text.
+    uint32_t LineWith(const CTextSpan& span) const
+    {
+        const auto after = std::upper_bound(m_r.m_lineStarts.begin(), m_r.m_lineStarts.end(), span.m_nBegin);
+        return uint32_t(after - m_r.m_lineStarts.begin()) - 1;
+    }
+
+    // Holes of lines other than plain hole lines, those whose X or Y no
+    // number of the file states (a repeat's step, an axis never set), and
+    // those whose line omits a coordinate last stated before a repeat (which
+    // it did not step, but no reader of the texts alone can tell): they stay
+    // with their lines, as they are.
+    void FixHolesThatCannotMove()
+    {
+        std::vector<uint32_t> repeatsBefore(m_r.LineCount() + 1, 0); // repeat lines before each line
+        for (uint32_t line = 0; line < m_r.LineCount(); ++line)
+            repeatsBefore[line + 1] = repeatsBefore[line] + (m_r.m_lineKinds[line] == ELineKind::Repeat ? 1 : 0);
+        for (uint32_t h = 0; h < m_r.m_holes.size(); ++h) {
+            const CFileHole& hole = m_r.m_holes[h];
+            bool fixed = m_r.m_lineKinds[hole.m_nLine] != ELineKind::Hole;
+            for (const CTextSpan& span : {hole.XText(), hole.YText()})
+                fixed = fixed || !span.HasText() ||
+                        (!OnLine(m_r, span, hole.m_nLine) &&
+                         repeatsBefore[hole.m_nLine] != repeatsBefore[LineWith(span) + 1]);
+            if (fixed)
+                m_state[h] = EHole::Fixed;
         }
     }
 
@@ -274,34 +249,19 @@ private:
         return (m_r.m_lineFlags[events.m_nLine] & both) != both;
     }
 
-    // A hole line whose hole has both texts can be written with both.
-    bool CanBeExplicit(const CLineEvents& events, ELineKind kind) const
-    {
-        if (kind != ELineKind::Hole)
-            return false;
-        const CFileHole& hole = m_r.m_holes[events.m_nHole];
-        return hole.XText().HasText() && hole.YText().HasText();
-    }
-
-    // A kept line that starts from a hole of a tool that is not kept keeps
-    // that tool too, unless the line is a hole line that can be written
-    // with both coordinates. Tools kept here have nothing but hole lines
-    // with both texts, so they need nothing more.
-    void KeepToolsThatKeptLinesStartFrom()
+    // A line that stays and starts from the position before it keeps that
+    // position: a movable hole there is pinned.
+    void PinHolesThatFixedLinesStartFrom()
     {
         CLineEvents events(m_r);
-        CSelectedTool selected(m_r.m_selections);
         CLastPosition last;
         for (uint32_t line = 0; line < m_r.LineCount(); ++line) {
             events.Visit(line);
-            const int32_t tool = ToolOf(events, selected.At(line));
             if (!events.Any())
                 continue;
-            const ELineKind kind = m_r.m_lineKinds[line];
-            if (IsKept(tool) && last.IsHole() && !IsKept(m_r.m_holes[last.m_nHole].m_nTool) &&
-                StartsFromBefore(events) && !CanBeExplicit(events, kind))
-                Keep(m_r.m_holes[last.m_nHole].m_nTool, last.m_nLine,
-                     "is where " + std::string(Construct(kind)) + " on " + LineNumber(line) + " starts");
+            const bool stays = !events.HasHole() || m_state[events.m_nHole] == EHole::Fixed;
+            if (stays && last.IsHole() && m_state[last.m_nHole] == EHole::Movable && StartsFromBefore(events))
+                m_state[last.m_nHole] = EHole::Pinned;
             last.After(events);
         }
     }
@@ -309,18 +269,8 @@ private:
     void MarkRewrittenLines()
     {
         m_plan.m_vbRewritten.assign(m_r.m_holes.size(), false);
-        CLineEvents events(m_r);
-        CLastPosition last;
-        for (uint32_t line = 0; line < m_r.LineCount(); ++line) {
-            events.Visit(line);
-            if (m_r.m_lineKinds[line] == ELineKind::Hole) {
-                const CFileHole& hole = m_r.m_holes[events.m_nHole];
-                m_plan.m_vbRewritten[events.m_nHole] =
-                    !IsKept(hole.m_nTool) ||
-                    (last.IsHole() && !IsKept(m_r.m_holes[last.m_nHole].m_nTool) && StartsFromBefore(events));
-            }
-            last.After(events);
-        }
+        for (uint32_t h = 0; h < m_r.m_holes.size(); ++h)
+            m_plan.m_vbRewritten[h] = m_state[h] != EHole::Fixed;
     }
 
     CDrillPoint HolePosition(const CFileHole& hole, const CDrillPoint& window) const
@@ -356,7 +306,7 @@ private:
             if (window)
                 ReadWindowCoordinates(m_r.LineText(line), windowPosition);
             const ELineKind kind = m_r.m_lineKinds[line];
-            if (kind == ELineKind::Hole && !IsKept(m_r.m_holes[events.m_nHole].m_nTool)) {
+            if (events.HasHole() && m_state[events.m_nHole] == EHole::Movable) {
                 const int32_t tool = m_r.m_holes[events.m_nHole].m_nTool;
                 if (block.m_nHoles == 0 || tool != blockTool) {
                     CloseBlock(block);
@@ -382,13 +332,11 @@ private:
     const CExcellonReading& m_r;
     const EGeometry m_geometry;
     CWriteBack& m_plan;
-    std::vector<int32_t> m_keptAs; // per tool: its index in m_plan.m_kept, -1 while not kept
+    std::vector<EHole> m_state; // per hole
     uint32_t m_nRefusalLine = kNoLine;
     std::string m_strRefusal;
 };
 
-// Puts the block's holes in `order` (position k receives what stood at
-// order[k]) and their positions on the path as the tool now holds them.
 // Puts the block's holes in `order`: line k receives the hole that stood
 // on line order[k].
 void ReorderHoles(CWriteBack& plan, const CHoleBlock& block, const std::vector<int>& order)
@@ -447,6 +395,63 @@ double PathTravel(const CWriteBack& plan)
         at = p;
     }
     return travel;
+}
+
+void KeepFileOrderWhereShorter(const CExcellonReading& reading, CWriteBack& plan)
+{
+    // A block's holes in the file's order: their own texts' places.
+    auto filePosition = [&](uint32_t h) {
+        const CFileHole& hole = reading.m_holes[h];
+        if (plan.m_geometry == EGeometry::File)
+            return CDrillPoint(hole.m_dX, hole.m_dY);
+        return CDrillPoint(ParseDecimal(reading.Text(hole.XText())) * 0.001,
+                           ParseDecimal(reading.Text(hole.YText())) * 0.001);
+    };
+    auto pathAt = [&](uint64_t k) { return CDrillPoint(plan.m_path[k]); };
+    std::vector<CTwoOrders> runs;
+    runs.reserve(plan.m_blocks.size());
+    uint64_t end = 0; // of the previous block on the path
+    for (const CHoleBlock& block : plan.m_blocks) {
+        CTwoOrders run;
+        const uint64_t first = block.m_nFirstPoint, last = first + block.m_nHoles - 1;
+        run.m_ptMadeFirst = pathAt(first);
+        run.m_ptMadeLast = pathAt(last);
+        run.m_ptFileFirst = filePosition(block.m_nFirstHole);
+        run.m_ptFileLast = filePosition(block.m_nFirstHole + block.m_nHoles - 1);
+        CDrillPoint made = run.m_ptMadeFirst, file = run.m_ptFileFirst;
+        for (uint32_t k = 1; k < block.m_nHoles; ++k) {
+            const CDrillPoint nextMade = pathAt(first + k), nextFile = filePosition(block.m_nFirstHole + k);
+            run.m_dMadeWithin += made.Distance(nextMade);
+            run.m_dFileWithin += file.Distance(nextFile);
+            made = nextMade;
+            file = nextFile;
+        }
+        run.m_bFixedBefore = first > end;
+        if (run.m_bFixedBefore) {
+            run.m_ptFixedFirst = pathAt(end);
+            run.m_ptFixedLast = pathAt(first - 1);
+        }
+        runs.push_back(run);
+        end = last + 1;
+    }
+    const CDrillPoint afterLast = end < plan.m_path.size() ? pathAt(end) : CDrillPoint();
+    const std::vector<bool> keep = ChooseFileOrders(runs, end < plan.m_path.size() ? &afterLast : nullptr);
+    for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
+        CHoleBlock& block = plan.m_blocks[b];
+        uint32_t* holes = plan.m_holeOnLine.data() + block.m_nFirstHole;
+        bool moved = false;
+        for (uint32_t k = 0; k < block.m_nHoles; ++k)
+            moved |= holes[k] != block.m_nFirstHole + k;
+        // A block already in the file's order stays as it was said to be.
+        if (moved)
+            block.m_bKeptInFileOrder = keep[b];
+        if (!moved || !keep[b])
+            continue;
+        for (uint32_t k = 0; k < block.m_nHoles; ++k) {
+            holes[k] = block.m_nFirstHole + k;
+            plan.m_path[block.m_nFirstPoint + k] = filePosition(block.m_nFirstHole + k);
+        }
+    }
 }
 
 void OrderBlocksGreedy(CWriteBack& plan, std::atomic<int64_t>* pPlaced)

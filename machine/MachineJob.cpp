@@ -179,7 +179,6 @@ public:
     }
 
     int MillKey() const { return m_nMillKey; }
-    bool IsBitKey(int key) const { return key >= 0 && key < m_nMillKey; }
     double Diameter(int key) const;
     bool IsGroupKey(int key) const
     {

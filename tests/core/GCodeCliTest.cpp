@@ -25,11 +25,44 @@ const MachineHeights kDefaultHeights = {-1.8, 0.5, 2.0, 20.0};
 // Where the back-side runs put the board: X becomes 2 * 50 - X + 10, Y - 5.
 const double kMirrorAxis = 50.0, kOffsetX = 10.0, kOffsetY = -5.0;
 
+// gcode never drills a longer path than the file's order of holes: of
+// every choice, tool by tool, between the order made and the file's, the
+// shortest (tried one by one; the corpus's files have at most 20 tools).
+void KeepTheShortestOfBothOrders(CDrillData& job, const CDrillData& file)
+{
+    const int n = job.GetSize();
+    ASSERT_LE(n, 20);
+    auto travelOf = [&](uint32_t fileTools) {
+        CDrillPoint at(0.0, 0.0);
+        double travel = 0.0;
+        for (int t = 0; t < n; ++t) {
+            const CDrillTool& tool = (fileTools >> t) & 1 ? *file.GetTool(t) : *job.GetTool(t);
+            for (int j = 0; j < tool.GetSize(); ++j) {
+                travel += at.Distance(tool.GetAt(j));
+                at = tool.GetAt(j);
+            }
+        }
+        return travel;
+    };
+    uint32_t best = 0;
+    double shortest = travelOf(0);
+    for (uint32_t mask = 1; mask < (1u << n); ++mask) {
+        const double travel = travelOf(mask);
+        if (travel < shortest - 1e-9 * shortest) { // a tie in the sums' last bits is none
+            shortest = travel;
+            best = mask;
+        }
+    }
+    for (int t = 0; t < n; ++t)
+        if ((best >> t) & 1)
+            *job.GetTool(t) = *file.GetTool(t);
+}
+
 // What the program must drill, worked out here from the file's reading: the
 // tools in the order the file first drills with them, a tool 0 numbered
 // above the highest (T0 M6 unloads the spindle), every hole placed, and the
 // default order: the reference greedy order, then the local search, which
-// depends on the job alone.
+// depends on the job alone, each never longer than the file's order.
 void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
 {
     CDrillData named;
@@ -56,8 +89,13 @@ void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
         for (int j = 0; mirror && j < tool.GetSize(); ++j)
             tool.SetAt(j, CDrillPoint(2.0 * kMirrorAxis - tool.GetAt(j).x + kOffsetX, tool.GetAt(j).y + kOffsetY));
     }
+    CDrillData file;
+    for (int t = 0; t < job.GetSize(); ++t)
+        file.AddTool(*job.GetTool(t));
     PlainOptimizeOrder(job);
+    KeepTheShortestOfBothOrders(job, file); // the greedy order as gcode searches from
     ImproveOrder(job);
+    KeepTheShortestOfBothOrders(job, file);
 }
 
 bool HasHolesWithoutTool(const CDrillData& job)
@@ -404,6 +442,28 @@ TEST(GCodeCli, ToolZeroGetsANumberOfItsOwn)
     t3.Add(CDrillPoint(2.0, 2.0));
     expected.AddTool(t4);
     expected.AddTool(t3);
+    ExpectDrillsTheJob(FollowMachine(judged.calls, kDefaultHeights, JudgeTolerance(false)), expected, false);
+}
+
+// Nearest first from the origin goes to X1, back to X-2 and out to X4.5:
+// 11 mm where the file's order is 8.5; the program drills the file's, and
+// says so.
+TEST(GCodeCli, NeverDrillsALongerPathThanTheFilesOrder)
+{
+    SKIP_WITHOUT_RS274();
+    CScratchDir dir;
+    dir.Write("board.drl", "M48\nMETRIC,TZ,000.000\nT1C0.5\n%\nT1\nX-2000Y0\nX1000Y0\nX4500Y0\nM30\n");
+    const ProcessResult run = RunGCode(dir, {"--greedy"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("T1 keeps the file's order: the new one is longer\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("travel greedy                    8.500 mm\n"), std::string::npos) << run.out;
+    const Rs274Result judged = RunRs274(ReadWholeFile(dir.Path() + "/out.ngc"), {1});
+    ASSERT_EQ(judged.status, 0) << judged.err;
+    CDrillData expected;
+    CDrillTool t1(1, 0.5);
+    for (double x : {-2.0, 1.0, 4.5})
+        t1.Add(CDrillPoint(x, 0.0));
+    expected.AddTool(t1);
     ExpectDrillsTheJob(FollowMachine(judged.calls, kDefaultHeights, JudgeTolerance(false)), expected, false);
 }
 

@@ -279,6 +279,30 @@ TEST(OptimizeCli, ReadingOptionsChooseTheGeometry)
               RunProgram({CLI_PATH, "dump", in, "--as-window", "--optimize"}).out);
 }
 
+// Nearest first from the origin goes to X1, back to X-2 and out to X4.5:
+// 11 mm where the file's order is 8.5. OUT keeps the file's order, and the
+// summary says so; the slot after them starts where the file's order ends.
+TEST(OptimizeCli, NeverWritesALongerPathThanTheFilesOrder)
+{
+    CScratchDir dir;
+    const std::string body = "T1\nX-2000Y0\nX1000Y0\nX4500Y0\nT2\nX10000Y0G85X12000Y0\nM30\n";
+    const std::string header = "M48\nMETRIC,TZ,000.000\nT1C0.5\nT2C0.6\n%\n";
+    const std::string in = dir.Write("in.drl", header + body);
+    const std::string out = dir.Path() + "/out.drl";
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out, "--greedy"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "T1 keeps the file's order in lines 7 to 9: the new one is longer\n"
+                       "travel in file order            16.000 mm\n"
+                       "travel greedy                   16.000 mm\n"
+                       "saving                             0.0 %\n");
+    EXPECT_EQ(ReadWholeFile(out), header + body);
+    // The search finds nothing shorter either.
+    const ProcessResult searched = RunProgram({CLI_PATH, "optimize", in, "-o", out, "--force"});
+    ASSERT_EQ(searched.status, 0) << searched.err;
+    EXPECT_NE(searched.out.find("travel optimized                16.000 mm\n"), std::string::npos) << searched.out;
+    EXPECT_EQ(ReadWholeFile(out), header + body);
+}
+
 // Files whose holes no reordering can move faithfully: refused whole, at the
 // line that says why, with nothing written.
 struct ConstructCase : NamedCase {

@@ -149,10 +149,11 @@ TEST(AtomicFile, ProcessEndedDuringTheWriteLeavesNothing)
     text.clear();
     const std::string out = dir.Path() + "/out.drl";
     bool partWay = false;
-    const ProcessResult run = RunProgram({CLI_PATH, "optimize", in, "-o", out}, [&](pid_t child) {
+    // The greedy order: the search's time before the write is not what is tested.
+    const ProcessResult run = RunProgram({CLI_PATH, "optimize", "--greedy", in, "-o", out}, [&](pid_t child) {
         const HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, DWORD(child));
         ASSERT_NE(process, nullptr);
-        for (int i = 0; i < 2000000 && !partWay; ++i) {
+        while (!partWay) {
             if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
                 break; // ended by itself: the write was not seen
             for (const std::string& name : FolderNames(dir.Path())) {

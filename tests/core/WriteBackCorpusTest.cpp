@@ -26,9 +26,14 @@ namespace {
 
 struct CorpusOutcome {
     const char* file;
-    int refusedLine;               // 0: written
-    std::vector<std::string> kept; // the summary's lines for kept tools
-    bool gerbvJudges = true;       // false where gerbv crashes on IN: the text reader judges alone
+    int refusedLine; // 0: written
+    // The summary's lines under --greedy for blocks that keep the file's
+    // order, their greedy order being longer.
+    std::vector<std::string> keptGreedy;
+    // Those under the search, which starts from what the greedy order kept:
+    // a block it cannot shorten from the file's order still keeps it.
+    std::vector<std::string> keptSearched = {};
+    bool gerbvJudges = true; // false where gerbv crashes on IN: the text reader judges alone
 };
 
 std::ostream& operator<<(std::ostream& os, const CorpusOutcome& row)
@@ -36,69 +41,60 @@ std::ostream& operator<<(std::ostream& os, const CorpusOutcome& row)
     return os << row.file;
 }
 
-const std::string kRoute = "is part of a route (a routed slot or outline)";
-
 // clang-format off
 const std::vector<CorpusOutcome> kOutcomes = {
-    {"gerbonara__Drill.drl",                            0, {}},
-    {"gerbonara__Gerber_Drill_PTH.DRL",                 0, {}},
-    {"gerbonara__IRNASIoTbank1.2.Drill",                0, {}},
-    {"gerbonara__LimeSDR-QPCIe_1v2-RoundHoles.TXT",     0, {}},
-    // Slots only, routed: nothing moves.
-    {"gerbonara__LimeSDR-QPCIe_1v2-SlotHoles.TXT",      0, {"T3 kept as it is: line 13 " + kRoute,
-                                                            "T5 kept as it is: line 22 " + kRoute}},
-    {"gerbonara__ZXINET.DRL",                           0, {}},
-    {"gerbonara__arena_12-12_v6_L1-L6.drl",             0, {}},
-    {"gerbonara__combined.txt",                         0, {}},
-    {"gerbonara__controller.plated-drill.cnc",          0, {}},
-    {"gerbonara__design_export.drl",                    0, {}},
-    {"gerbonara__drills.xln",                           0, {}},
-    // Allegro repeats (R02X-000300) step from the hole before them.
-    {"gerbonara__ncdrill-1-4.drl",                      0, {"T1 kept as it is: line 58 is a repeat",
-                                                            "T4 kept as it is: line 188 is a repeat"}},
-    {"gerbonara__panel.drl",                            0, {}},
-    {"gerbonara__power-art.xln",                        0, {}},
+    {"gerbonara__Drill.drl", 0, {"T7 keeps the file's order in lines 596 to 607: the new one is longer"},
+                                {"T7 keeps the file's order in lines 596 to 607: the new one is longer"}},
+    {"gerbonara__Gerber_Drill_PTH.DRL", 0, {}},
+    {"gerbonara__IRNASIoTbank1.2.Drill", 0, {}},
+    {"gerbonara__LimeSDR-QPCIe_1v2-RoundHoles.TXT", 0, {}},
+    {"gerbonara__LimeSDR-QPCIe_1v2-SlotHoles.TXT", 0, {}},
+    {"gerbonara__ZXINET.DRL", 0, {"T8 keeps the file's order in lines 371 to 372: the new one is longer"},
+                                 {"T8 keeps the file's order in lines 371 to 372: the new one is longer"}},
+    {"gerbonara__arena_12-12_v6_L1-L6.drl", 0, {}},
+    {"gerbonara__combined.txt", 0, {}},
+    {"gerbonara__controller.plated-drill.cnc", 0, {}},
+    {"gerbonara__design_export.drl", 0, {}},
+    {"gerbonara__drills.xln", 0, {}},
+    {"gerbonara__ncdrill-1-4.drl", 0, {}},
+    {"gerbonara__panel.drl", 0, {"T2 keeps the file's order in lines 23 to 44: the new one is longer",
+                                "T4 keeps the file's order in lines 49 to 76: the new one is longer"}},
+    {"gerbonara__power-art.xln", 0, {}},
     // Not text: an EIA-style binary file (gerbv crashes on it).
-    {"gerbv__SE_SG_IF_V2.DRL",                          1, {}, false},
-    {"gerbv__SE_SG_IF_V2.TXT",                          0, {}},
-    {"gerbv__ThruHolePlated.ncd",                       0, {}},
+    {"gerbv__SE_SG_IF_V2.DRL", 1, {}, {}, false},
+    {"gerbv__SE_SG_IF_V2.TXT", 0, {}},
+    {"gerbv__ThruHolePlated.ncd", 0, {}},
     // Tools drilled in several blocks, each ordered on its own.
-    {"gerbv__drill0.exc",                               0, {}},
-    {"gerbv__hellboard.plated-drill.cnc",               0, {}},
-    {"gerbv__jj1.drl",                                  0, {"T3 kept as it is: line 18 " + kRoute,
-                                                            "T2 kept as it is: line 24 " + kRoute}},
-    {"gerbv__numpres.pcb.output_plated-drill.grb",      0, {}},
-    {"gerbv__thruhole.tap",                             0, {}},
-    {"kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl",       0, {"T3 kept as it is: line 131 is a repeat",
-                                                            "T4 kept as it is: line 206 is a repeat"}},
-    {"kicadqa__basic_test_excellon_default.drl",        0, {}},
+    {"gerbv__drill0.exc", 0, {"T20 keeps the file's order in lines 75 to 76: the new one is longer",
+                             "T7 keeps the file's order in lines 78 to 87: the new one is longer"},
+                            {"T20 keeps the file's order in lines 75 to 76: the new one is longer"}},
+    {"gerbv__hellboard.plated-drill.cnc", 0, {}},
+    {"gerbv__jj1.drl", 0, {}},
+    {"gerbv__numpres.pcb.output_plated-drill.grb", 0, {}},
+    {"gerbv__thruhole.tap", 0, {}},
+    {"kicadqa__48DMVQAD1_SGB-20250729a4-1-8.drl", 0, {"T5 keeps the file's order in lines 214 to 219: the new one is longer"}},
+    {"kicadqa__basic_test_excellon_default.drl", 0, {}},
     // gerbv crashes on its header line TCST,OFF (it reads the file without
     // that line), though not in every environment: its reading of the line
     // is undefined.
-    {"kicadqa__sonde_xilinx.drl",                       0, {}, false},
+    {"kicadqa__sonde_xilinx.drl", 0, {"T4 keeps the file's order in lines 98 to 103: the new one is longer"}, {}, false},
     {"minnowboard__80101_0125_F200_ThruHolePlated.ncd", 0, {}},
-    {"minnowboard__Minnow_RevA_NCDRILL.drl",            0, {"T1 kept as it is: line 33 is a repeat",
-                                                            "T2 kept as it is: line 1643 is a repeat",
-                                                            "T7 kept as it is: line 2852 is a repeat"}},
-    // Oval holes routed with G00/M15/G01/M16.
-    {"olimex__A64-OlinuXino_Rev_G-PTH.drl",             0, {"T6 kept as it is: line 1286 " + kRoute,
-                                                            "T7 kept as it is: line 1322 " + kRoute,
-                                                            "T9 kept as it is: line 1343 " + kRoute}},
+    {"minnowboard__Minnow_RevA_NCDRILL.drl", 0, {"T1 keeps the file's order in lines 757 to 759: the new one is longer"}},
+    {"olimex__A64-OlinuXino_Rev_G-PTH.drl", 0, {}},
     // No tool selection at all: M00 stops separate its two hole sizes
     // (gerbv crashes on it).
-    {"parallella__PC2230_6-1-4.drl",                    9, {}, false},
-    {"pcb2gcode-slotsin__slots.drl",                    0, {"T2 kept as it is: line 39 is a G85 slot",
-                                                            "T3 kept as it is: line 44 is a G85 slot"}},
-    {"pcb2gcode-slotsmm__slots.drl",                    0, {"T2 kept as it is: line 39 is a G85 slot",
-                                                            "T3 kept as it is: line 44 is a G85 slot"}},
-    {"pcb2gcode__Gerber_Drill_PTH.DRL",                 0, {}},
-    {"pcb2gcode__testCNC-NPTH.drl",                     0, {}},
-    {"tracespace__BusPirate-v3.6a-SSOP.drd",            0, {}},
-    {"tracespace__arduino-uno.drd",                     0, {}},
-    {"tracespace__clockblock.drl",                      0, {}},
-    {"tracespace__mchck.drl",                           0, {}},
-    {"tracespace__mixtape.txt",                         0, {}},
-    {"tracespace__pic18f14k50.txt",                     0, {}},
+    {"parallella__PC2230_6-1-4.drl", 9, {}, {}, false},
+    {"pcb2gcode-slotsin__slots.drl", 0, {}},
+    {"pcb2gcode-slotsmm__slots.drl", 0, {}},
+    {"pcb2gcode__Gerber_Drill_PTH.DRL", 0, {}},
+    {"pcb2gcode__testCNC-NPTH.drl", 0, {}},
+    {"tracespace__BusPirate-v3.6a-SSOP.drd", 0, {"T5 keeps the file's order in lines 105 to 119: the new one is longer"}},
+    {"tracespace__arduino-uno.drd", 0, {"T2 keeps the file's order in lines 87 to 148: the new one is longer",
+                                       "T3 keeps the file's order in lines 150 to 169: the new one is longer"}},
+    {"tracespace__clockblock.drl", 0, {}},
+    {"tracespace__mchck.drl", 0, {}},
+    {"tracespace__mixtape.txt", 0, {"T4 keeps the file's order in lines 82 to 87: the new one is longer"}},
+    {"tracespace__pic18f14k50.txt", 0, {"T1 keeps the file's order in lines 14 to 30: the new one is longer"}},
 };
 // clang-format on
 
@@ -121,7 +117,7 @@ std::vector<std::string> KeptLines(const std::string& summary)
 {
     std::vector<std::string> kept;
     for (const std::string& line : Lines(summary))
-        if (line.find(" kept as it is: ") != std::string::npos)
+        if (line.find(" keeps the file's order ") != std::string::npos)
             kept.push_back(line);
     return kept;
 }
@@ -225,7 +221,9 @@ TEST_P(WriteBackCorpusFile, WrittenOrRefusedAsTheTableSays)
                 ? ""
                 : "pertolan-cli: " + in + ": warning: " + guess + "; OUT keeps the file's own numbers\n";
         EXPECT_EQ(run.err, empty ? "pertolan-cli: " + in + ": warning: no holes found\n" : guessWarning);
-        EXPECT_EQ(KeptLines(run.out), row.kept) << run.out;
+        EXPECT_EQ(KeptLines(run.out), std::string(option) == "--greedy" ? row.keptGreedy : row.keptSearched) << run.out;
+        // Never longer than the file as it is.
+        EXPECT_LE(ParseDecimal(TravelAfter(run.out, last)), ParseDecimal(TravelAfter(run.out, "travel in file order")));
 
         const std::string output = ReadWholeFile(out);
         std::string why;

@@ -1,5 +1,6 @@
 // The write-back over generated files of every dialect and construct it
-// accepts: writing keeps every hole and every other line, and writing the
+// accepts: writing keeps every hole and every other line, the path written
+// is never longer than the file's, and writing the
 // written file again changes nothing after the greedy pass and only the
 // order of hole lines after the local search (which, started again from the
 // greedy order of an already improved file, may end elsewhere, even longer).
@@ -126,6 +127,7 @@ bool WriteOnce(const std::string& input, bool improve, CWriteOnce& result, CExce
     OrderBlocksGreedy(plan);
     if (improve)
         ImproveBlocks(plan, CImproveControl());
+    KeepFileOrderWhereShorter(reading, plan);
     result.m_dTravel = PathTravel(plan);
     result.m_strText = WriteBackText(reading, plan);
     return true;
@@ -167,6 +169,8 @@ TEST(WriteBackProperty, GeneratedFilesKeepTheirHolesAndWriteBackStably)
             ASSERT_TRUE(SamePositions(input, first.m_strText, why)) << why;
             EXPECT_EQ(HolesByTool(in), HolesByTool(out));
             EXPECT_EQ(FileOrderTravel(out), first.m_dTravel);
+            // Never longer than the file (the sums differ in their last bits at most).
+            EXPECT_LE(first.m_dTravel, FileOrderTravel(in) * (1 + 1e-9));
             if (!improve) {
                 EXPECT_EQ(second.m_strText, first.m_strText);
             } else {

@@ -1,6 +1,7 @@
-// The write-back, one rule a row: the whole file it writes, the tools it
-// keeps and why; every written file judged again by gerbv and by a small
-// reader of the texts (tests/support/), IN against OUT.
+// The write-back, one rule a row: the whole file it writes and the blocks
+// that keep the file's order because their new one is longer; every written
+// file judged again by gerbv and by a small reader of the texts
+// (tests/support/), IN against OUT.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,11 +23,12 @@ namespace {
 
 struct CWritten {
     std::string m_strText;
-    std::vector<std::string> m_kept; // "T1 line 9 is a repeat"
+    std::vector<std::string> m_kept; // blocks in the file's order: "T1 lines 6 to 9"
     double m_dTravel = 0.0;          // of the path written, in the plan's geometry
 };
 
-// Reads, plans and writes back in the greedy order; fails the test on a refusal.
+// Reads, plans and writes back in the greedy order, where it is no longer
+// than the file's; fails the test on a refusal.
 CWritten WriteBack(const std::string& input, EGeometry geometry)
 {
     CWritten written;
@@ -36,11 +38,15 @@ CWritten WriteBack(const std::string& input, EGeometry geometry)
     PlanWriteBack(reading, geometry, plan);
     EXPECT_FALSE(plan.Refused()) << plan.m_strError;
     OrderBlocksGreedy(plan);
+    KeepFileOrderWhereShorter(reading, plan);
     written.m_dTravel = PathTravel(plan);
     written.m_strText = WriteBackText(reading, plan);
-    for (const CKeptTool& k : plan.m_kept)
-        written.m_kept.push_back("T" + std::to_string(reading.m_tools[size_t(k.m_nTool)].m_nNumber) + " line " +
-                                 std::to_string(k.m_nLine + 1) + " " + k.m_strWhy);
+    for (const CHoleBlock& block : plan.m_blocks)
+        if (block.m_bKeptInFileOrder)
+            written.m_kept.push_back(
+                "T" + std::to_string(reading.m_tools[size_t(reading.m_holes[block.m_nFirstHole].m_nTool)].m_nNumber) +
+                " lines " + std::to_string(reading.m_holes[block.m_nFirstHole].m_nLine + 1) + " to " +
+                std::to_string(reading.m_holes[block.m_nFirstHole + block.m_nHoles - 1].m_nLine + 1));
     return written;
 }
 
@@ -78,12 +84,12 @@ struct WriteBackCase : NamedCase {
 const WriteBackCase kCases[] = {
     // A padded G90 leading a hole line ends incremental mode as G90 does,
     // so the file is written, T2's block reordered. (gerbv and gerbonara read
-    // two digits of a G code and take "G0090" for G00: T1's lines, kept, and
-    // T2's last hole, which stays last, give them the same holes in OUT.)
+    // two digits of a G code and take "G0090" for G00: T1's lines, which
+    // stay, and T2's last hole, which stays last, give them the same holes
+    // in OUT.)
     {{"PaddedG90OnAHoleLineEndsIncrementalMode"}, EGeometry::File,
      kHeader + "T2\nX5000Y0\nX1000Y0\nX9000Y0\nG91\nT1\nG0090X1000Y1000\nX5000Y5000\nM30\n",
-     kHeader + "T2\nX1000Y0\nX5000Y0\nX9000Y0\nG91\nT1\nG0090X1000Y1000\nX5000Y5000\nM30\n",
-     {"T1 line 12 is a hole with other codes"}},
+     kHeader + "T2\nX1000Y0\nX5000Y0\nX9000Y0\nG91\nT1\nG0090X1000Y1000\nX5000Y5000\nM30\n", {}},
     // T2's modal lines take their X from T1's last hole in the input, which
     // the reordering moves: each is written with the texts it had.
     {{"ModalLinesAcrossAToolChange"}, EGeometry::File,
@@ -104,39 +110,41 @@ const WriteBackCase kCases[] = {
     {{"AToolInTwoBlocks"}, EGeometry::File,
      kHeader + "T1\nX9000Y0\nX1000Y0\nT2\nX5000Y5000\nT1\nX8000Y8000\nX6000Y6000\nM30\n",
      kHeader + "T1\nX1000Y0\nX9000Y0\nT2\nX5000Y5000\nT1\nX6000Y6000\nX8000Y8000\nM30\n", {}},
-    // T1 routes a slot between its holes: all its lines stay; T2 starts
-    // from T1's last hole.
-    {{"ARoutedSlotBetweenHolesKeepsItsTool"}, EGeometry::File,
+    // T1 routes a slot between its holes: the route stays, T1's holes are
+    // ordered in the runs before and after it; T2 starts from T1's last hole.
+    {{"ARoutedSlotBetweenHolesBoundsTheBlocks"}, EGeometry::File,
      kHeader + "T1\nX3000Y0\nX1000Y0\nG00X2000Y2000\nM15\nG01X2000Y4000\nM16\nG05\nX5000Y0\n"
                "T2\nX9000Y9000\nX7000Y7000\nM30\n",
-     kHeader + "T1\nX3000Y0\nX1000Y0\nG00X2000Y2000\nM15\nG01X2000Y4000\nM16\nG05\nX5000Y0\n"
-               "T2\nX7000Y7000\nX9000Y9000\nM30\n",
-     {"T1 line 9 is part of a route (a routed slot or outline)"}},
-    {{"ARepeatAfterTheFirstHoleKeepsItsTool"}, EGeometry::File,
-     kHeader + "T1\nX1000Y1000\nR2X1000\nX9000Y1000\nT2\nX9000Y9000\nX4000Y4000\nM30\n",
-     kHeader + "T1\nX1000Y1000\nR2X1000\nX9000Y1000\nT2\nX4000Y4000\nX9000Y9000\nM30\n",
-     {"T1 line 8 is a repeat"}},
-    // A repeat steps from the hole before it, here T1's: T1 stays too.
-    {{"ARepeatAfterAnotherToolsHoleKeepsThatTool"}, EGeometry::File,
-     kHeader + "T1\nX5000Y0\nX1000Y0\nT2\nR2X1000\nM30\n",
-     kHeader + "T1\nX5000Y0\nX1000Y0\nT2\nR2X1000\nM30\n",
-     {"T1 line 8 is where the repeat on line 10 starts", "T2 line 10 is a repeat"}},
+     kHeader + "T1\nX1000Y0\nX3000Y0\nG00X2000Y2000\nM15\nG01X2000Y4000\nM16\nG05\nX5000Y0\n"
+               "T2\nX7000Y7000\nX9000Y9000\nM30\n", {}},
+    // A repeat steps from the hole before it, which stays in its place; the
+    // other holes of its tool are ordered in the runs the repeat bounds.
+    {{"RepeatsBoundTheRunsOfTheirTool"}, EGeometry::File,
+     kHeader + "T1\nX9000Y0\nX1000Y0\nX5000Y0\nR2X1000\nX1000Y4000\nX8000Y2000\nX5000Y3000\nM30\n",
+     kHeader + "T1\nX1000Y0\nX9000Y0\nX5000Y0\nR2X1000\nX8000Y2000\nX5000Y3000\nX1000Y4000\nM30\n", {}},
+    // The hole a repeat of another tool steps from stays too.
+    {{"ARepeatKeepsTheHoleItStartsFrom"}, EGeometry::File,
+     kHeader + "T1\nX5000Y0\nX1000Y0\nX3000Y0\nT2\nR2X1000\nM30\n",
+     kHeader + "T1\nX1000Y0\nX5000Y0\nX3000Y0\nT2\nR2X1000\nM30\n", {}},
     // A route's first move that omits Y takes it from T1's last hole.
-    {{"ARouteAfterAnotherToolsHoleKeepsThatTool"}, EGeometry::File,
-     kHeader + "T1\nX5000Y0\nX1000Y0\nT2\nG00X3000\nM15\nG01Y2000\nM16\nG05\nM30\n",
-     kHeader + "T1\nX5000Y0\nX1000Y0\nT2\nG00X3000\nM15\nG01Y2000\nM16\nG05\nM30\n",
-     {"T1 line 8 is where the route on line 10 starts",
-      "T2 line 10 is part of a route (a routed slot or outline)"}},
-    // T2 is kept for its slot; its modal hole line took X from T1's hole,
-    // which moves, so it is written with both coordinates.
-    {{"AKeptModalHoleIsWrittenWithBothCoordinates"}, EGeometry::File,
+    {{"ARouteKeepsTheHoleItStartsFrom"}, EGeometry::File,
+     kHeader + "T1\nX5000Y0\nX1000Y0\nX3000Y0\nT2\nG00X3000\nM15\nG01Y2000\nM16\nG05\nM30\n",
+     kHeader + "T1\nX1000Y0\nX5000Y0\nX3000Y0\nT2\nG00X3000\nM15\nG01Y2000\nM16\nG05\nM30\n", {}},
+    // T2's modal hole line took X from T1's hole, which moves, so it is
+    // written with both coordinates; the slot after it states both of its own.
+    {{"AModalHoleIsWrittenWithBothCoordinates"}, EGeometry::File,
      kHeader + "T1\nX5000Y0\nX1000Y0\nT2\nY3000\nX4000Y3000G85X6000Y3000\nM30\n",
-     kHeader + "T1\nX1000Y0\nX5000Y0\nT2\nX1000Y3000\nX4000Y3000G85X6000Y3000\nM30\n",
-     {"T2 line 11 is a G85 slot"}},
-    {{"AHoleWhoseXNoNumberStatesKeepsItsTool"}, EGeometry::File,
+     kHeader + "T1\nX1000Y0\nX5000Y0\nT2\nX1000Y3000\nX4000Y3000G85X6000Y3000\nM30\n", {}},
+    // A hole whose X no number states stays as it is, and so does its line.
+    {{"AHoleWhoseXNoNumberStatesStays"}, EGeometry::File,
      kHeader + "T1\nY1000\nX2000Y2000\nT2\nX9000Y9000\nX1000Y1000\nM30\n",
-     kHeader + "T1\nY1000\nX2000Y2000\nT2\nX1000Y1000\nX9000Y9000\nM30\n",
-     {"T1 line 7 is a hole whose X no number of the file states"}},
+     kHeader + "T1\nY1000\nX2000Y2000\nT2\nX1000Y1000\nX9000Y9000\nM30\n", {}},
+    // The greedy pass takes the hole nearest the origin first and so ends
+    // 13 mm from the slot after it: 20 mm where the file's order travels
+    // 16. The block keeps the file's order.
+    {{"ABlockWhoseNewOrderIsLongerKeepsTheFilesOrder"}, EGeometry::File,
+     kHeader + "T1\nX-3000Y0\nX2000Y0\nT2\nX10000Y0G85X12000Y0\nM30\n",
+     kHeader + "T1\nX-3000Y0\nX2000Y0\nT2\nX10000Y0G85X12000Y0\nM30\n", {"T1 lines 7 to 8"}},
     // The zero offset is no hole (the window's reading makes it one).
     {{"G93BeforeTheFirstHoleStaysAndDrillsNothing"}, EGeometry::File,
      "M48\nMETRIC,TZ,000.000\nT1C0.500\n%\nG90\nG93X0Y0\nT1\nX5000Y5000\nX1000Y1000\nM30\n",
@@ -167,7 +175,7 @@ const WriteBackCase kCases[] = {
 class WriteBackRules : public testing::TestWithParam<WriteBackCase>
 {};
 
-TEST_P(WriteBackRules, WritesTheFileAndKeepsTheTools)
+TEST_P(WriteBackRules, WritesTheFileAndKeepsTheShorterOrders)
 {
     const WriteBackCase& c = GetParam();
     const CWritten written = WriteBack(c.input, c.geometry);
@@ -205,9 +213,9 @@ TEST(WriteBackPath, FollowsTheFileAndMeasuresItsTravel)
 }
 
 // The local search starts each block where the path stands and keeps what
-// lies between blocks: a zigzag between two kept slots, which the greedy
+// lies between blocks: a zigzag between two slots that stay, which the greedy
 // pass leaves 45 mm long and the search shortens.
-TEST(WriteBackImprove, ShortensBlocksBetweenKeptParts)
+TEST(WriteBackImprove, ShortensBlocksBetweenPartsThatStay)
 {
     std::string body = "T1\nX0Y0G85X1000Y0\nT2\n";
     const int xs[] = {0, 10, 1, 11, 2, 12, 3, 13, 4, 14, 5, 15, 6, 16};
