@@ -1,5 +1,5 @@
 #include "app/AboutDlg.h"
 
-#include "res/Resources.h"
+#include "res/resource.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}

@@ -3,7 +3,7 @@
 // and it opens centred over the main window.
 #pragma once
 
-#include "platform/qt/Dialog.h"
+#include "platform/window/Dialog.h"
 
 class CAboutDlg : public CDialog
 {

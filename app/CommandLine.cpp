@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <QFile>
-
 namespace {
 
 // In the layout help2man reads for the manual page.
@@ -63,8 +61,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             return Answer(CommandLine::Action::UsageError, "unknown option '" + arg + "'");
         if (bFile)
             return Answer(CommandLine::Action::UsageError, "one FILE at most; '" + arg + "' is a second");
-        // File names are bytes in the system's encoding, as QFile takes them.
-        cmd.strFile = QFile::decodeName(QByteArray::fromStdString(arg));
+        cmd.strFile = arg;
         bFile = true;
     }
     return cmd;

@@ -14,12 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <QString>
-
 struct CommandLine {
     enum class Action { OpenWindow, Help, Version, UsageError };
     Action action = Action::OpenWindow;
-    QString strFile;        // OpenWindow: the file to open; empty for none
+    std::string strFile;    // OpenWindow: the file to open (UTF-8); empty for none
     std::string strMessage; // UsageError: what was wrong
 };
 

@@ -1,6 +1,6 @@
 #include "app/MainApp.h"
 
-#include "res/AppResources.h"
+#include "res/resource.h"
 #include "ui/MainDlg.h"
 
 CMainApp theApp;
@@ -8,18 +8,20 @@ CMainApp theApp;
 bool CMainApp::InitInstance()
 {
     // Dialog controls take the look of the platform's style; nothing to switch on.
+    // F1 is the help command in every window.
+    LoadAccelTable(IDR_MAINFRAME);
     CMainDlg dlg;
     // A file named on the command line (a file manager's "open with") is opened
     // once the window runs, as if it had been chosen.
-    if (!m_cmdLine.isEmpty())
-        dlg.SetStartupFile(m_cmdLine.first());
+    if (!m_cmdLine.empty())
+        dlg.SetStartupFile(m_cmdLine.front());
     m_pMainWnd = &dlg;
     dlg.DoModal(); // whatever ended the dialog, the application ends with it
     m_pMainWnd = nullptr;
     return false;
 }
 
-bool CMainApp::OnCmdMsg(unsigned nID)
+bool CMainApp::OnCmdMsg(UINT nID)
 {
     switch (nID) {
     case ID_HELP:

@@ -3,7 +3,7 @@
 // returns false, so the program ends when that window closes.
 #pragma once
 
-#include "platform/qt/WinApp.h"
+#include "platform/window/WinApp.h"
 
 class CMainApp : public CWinApp
 {
@@ -14,7 +14,7 @@ public:
     bool InitInstance() override;
 
     // The application's message map: ID_HELP goes to CWinApp::OnHelp.
-    bool OnCmdMsg(unsigned nID) override;
+    bool OnCmdMsg(UINT nID) override;
 };
 
 extern CMainApp theApp;

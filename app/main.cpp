@@ -1,20 +1,20 @@
-// The program: the application object theApp, run inside a QApplication.
+// The program: the command line first, then the application object theApp.
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
 #include "app/CommandLine.h"
 #include "app/MainApp.h"
+#include "platform/ProgramStart.h"
 
 int main(int argc, char* argv[])
 {
-    const CommandLine cmd = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (cmd.action != CommandLine::Action::OpenWindow)
-        return ReportCommandLine(cmd); // before Qt starts: no display is needed
-    // Qt sees the program's name alone, so that it takes no argument for an
-    // option of its own (a file "-style" after "--", say).
-    int nQtArgc = 1;
-    QApplication app(nQtArgc, argv);
-    return theApp.Run(cmd.strFile.isEmpty() ? QStringList() : QStringList{cmd.strFile});
+    const std::vector<std::string> args = ProgramArguments(argc, argv);
+    const CommandLine cmd =
+        ParseCommandLine(std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
+    if (cmd.action != CommandLine::Action::OpenWindow) {
+        UseStartingConsole();
+        WriteStandardStreamsAsBytes(); // "\n" stays "\n" on Windows too
+        return ReportCommandLine(cmd); // before the window system starts: no display is needed
+    }
+    return theApp.Run(cmd.strFile.empty() ? std::vector<CString>() : std::vector<CString>{cmd.strFile});
 }

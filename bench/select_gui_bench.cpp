@@ -18,8 +18,10 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QTableView>
 
 #include "bench/BenchSupport.h"
+#include "platform/qt/QtWindow.h"
 #include "ui/MainDlg.h"
 
 namespace {
@@ -58,7 +60,7 @@ int main(int argc, char** argv)
     CMainDlg dlg;
     dlg.Create();
     QApplication::processEvents();
-    dlg.OpenFile(QString::fromStdString(path));
+    dlg.OpenFile(path);
     if (dlg.m_job.GetSize() < 2) {
         std::fprintf(stderr, "%s: expected two tools\n", path.c_str());
         return 2;
@@ -67,13 +69,14 @@ int main(int argc, char** argv)
                 dlg.m_job.GetTool(1)->GetSize());
 
     std::vector<double> times;
-    QItemSelectionModel& selection = *dlg.m_listTools.selectionModel();
+    auto& tools = *qobject_cast<QTableView*>(QtWidget(dlg.m_listTools));
+    QItemSelectionModel& selection = *tools.selectionModel();
     for (int i = 0; i < nRuns; ++i) {
-        const QModelIndex row = dlg.m_listTools.model()->index(i % 2, 0);
+        const QModelIndex row = tools.model()->index(i % 2, 0);
         const double dStart = Now();
         // As a click does: the row becomes current and selected.
         selection.setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        dlg.m_listPoints.repaint();
+        QtWidget(dlg.m_listPoints)->repaint();
         times.push_back(Now() - dStart);
         if (dlg.m_job.m_nSelTool != i % 2) {
             std::fprintf(stderr, "the choice did not reach the window\n");

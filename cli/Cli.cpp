@@ -239,6 +239,12 @@ void DeclareOrderOptions(CLI::App& command, COrderChoice& choice)
                                       "which gives the same order on any machine)")
                             ->option_text("[=SECONDS]");
     greedy->excludes(choice.m_pImprove);
+    command
+        .add_option("--threads", choice.m_nThreads,
+                    "run the local search on N threads (default: as many as the process may use); the order found is "
+                    "the same for any N")
+        ->type_name("N")
+        ->check(CLI::Range(1, 4096));
 }
 
 bool CheckOrderChoice(const std::string& command, COrderChoice& choice)
@@ -259,10 +265,11 @@ bool CheckOrderChoice(const std::string& command, COrderChoice& choice)
 // `search` runs the local search under the control it is given and says
 // whether it ran to its end; returns why it stopped before, or null.
 const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds,
-                                   const char* then)
+                                   int threads, const char* then)
 {
     CImproveControl control;
     control.m_dSeconds = seconds;
+    control.m_nThreads = threads;
     CInterruptWatch interrupt;
     control.m_pStop = &interrupt.Flag();
     CImproveProgress progress;
@@ -288,8 +295,9 @@ CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const 
     figures.m_dGreedy = JobTravel(job);
     if (!choice.m_bGreedy) {
         figures.m_bSearched = true;
-        figures.m_pStopped = SearchUntilInterrupted(
-            [&](const CImproveControl& control) { return ImproveOrder(job, control); }, choice.m_dSeconds, then);
+        figures.m_pStopped =
+            SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveOrder(job, control); },
+                                   choice.m_dSeconds, choice.m_nThreads, then);
     }
     figures.m_dOptimized = JobTravel(job);
     return figures;
@@ -313,8 +321,9 @@ CTravelFigures OrderAsChosen(const CExcellonReading& reading, CWriteBack& plan, 
     figures.m_dGreedy = PathTravel(plan);
     if (!choice.m_bGreedy) {
         figures.m_bSearched = true;
-        figures.m_pStopped = SearchUntilInterrupted(
-            [&](const CImproveControl& control) { return ImproveBlocks(plan, control); }, choice.m_dSeconds, then);
+        figures.m_pStopped =
+            SearchUntilInterrupted([&](const CImproveControl& control) { return ImproveBlocks(plan, control); },
+                                   choice.m_dSeconds, choice.m_nThreads, then);
         KeepFileOrderWhereShorter(reading, plan);
     }
     figures.m_dOptimized = PathTravel(plan);

@@ -136,6 +136,7 @@ struct COrderChoice {
     std::string m_strImprove; // as given, or kNoTimeLimit for the bare flag
     CLI::Option* m_pImprove = nullptr;
     double m_dSeconds = 0.0; // the search's limit once checked, 0 for none
+    int m_nThreads = 0;      // --threads N, 0 (not given) for as many as the process may use
 };
 extern const char kNoTimeLimit[];
 void DeclareOrderOptions(CLI::App& command, COrderChoice& choice);
@@ -152,7 +153,8 @@ struct CTravelFigures {
     const char* m_pStopped = nullptr; // why the search ended early ("when the time was up"), or null
 };
 
-// Orders the job's tools, or the plan's blocks, as chosen, with the
+// Orders the job's tools, or the plan's blocks, as chosen (the search on
+// the threads chosen), with the
 // progress shown. The search ends early at its time limit or at the first
 // Ctrl-C (a second one ends the process); `then` says, in the message of
 // the interrupt, what the command goes on to do with the best order found.
@@ -161,11 +163,12 @@ CTravelFigures OrderAsChosen(CDrillData& job, const COrderChoice& choice, const 
 CTravelFigures OrderAsChosen(const CExcellonReading& reading, CWriteBack& plan, const COrderChoice& choice,
                              const char* then);
 // The local search `search` (run under the control it is given, saying
-// whether it ran to its end) with the time limit (0: none), the first
+// whether it ran to its end) with the time limit (0: none), on `threads`
+// threads (0: as many as the process may use), the first
 // Ctrl-C ending it and its progress shown: for what orders a job of its
 // own. Returns why it stopped before its end, or null.
 const char* SearchUntilInterrupted(const std::function<bool(const CImproveControl&)>& search, double seconds,
-                                   const char* then);
+                                   int threads, const char* then);
 
 // The travel summary of optimize, gcode and info: the travel in file order,
 // after the greedy pass and optimized (when the search ran), the line that

@@ -419,7 +419,7 @@ CTravelFigures OrderAsChosen(CMachinePlan& plan, const COrderChoice& choice, std
         figures.m_bSearched = true;
         figures.m_pStopped = SearchUntilInterrupted(
             [&](const CImproveControl& control) { return ImproveOrder(plan.m_holes, control, &orders); },
-            choice.m_dSeconds, "writing the best order found so far");
+            choice.m_dSeconds, choice.m_nThreads, "writing the best order found so far");
         FollowHoleOrders(plan, orders);
     }
     if (figures.m_bSearched)

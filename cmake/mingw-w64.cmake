@@ -1,6 +1,7 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the posix
 # flavour, whose std::thread is the one the optimiser uses):
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DPERTOLAN_GUI=OFF
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# builds pertolan.exe (the window, on Win32) beside pertolan-cli.exe.
 # Programs are linked statically, so they run without the compiler's DLLs;
 # zlib comes from libz-mingw-w64-dev. CMAKE_CROSSCOMPILING_EMULATOR lets
 # CTest run them under wine64.

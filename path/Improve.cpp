@@ -20,6 +20,8 @@
 #include "model/Travel.h"
 #include "path/KdTree.h"
 #include "path/PathSearch.h"
+#include "platform/Cores.h"
+#include "platform/ProcessTime.h"
 
 namespace {
 
@@ -29,10 +31,22 @@ namespace {
 const int kNeighbours = 8;
 const int kPerQuadrant = 2;
 const int kNeighbourPool = 24;
+// Candidates to choose from at most: the pool and the nearest four in each quadrant.
+const int kPoolMost = kNeighbourPool + 16;
 
 // Points of a section at most, in the rounds that search sections on all
 // threads.
-const int kSectionPoints = 8192;
+const int kSectionPoints = 16384;
+const int kSectionsPerTool = 8;
+const int kLargestSection = 131072;
+
+// Points of a section at most in a tool of `points`: larger sections give
+// shorter paths (the moves after a kick reach farther), but the sections of
+// a round are what runs on the threads.
+int SectionPointsOf(int points)
+{
+    return std::max(kSectionPoints, std::min(kLargestSection, points / kSectionsPerTool));
+}
 
 // Kicks per point and round of kicks: kKickBudget / (points searched), but
 // at least kMinKicksPerPoint and at most kMaxKicksPerPoint. Small jobs so get
@@ -42,21 +56,39 @@ const double kKickBudget = 200000.0;
 const double kMinKicksPerPoint = 0.5;
 const double kMaxKicksPerPoint = 5.0;
 
-// One round: sections of at most `sectionPoints` points (a whole tool for
-// kWholeTool), the pins inside a tool shifted by half a section or not, the
-// boundaries between tools pinned on one side or the other (see
-// SectionsOfRound), and whether kicks follow each section's local optimum.
-// A round of junctions searches instead the path across every other
-// boundary between tools, those whose index along the path has the parity
-// `side` (see JunctionsOfRound).
+// How a round cuts the tools into sections.
+enum class ECut {
+    Path,      // runs of consecutive points, SectionPointsOf(tool) at most
+    CellsX,    // the points of each cell of the board, cells split along x first (CellsOfTool)
+    CellsY,    // the same, cells split along y first
+    Whole,     // whole tools, or the cells along x first of those larger than kWholeToolPoints
+    Junctions, // the paths across the boundaries between tools (JunctionsOfRound)
+};
+
+// Points of a tool at most for a round of whole tools: a move between far
+// parts of a tool's path reverses up to half of it.
+const int kWholeToolPoints = 1 << 17;
+
+// One round: how it cuts the tools, the pins inside a tool shifted by half a
+// section or not (Path), the boundaries between tools pinned on one side or
+// the other (`side`, see MovableRange), or for junctions the boundaries
+// searched (those whose index along the path has the parity `side`), and
+// whether kicks follow each section's local optimum.
 struct RoundPlan {
-    int sectionPoints;
+    ECut cut;
     bool shifted;
     int side;
     bool kicks;
-    bool junctions;
 };
-const int kWholeTool = INT32_MAX - 1;
+
+// A job of fewer points than kReplicaPoints searches each section of a
+// round of kicks R = kReplicaPoints / points times (kMaxReplicas at most),
+// each with 2 / R of the kicks, and keeps the shortest: twice the work of one
+// search, on up to R threads that would be idle. On the corpus's 4171-hole
+// tool that is as short a path as one search with all the kicks (0.17 %
+// above LKH's best against 0.19 %) in 1.5 s on 8 cores against 2.5 s.
+const int64_t kReplicaPoints = 32768;
+const int64_t kMaxReplicas = 8;
 
 // Points of each tool in a junction at most: the end of the path through
 // the first, the start of the path through the second.
@@ -64,32 +96,56 @@ const int kJunctionPoints = 1024;
 
 // A round of sections without kicks first, which soon makes the path much
 // shorter than the greedy one (so that a search cut short early keeps
-// something); then rounds of sections with kicks, and of whole tools
-// without kicks, where moves between far parts of a tool's path (its
-// sections' order) are found, each followed by two rounds of junctions,
-// where a tool's path may end elsewhere as the next one starts elsewhere.
-// Nothing here depends on the number of threads, so neither does the result.
+// something), and one of cells, where the points on both sides of a
+// boundary between sections meet (on the 686k-hole panel tool it takes off
+// 1.2 % in a tenth of the time of a round of kicks). Then twice: rounds of
+// sections with kicks, each followed by cells; a round of whole tools,
+// where moves between far parts of a tool's path are found; and two of
+// junctions, where a tool's path may end elsewhere as the next one starts
+// elsewhere. Nothing here depends on the number of threads, so neither does
+// the result.
 const RoundPlan kRounds[] = {
-    {kSectionPoints, false, 0, false, false}, {kSectionPoints, true, 1, true, false},
-    {kSectionPoints, false, 0, true, false},  {kWholeTool, false, 1, false, false},
-    {kJunctionPoints, false, 0, true, true},  {kJunctionPoints, false, 1, true, true},
-    {kSectionPoints, true, 0, true, false},   {kSectionPoints, false, 1, true, false},
-    {kWholeTool, false, 0, false, false},     {kJunctionPoints, false, 0, true, true},
-    {kJunctionPoints, false, 1, true, true},
+    {ECut::Path, false, 0, false},     {ECut::CellsX, false, 1, false},   {ECut::Path, true, 0, true},
+    {ECut::CellsY, false, 1, false},   {ECut::Whole, false, 0, false},    {ECut::Junctions, false, 0, true},
+    {ECut::Junctions, false, 1, true}, {ECut::Path, false, 1, true},      {ECut::CellsX, false, 0, false},
+    {ECut::Path, true, 1, true},       {ECut::CellsY, false, 0, false},   {ECut::Whole, false, 1, false},
+    {ECut::Junctions, false, 0, true}, {ECut::Junctions, false, 1, true},
 };
+
+// A search with a time limit first runs one round of runs of at most
+// kQuickSectionPoints along the order it is given (the greedy one), with the
+// kQuickNeighbours nearest points as candidates and no kicks: it shortens
+// that order from the first section on, so that whatever the time given the
+// path is shorter than the greedy one (see ImproveOrder).
+const int kQuickSectionPoints = 4096;
+const int kQuickNeighbours = 5;
+const int kQuickChainSteps = 2;
+// The full search follows the quick round only when the time left is at
+// least this many times the processor time the quick round took, over the
+// threads: its first round takes about 12 times the quick round's work (on
+// the 686k-hole panel tool), and a tool whose curve order it has not
+// searched through keeps the quick round's order, so that starting it
+// without the time to finish that round would waste the time.
+const double kFullSearchFactor = 12.0;
+const RoundPlan kQuickRound = {ECut::Path, false, 0, false};
 
 bool IsFinite(const CDrillPoint& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-// Positions begin .. end-1 of one tool, searched as a path from the point
-// before them to the point after them (or to a free end). Those two points
-// are pins: no section of the same round moves them, so the sections of a
-// round are independent of each other.
+// Positions begin .. end-1 of a tool.
+struct Piece {
+    int begin, end;
+};
+
+// Pieces of one tool, searched together: the points move within and
+// between them, each piece running from the point before it to the point
+// after it (or to a free end). Those points are pins: no section of the same
+// round moves them, so the sections of a round are independent of each other.
 struct Section {
     int tool;
-    int begin, end;
+    std::vector<Piece> pieces;
 };
 
 // Where the job's path runs: the tools with points in order, and whether
@@ -99,33 +155,134 @@ struct PathTool {
     bool searched;
 };
 
-// The sections of a round. Inside a tool, every (sectionPoints+1)th position
-// is a pin, the pins shifted by half a section when `shifted`. At the
-// boundary b between two searched tools (b counted along the path) the last
-// point of the first is a pin when (side + b) is even, else the first point
-// of the second, so that alternating sides every point moves in some rounds
-// and a tool is in some rounds free of boundary pins altogether.
-std::vector<Section> SectionsOfRound(const CDrillData& job, const std::vector<PathTool>& path, const RoundPlan& plan)
+// The positions of tool k of the path that a round may move: [begin, last).
+// At the boundary b between two searched tools (b counted along the path)
+// the last point of the first is a pin when (side + b) is even, else the
+// first point of the second, so that alternating sides every point moves in
+// some rounds and a tool is in some rounds free of boundary pins altogether.
+Piece MovableRange(const CDrillData& job, const std::vector<PathTool>& path, size_t k, int side)
+{
+    const int n = job.GetTool(path[k].tool)->GetSize();
+    // Boundary k-1 is before this tool, boundary k after it.
+    const bool pinFirst = k > 0 && path[k - 1].searched && (side + int(k) - 1) % 2 == 1;
+    const bool pinLast = k + 1 < path.size() && path[k + 1].searched && (side + int(k)) % 2 == 0;
+    return Piece{pinFirst ? 1 : 0, pinLast ? n - 1 : n};
+}
+
+// The sections of a round that cuts the path. Inside a tool, every
+// (SectionPointsOf(tool)+1)th position is a pin (every (most+1)th for a
+// `most` above 0), the pins shifted by half a section when `shifted`.
+std::vector<Section> SectionsOfRound(const CDrillData& job, const std::vector<PathTool>& path, const RoundPlan& plan,
+                                     int most)
 {
     std::vector<Section> sections;
-    const int period = plan.sectionPoints + 1;
-    const int shift = plan.shifted ? period / 2 : 0;
     for (size_t k = 0; k < path.size(); ++k) {
         if (!path[k].searched)
             continue;
         const int n = job.GetTool(path[k].tool)->GetSize();
-        // Boundary k-1 is before this tool, boundary k after it.
-        const bool pinFirst = k > 0 && path[k - 1].searched && (plan.side + int(k) - 1) % 2 == 1;
-        const bool pinLast = k + 1 < path.size() && path[k + 1].searched && (plan.side + int(k)) % 2 == 0;
-        int begin = pinFirst ? 1 : 0;
-        const int last = pinLast ? n - 1 : n; // positions before this one may move
-        for (int j = begin; j <= last; ++j) {
-            if (j == last || (j + shift) % period == period - 1) {
+        const int period = (most > 0 ? most : SectionPointsOf(n)) + 1;
+        const int shift = plan.shifted ? period / 2 : 0;
+        const Piece range = MovableRange(job, path, k, plan.side);
+        int begin = range.begin;
+        for (int j = begin; j <= range.end; ++j) {
+            if (j == range.end || (j + shift) % period == period - 1) {
                 if (j - begin >= 2)
-                    sections.push_back(Section{path[k].tool, begin, j});
+                    sections.push_back(Section{path[k].tool, {Piece{begin, j}}});
                 begin = j + 1;
             }
         }
+    }
+    return sections;
+}
+
+// The cells of a tool: its points split in halves, along x and y in turn
+// (along x first when `xFirst`), until a cell holds at most `most` points;
+// the cell of each point, by its index before the search. The cells are
+// numbered in a serpentine order: each half is taken in the direction the
+// split before it ran, and the second half of each split runs the other way
+// across, so that consecutive cells lie side by side. `from` decides where
+// the first cell lies: in the corner nearest to it.
+std::vector<int> CellsOfTool(const CDrillTool& tool, int most, bool xFirst, const CDrillPoint& from)
+{
+    std::vector<int> ids(size_t(tool.GetSize()));
+    std::iota(ids.begin(), ids.end(), 0);
+    std::vector<int> cells(ids.size(), 0);
+    if (ids.empty())
+        return cells;
+    double sumX = 0.0, sumY = 0.0;
+    for (int i = 0; i < tool.GetSize(); ++i) {
+        sumX += tool.m_pData[i].x;
+        sumY += tool.m_pData[i].y;
+    }
+    int next = 0;
+    std::function<void(size_t, size_t, bool, bool, bool)> split = [&](size_t begin, size_t end, bool alongX, bool upX,
+                                                                      bool upY) {
+        if (end - begin <= size_t(most)) {
+            for (size_t i = begin; i < end; ++i)
+                cells[size_t(ids[i])] = next;
+            ++next;
+            return;
+        }
+        const size_t middle = begin + (end - begin) / 2;
+        std::nth_element(ids.begin() + ptrdiff_t(begin), ids.begin() + ptrdiff_t(middle), ids.begin() + ptrdiff_t(end),
+                         [&](int a, int b) {
+                             const CDrillPoint &p = tool.m_pData[a], &q = tool.m_pData[b];
+                             const double u = alongX ? p.x : p.y, v = alongX ? q.x : q.y;
+                             return u < v || (u == v && a < b);
+                         });
+        const bool up = alongX ? upX : upY;
+        const size_t firstBegin = up ? begin : middle, firstEnd = up ? middle : end;
+        const size_t secondBegin = up ? middle : begin, secondEnd = up ? end : middle;
+        split(firstBegin, firstEnd, !alongX, upX, upY);
+        split(secondBegin, secondEnd, !alongX, alongX ? upX : !upX, alongX ? !upY : upY);
+    };
+    const double n = double(tool.GetSize());
+    split(0, ids.size(), xFirst, from.x <= sumX / n, from.y <= sumY / n);
+    return cells;
+}
+
+// The sections of a round of cells: in each cell, the runs of the path that
+// lie in it, less the first point of every run but the one the tool's
+// movable range starts with, which is a pin between the runs of two cells.
+// `ids` gives each tool's identities by position, `cells` each tool's cells
+// by identity (null for a tool searched whole).
+std::vector<Section> CellsOfRound(const CDrillData& job, const std::vector<PathTool>& path, const RoundPlan& plan,
+                                  const std::vector<const std::vector<int>*>& ids,
+                                  const std::vector<const std::vector<int>*>& cells)
+{
+    std::vector<Section> sections;
+    for (size_t k = 0; k < path.size(); ++k) {
+        if (!path[k].searched)
+            continue;
+        const int t = path[k].tool;
+        const Piece range = MovableRange(job, path, k, plan.side);
+        if (!cells[size_t(t)]) {
+            if (range.end - range.begin >= 2)
+                sections.push_back(Section{t, {range}});
+            continue;
+        }
+        const std::vector<int>& cellOf = *cells[size_t(t)];
+        const std::vector<int>& at = *ids[size_t(t)];
+        const size_t first = sections.size();
+        sections.resize(first + size_t(*std::max_element(cellOf.begin(), cellOf.end()) + 1), Section{t, {}});
+        for (int begin = range.begin; begin < range.end;) {
+            const int cell = cellOf[size_t(at[size_t(begin)])];
+            int end = begin + 1;
+            while (end < range.end && cellOf[size_t(at[size_t(end)])] == cell)
+                ++end;
+            const int from = begin == range.begin ? begin : begin + 1;
+            if (end > from)
+                sections[first + size_t(cell)].pieces.push_back(Piece{from, end});
+            begin = end;
+        }
+        sections.erase(std::remove_if(sections.begin() + ptrdiff_t(first), sections.end(),
+                                      [](const Section& s) {
+                                          int points = 0;
+                                          for (const Piece& p : s.pieces)
+                                              points += p.end - p.begin;
+                                          return points < 2;
+                                      }),
+                       sections.end());
     }
     return sections;
 }
@@ -153,70 +310,30 @@ std::vector<Junction> JunctionsOfRound(const CDrillData& job, const std::vector<
         const int n1 = job.GetTool(path[k].tool)->GetSize();
         const int n2 = job.GetTool(path[k + 1].tool)->GetSize();
         const bool last = k + 2 == path.size();
-        const int headEnd = std::min(last ? n2 : n2 - 1, plan.sectionPoints);
+        const int headEnd = std::min(last ? n2 : n2 - 1, kJunctionPoints);
         if (headEnd >= 1)
-            junctions.push_back(
-                Junction{path[k].tool, path[k + 1].tool, std::max(0, n1 - plan.sectionPoints), headEnd});
+            junctions.push_back(Junction{path[k].tool, path[k + 1].tool, std::max(0, n1 - kJunctionPoints), headEnd});
     }
     return junctions;
 }
 
 // Length of the path from `from` through points[0 .. n-1] and on to `*to`.
-// The length from `from` through at(0) .. at(n-1) to `to` (or to a free end).
-template <class At> double PathLength(int n, At at, CDrillPoint from, const CDrillPoint* to)
+double SectionLength(const CDrillPoint* points, int n, CDrillPoint from, const CDrillPoint* to)
 {
     double length = 0.0;
     for (int i = 0; i < n; ++i) {
-        const CDrillPoint& p = at(i);
-        length += from.Distance(p);
-        from = p;
+        length += from.Distance(points[i]);
+        from = points[i];
     }
     return to ? length + from.Distance(*to) : length;
 }
 
-double SectionLength(const CDrillPoint* points, int n, CDrillPoint from, const CDrillPoint* to)
-{
-    return PathLength(
-        n, [&](int i) -> const CDrillPoint& { return points[i]; }, from, to);
-}
-
-// The same for the points in `order`: points[order[0]], points[order[1]], ...
-double OrderedLength(const CDrillPoint* points, const std::vector<int>& order, CDrillPoint from, const CDrillPoint* to)
-{
-    return PathLength(
-        int(order.size()), [&](int i) -> const CDrillPoint& { return points[order[size_t(i)]]; }, from, to);
-}
-
-// Puts the points and their identities in `order` (position i receives
-// what stood at order[i]) in place, cycle by cycle: a section as large as a
-// whole tool is never held twice. `order` is used up.
-void PermuteInPlace(CDrillPoint* points, int* ids, std::vector<int>& order)
-{
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (order[i] < 0)
-            continue;
-        const CDrillPoint point = points[i];
-        const int id = ids[i];
-        size_t j = i;
-        while (order[j] != int(i)) {
-            const size_t k = size_t(order[j]);
-            points[j] = points[k];
-            ids[j] = ids[k];
-            order[j] = -1;
-            j = k;
-        }
-        points[j] = point;
-        ids[j] = id;
-        order[j] = -1;
-    }
-}
-
 // A seed for each section's kicks, from where it lies: the same section
 // gets the same kicks whichever thread searches it.
-uint64_t SectionSeed(const Section& s, int round)
+uint64_t SectionSeed(int tool, int begin, int end, int round, int replica = 0)
 {
     uint64_t z = 0x9E3779B97F4A7C15u;
-    for (const uint64_t v : {uint64_t(s.tool), uint64_t(s.begin), uint64_t(s.end), uint64_t(round)}) {
+    for (const uint64_t v : {uint64_t(tool), uint64_t(begin), uint64_t(end), uint64_t(round), uint64_t(replica)}) {
         z ^= v + 0x9E3779B97F4A7C15u + (z << 6) + (z >> 2);
         z *= 0xBF58476D1CE4E5B9u;
     }
@@ -296,14 +413,148 @@ std::vector<int> CurveOrder(const CDrillPoint* points, int n, const CDrillPoint&
     return result;
 }
 
-// Which quadrant around a point another one lies in, the four closed on
-// one side each so that every other place has exactly one.
+// Or-opt along a whole tool's path, for the quick round: segments of one to
+// three points carried to between two points near either end, in either
+// orientation, on a doubly linked list, so that a point the greedy pass left
+// behind goes back among its neighbours however far along the path they
+// are, in constant time. points[0] .. points[n-1] in their order, from
+// `from`; the last stays last, so that where the next tool starts from does
+// not change. Returns the new order (indices into points), or the order as
+// it is when the deadline passed before the end. `near` receives the
+// kQuickNeighbours nearest of each point (-1 padded; empty when the
+// deadline passed before they were all found).
+std::vector<int> OrOptAlongPath(const CDrillPoint* points, int n, const CDrillPoint& from, CDeadline& deadline,
+                                std::vector<int>& near)
+{
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    const int start = n, k = kQuickNeighbours; // node `start` is `from`; points[n-1] is the end
+    const CKdTree tree(points, n);
+    std::vector<int> keys;
+    near.assign(size_t(n) * k, -1);
+    for (int i = 0; i < n; ++i) {
+        if (i % 1024 == 0 && deadline.Passed()) {
+            near.clear();
+            return order;
+        }
+        tree.FindNeighbours(i, k, keys);
+        std::copy(keys.begin(), keys.end(), near.begin() + ptrdiff_t(i) * k);
+    }
+    if (n < 4)
+        return order;
+    std::vector<int> next(size_t(n) + 1), prev(size_t(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        next[size_t(i)] = i + 1 < n ? i + 1 : start;
+        prev[size_t(i)] = i > 0 ? i - 1 : start;
+    }
+    next[size_t(start)] = 0;
+    prev[size_t(start)] = n - 1;
+    auto at = [&](int v) { return v == start ? from : points[v]; };
+    auto dist = [&](int a, int b) { return at(a).Distance(at(b)); };
+    const double epsilon = 1e-9 * (1.0 + std::fabs(from.x) + std::fabs(from.y) + 1e6);
+    std::vector<int> queue(order.begin(), order.end() - 1);
+    std::vector<char> queued(size_t(n), 1);
+    queued[size_t(n) - 1] = 0;
+    auto push = [&](int v) {
+        if (v != start && v != n - 1 && !queued[size_t(v)]) {
+            queued[size_t(v)] = 1;
+            queue.push_back(v);
+        }
+    };
+    for (size_t head = 0; head < queue.size(); ++head) {
+        if (head % 64 == 0 && deadline.Passed())
+            break;
+        const int s1 = queue[head];
+        queued[size_t(s1)] = 0;
+        bool moved = false;
+        for (int length = 1; length <= 3 && !moved; ++length) {
+            int s2 = s1;
+            for (int i = 1; i < length && s2 != start && s2 != n - 1; ++i)
+                s2 = next[size_t(s2)];
+            if (s2 == start || s2 == n - 1)
+                break;
+            const int p = prev[size_t(s1)], q = next[size_t(s2)];
+            const double removed = dist(p, s1) + dist(s2, q) - dist(p, q);
+            if (removed <= epsilon)
+                continue;
+            auto inSegment = [&](int v) {
+                for (int u = s1;; u = next[size_t(u)]) {
+                    if (u == v)
+                        return true;
+                    if (u == s2)
+                        return false;
+                }
+            };
+            for (const int end : {s1, s2}) {
+                for (int c = 0; c < k && !moved; ++c) {
+                    const int a = near[size_t(end) * k + size_t(c)];
+                    if (a < 0 || dist(end, a) >= removed || inSegment(a))
+                        break;
+                    // Between a and its next, or its previous and a.
+                    for (const int b : {next[size_t(a)], prev[size_t(a)]}) {
+                        const int x = b == next[size_t(a)] ? a : b, y = b == next[size_t(a)] ? b : a; // x then y
+                        if (inSegment(x) || inSegment(y) || (x == p && y == q) || x == n - 1)
+                            continue;
+                        const double forward = dist(x, s1) + dist(s2, y), backward = dist(x, s2) + dist(s1, y);
+                        const double added = std::min(forward, backward) - dist(x, y);
+                        if (removed - added <= epsilon)
+                            continue;
+                        // Unlink the segment, then link it between x and y.
+                        next[size_t(p)] = q;
+                        prev[size_t(q)] = p;
+                        std::vector<int> segment;
+                        for (int u = s1;; u = next[size_t(u)]) {
+                            segment.push_back(u);
+                            if (u == s2)
+                                break;
+                        }
+                        if (backward < forward)
+                            std::reverse(segment.begin(), segment.end());
+                        int before = x;
+                        for (const int u : segment) {
+                            next[size_t(before)] = u;
+                            prev[size_t(u)] = before;
+                            before = u;
+                        }
+                        next[size_t(before)] = y;
+                        prev[size_t(y)] = before;
+                        for (const int v : {p, q, x, y, s1, s2})
+                            push(v);
+                        moved = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    order.clear();
+    for (int v = next[size_t(start)]; v != start; v = next[size_t(v)])
+        order.push_back(v);
+    return order;
+}
+
 int QuadrantOf(const CDrillPoint& from, const CDrillPoint& to)
 {
-    const double dx = to.x - from.x, dy = to.y - from.y;
-    if (dx > 0.0 || (dx == 0.0 && dy > 0.0))
-        return dy >= 0.0 ? 0 : 3;
-    return dy > 0.0 ? 1 : 2;
+    return CKdTree::Quadrant(from, to.x, to.y);
+}
+
+// The candidates of the point keyed `key` in `tree`: its kNeighbourPool
+// nearest and the `perQuadrant` nearest in each quadrant around it, nearest
+// first (ties by key), each once.
+void CandidatePool(const CKdTree& tree, int key, int perQuadrant, std::vector<int>& keys, std::vector<int>& scratch)
+{
+    tree.FindNeighbours(key, kNeighbourPool, keys);
+    const CDrillPoint from = tree.GetPoint(key);
+    for (int q = 0; q < 4; ++q) {
+        tree.FindNearestInQuadrant(from, q, perQuadrant, key, scratch);
+        for (const int k : scratch)
+            if (std::find(keys.begin(), keys.end(), k) == keys.end())
+                keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end(), [&](int a, int b) {
+        const double da = from.Distance(tree.GetPoint(a)), db = from.Distance(tree.GetPoint(b));
+        return da < db || (da == db && a < b);
+    });
 }
 
 // Candidates of every point of a tool, by the points' indices in the tool
@@ -328,9 +579,9 @@ public:
     // different threads at once, each block once.
     void Fill(int first)
     {
-        std::vector<int> keys;
+        std::vector<int> keys, scratch;
         for (int i = first; i < m_nPoints && i < first + kBlock; ++i) {
-            m_grid->FindNeighbours(i, kNeighbourPool, keys);
+            CandidatePool(*m_grid, i, kStored / 4, keys, scratch);
             int* list = &m_list[size_t(i) * kStored];
             const int count = ChooseByQuadrant(
                 m_grid->GetPoint(i), int(keys.size()), [&](int k) { return m_grid->GetPoint(keys[size_t(k)]); },
@@ -354,7 +605,7 @@ public:
     template <class At>
     static int ChooseByQuadrant(const CDrillPoint& from, int count, At at, int perQuadrant, int most, int* chosen)
     {
-        bool taken[kNeighbourPool] = {};
+        bool taken[kPoolMost] = {};
         int inQuadrant[4] = {0, 0, 0, 0};
         int number = 0;
         for (int k = 0; k < count && number < most; ++k) {
@@ -383,14 +634,19 @@ private:
     std::atomic<int> m_nBlocksLeft;
 };
 
+// Where a search starts from: large tools along the curve; the quick round
+// alone (see kQuickRound); or the order as it is, for rounds that follow the
+// quick round.
+enum class EStart { Curve, Quick, AsGiven };
+
 class CJobSearch
 {
 public:
-    CJobSearch(CDrillData& job, const CImproveControl& control)
-        : m_job(job), m_control(control), m_deadline(control.m_dSeconds, control.m_pStop)
+    CJobSearch(CDrillData& job, const CImproveControl& control, EStart start = EStart::Curve)
+        : m_job(job), m_control(control), m_deadline(control.m_dSeconds, control.m_pStop),
+          m_bQuick(start == EStart::Quick), m_bAsGiven(start == EStart::AsGiven)
     {
-        m_nThreads = control.m_nThreads > 0 ? control.m_nThreads : int(std::thread::hardware_concurrency());
-        m_nThreads = std::max(1, m_nThreads);
+        m_nThreads = control.m_nThreads > 0 ? control.m_nThreads : UsableCores();
         m_tools.resize(size_t(job.GetSize()));
         for (int t = 0; t < job.GetSize(); ++t) {
             const CDrillTool& tool = *job.GetTool(t);
@@ -422,19 +678,27 @@ public:
         }
         int sectionRounds = 0;
         for (const RoundPlan& plan : kRounds)
-            sectionRounds += plan.junctions ? 0 : 1;
+            sectionRounds += plan.cut == ECut::Junctions ? 0 : 1;
         m_nWork = points * int64_t(sectionRounds);
         if (points > 0)
             m_dKicksPerPoint = std::min(kMaxKicksPerPoint, std::max(kMinKicksPerPoint, kKickBudget / double(points)));
         m_dKicksPerPoint *= std::max(0.0, m_control.m_dEffort);
+        if (points > 0)
+            m_nReplicas = int(std::max<int64_t>(1, std::min<int64_t>(kMaxReplicas, kReplicaPoints / points)));
+
         Prepare();
-        for (int round = 0; round < int(std::size(kRounds)); ++round) {
+        const int rounds = m_bQuick ? 1 : int(std::size(kRounds));
+        for (int round = 0; round < rounds; ++round) {
             CDeadline deadline = m_deadline; // its first look reads the clock and the flag
             if (deadline.Passed())
                 return false;
-            if (kRounds[round].junctions ? !RunJunctionRound(round) : !RunRound(round))
+            if (m_bQuick ? !RunRound(kQuickRound, round, {})
+                : kRounds[round].cut == ECut::Junctions
+                    ? !RunJunctionRound(round)
+                    : !RunRound(kRounds[round], round,
+                                round == 0 ? IndexTasks() : std::vector<std::function<void()>>()))
                 return false;
-            if (round == 0)
+            if (round == 0 && !m_bQuick)
                 FillTables();
             if (progress)
                 progress->m_dBestTravel.store(std::min(greedy, JobTravel(m_job)), std::memory_order_relaxed);
@@ -462,15 +726,26 @@ private:
         std::vector<int> ids;                        // identity of the point at each position
         std::vector<int> positions;                  // position of each identity
         std::vector<int> section;                    // identity -> section of the last round, -1 for a pin
+        std::vector<int> local;                      // identity -> node in its section of this round
+        std::vector<int> cells[2];                   // identity -> cell, split along x first and along y first
         std::unique_ptr<CNeighbourTable> neighbours; // by identity
+        const CDrillTool* original = nullptr;        // the points by identity
+        std::vector<int> quickNear;                  // kQuickNeighbours nearest by identity, for the quick round
     };
 
-    // On the threads, tool by tool: the neighbour table's index of the
-    // tool as it stands before the search (its points by identity), then,
-    // for a tool too large for one section, a start along the curve from
-    // where the tool before it ended (as that tool stood before the search).
-    // The tables' lists are filled after the first round, whose sections
-    // find their own neighbours.
+    // What a section's search found: each piece's identities in their new
+    // order, or nothing when the section keeps its order.
+    struct SectionResult {
+        std::vector<std::vector<int>> pieces;
+        double saved = 0.0; // mm, what the new orders save
+    };
+
+    // For each tool its start order (StartOrder) from where the tool before
+    // it ended (as that tool stood before the search), and its cells, on the
+    // threads, tool by tool. The neighbour tables index
+    // copies of the tools as they were; they are built during the first
+    // round, whose sections find their own neighbours, so that the search
+    // shortens the path from the start.
     void Prepare()
     {
         std::vector<int> tools;
@@ -480,16 +755,54 @@ private:
                 tools.push_back(p.tool);
                 starts.push_back(EndBefore(p.tool));
             }
+        m_copies.resize(tools.size());
         std::atomic<size_t> next{0};
         RunOnThreads(
             [&] {
                 for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tools.size();) {
-                    m_tools[size_t(tools[i])].neighbours = std::make_unique<CNeighbourTable>(*m_job.GetTool(tools[i]));
-                    StartAlongCurve(tools[i], starts[i]);
+                    m_copies[i] = std::make_unique<CDrillTool>(*m_job.GetTool(tools[i]));
+                    ToolState& state = m_tools[size_t(tools[i])];
+                    state.original = m_copies[i].get();
+                    state.local.assign(state.ids.size(), -1);
+                    StartOrder(tools[i], starts[i]);
                 }
             },
             tools.size());
         m_tableTools = tools;
+        m_starts = starts;
+    }
+
+    // The cells of the tools too large for one run, on the threads, before
+    // the first round that needs them.
+    void MakeCells()
+    {
+        if (m_bCells)
+            return;
+        std::atomic<size_t> next{0};
+        RunOnThreads(
+            [&] {
+                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < m_tableTools.size();) {
+                    const CDrillTool& tool = *m_copies[i];
+                    const int most = SectionPointsOf(tool.GetSize());
+                    if (tool.GetSize() > most)
+                        for (int axis = 0; axis < 2; ++axis)
+                            m_tools[size_t(m_tableTools[i])].cells[axis] =
+                                CellsOfTool(tool, most, axis == 0, m_starts[i]);
+                }
+            },
+            m_tableTools.size());
+        m_bCells = true;
+    }
+
+    // The neighbour tables' indexes: tasks run with the first round's sections.
+    std::vector<std::function<void()>> IndexTasks()
+    {
+        std::vector<std::function<void()>> tasks;
+        for (size_t i = 0; i < m_tableTools.size(); ++i)
+            tasks.push_back([this, i] {
+                m_tools[size_t(m_tableTools[i])].neighbours = std::make_unique<CNeighbourTable>(*m_copies[i]);
+            });
+        return tasks;
     }
 
     // The neighbour tables' lists, on the threads, in blocks of points. The
@@ -507,19 +820,28 @@ private:
         std::atomic<size_t> next{0};
         RunOnThreads(
             [&] {
-                for (size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks.size();)
+                CDeadline deadline = m_deadline;
+                for (size_t b;
+                     !deadline.Passed() && (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks.size();)
                     m_tools[size_t(blocks[b].first)].neighbours->Fill(blocks[b].second);
             },
             blocks.size());
-        m_bTables = true;
+        m_bTables = true; // incomplete only when the time is up, and then no round follows
     }
 
-    void StartAlongCurve(int t, const CDrillPoint& from)
+    // The order a tool's search starts from: along the curve for a tool too
+    // large for one run; for the quick round the order as it is, shortened by
+    // Or-opt along the whole path.
+    void StartOrder(int t, const CDrillPoint& from)
     {
         CDrillTool& tool = *m_job.GetTool(t);
         ToolState& state = m_tools[size_t(t)];
-        if (tool.GetSize() > kSectionPoints) {
-            const std::vector<int> order = CurveOrder(tool.m_pData, tool.GetSize(), from);
+        const bool curve = tool.GetSize() > SectionPointsOf(tool.GetSize()) && !m_bQuick && !m_bAsGiven;
+        if (curve || m_bQuick) {
+            CDeadline deadline = m_deadline;
+            const std::vector<int> order =
+                curve ? CurveOrder(tool.m_pData, tool.GetSize(), from)
+                      : OrOptAlongPath(tool.m_pData, tool.GetSize(), from, deadline, state.quickNear);
             const std::vector<CDrillPoint> points(tool.m_pData, tool.m_pData + tool.GetSize());
             for (size_t i = 0; i < order.size(); ++i) {
                 tool.m_pData[i] = points[size_t(order[i])];
@@ -532,10 +854,25 @@ private:
         state.section.assign(state.ids.size(), -2); // matches no section: all dirty in the first round
     }
 
-    // The round's sections, on the threads.
-    bool RunRound(int round)
+    // The round's sections, and then `more` tasks, on the threads; then
+    // each tool takes the new orders of its sections.
+    bool RunRound(const RoundPlan& plan, int round, const std::vector<std::function<void()>>& more)
     {
-        std::vector<Section> sections = SectionsOfRound(m_job, m_path, kRounds[round]);
+        std::vector<Section> sections;
+        if (plan.cut != ECut::Path)
+            MakeCells();
+        if (plan.cut == ECut::Path) {
+            sections = SectionsOfRound(m_job, m_path, plan, m_bQuick ? kQuickSectionPoints : 0);
+        } else {
+            std::vector<const std::vector<int>*> ids(m_tools.size()), cells(m_tools.size(), nullptr);
+            for (size_t t = 0; t < m_tools.size(); ++t) {
+                ids[t] = &m_tools[t].ids;
+                const bool whole = plan.cut == ECut::Whole && m_tools[t].ids.size() <= size_t(kWholeToolPoints);
+                if (!whole && !m_tools[t].cells[0].empty())
+                    cells[t] = &m_tools[t].cells[plan.cut == ECut::CellsY ? 1 : 0];
+            }
+            sections = CellsOfRound(m_job, m_path, plan, ids, cells);
+        }
         // Each point's section in this round, by identity, next to the last
         // round's: a point whose neighbours changed section is looked at again.
         std::vector<std::vector<int>> now(m_tools.size());
@@ -543,33 +880,107 @@ private:
             if (p.searched)
                 now[size_t(p.tool)].assign(m_tools[size_t(p.tool)].ids.size(), -1);
         for (size_t i = 0; i < sections.size(); ++i) {
-            const ToolState& state = m_tools[size_t(sections[i].tool)];
-            for (int j = sections[i].begin; j < sections[i].end; ++j)
-                now[size_t(sections[i].tool)][size_t(state.ids[size_t(j)])] = int(i);
+            ToolState& state = m_tools[size_t(sections[i].tool)];
+            int local = 0;
+            for (const Piece& piece : sections[i].pieces)
+                for (int j = piece.begin; j < piece.end; ++j) {
+                    now[size_t(sections[i].tool)][size_t(state.ids[size_t(j)])] = int(i);
+                    state.local[size_t(state.ids[size_t(j)])] = local++;
+                }
         }
-        // Longest first, so that threads finish together; the order does not
+        // Largest first, so that threads finish together; the order does not
         // change any section's result.
+        std::vector<int> sizes(sections.size(), 0);
+        for (size_t i = 0; i < sections.size(); ++i)
+            for (const Piece& piece : sections[i].pieces)
+                sizes[i] += piece.end - piece.begin;
         std::vector<size_t> order(sections.size());
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return sections[a].end - sections[a].begin > sections[b].end - sections[b].begin;
-        });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+        // In rounds of kicks a small job searches each section several times,
+        // with kicks of their own, and keeps the shortest: threads that would
+        // be idle find more.
+        const size_t replicas = plan.kicks ? size_t(m_nReplicas) : 1;
+        std::vector<SectionResult> results(sections.size() * replicas);
+        const size_t tasks = order.size() * replicas;
         std::atomic<size_t> next{0};
         std::atomic<bool> complete{true};
         RunOnThreads(
             [&] {
                 CDeadline deadline = m_deadline;
-                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
-                    if (!SearchSection(sections[order[i]], int(order[i]), now[size_t(sections[order[i]].tool)], round,
-                                       deadline))
+                for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < tasks + more.size();) {
+                    if (i >= tasks) {
+                        if (!deadline.Passed()) // no later round when the time is up
+                            more[i - tasks]();
+                        continue;
+                    }
+                    const size_t s = order[i / replicas], replica = i % replicas;
+                    if (!SearchSection(sections[s], int(s), now[size_t(sections[s].tool)], plan, round, int(replica),
+                                       deadline, results[s * replicas + replica]))
                         complete.store(false, std::memory_order_relaxed);
                 }
             },
-            sections.size());
+            tasks + more.size());
+        for (size_t s = 0; s < sections.size() && replicas > 1; ++s) {
+            size_t best = 0;
+            for (size_t r = 1; r < replicas; ++r)
+                if (results[s * replicas + r].saved > results[s * replicas + best].saved)
+                    best = r;
+            results[s] = std::move(results[s * replicas + best]);
+        }
+        results.resize(sections.size());
+        TakeResults(sections, results);
         for (const PathTool& p : m_path)
             if (p.searched)
                 m_tools[size_t(p.tool)].section = std::move(now[size_t(p.tool)]);
         return complete.load();
+    }
+
+    // Each tool with a section that found a shorter path takes the new
+    // orders of its pieces, in their places along the tool's path.
+    void TakeResults(const std::vector<Section>& sections, const std::vector<SectionResult>& results)
+    {
+        struct Change {
+            Piece piece;
+            const std::vector<int>* ids; // its new content, which may be longer or shorter
+        };
+        std::vector<std::vector<Change>> changes(m_tools.size());
+        for (size_t i = 0; i < sections.size(); ++i)
+            for (size_t p = 0; p < results[i].pieces.size(); ++p)
+                changes[size_t(sections[i].tool)].push_back(Change{sections[i].pieces[p], &results[i].pieces[p]});
+        std::vector<size_t> tools;
+        for (size_t t = 0; t < changes.size(); ++t)
+            if (!changes[t].empty())
+                tools.push_back(t);
+        std::atomic<size_t> next{0};
+        RunOnThreads(
+            [&] {
+                for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < tools.size();) {
+                    const size_t t = tools[k];
+                    std::sort(changes[t].begin(), changes[t].end(),
+                              [](const Change& a, const Change& b) { return a.piece.begin < b.piece.begin; });
+                    ToolState& state = m_tools[t];
+                    std::vector<int> ids;
+                    ids.reserve(state.ids.size());
+                    size_t change = 0;
+                    for (int j = 0; j < int(state.ids.size());) {
+                        if (change < changes[t].size() && changes[t][change].piece.begin == j) {
+                            const Change& c = changes[t][change++];
+                            ids.insert(ids.end(), c.ids->begin(), c.ids->end());
+                            j = c.piece.end;
+                        } else {
+                            ids.push_back(state.ids[size_t(j++)]);
+                        }
+                    }
+                    state.ids = std::move(ids);
+                    CDrillTool& tool = *m_job.GetTool(int(t));
+                    for (size_t j = 0; j < state.ids.size(); ++j) {
+                        state.positions[size_t(state.ids[j])] = int(j);
+                        tool.m_pData[j] = state.original->m_pData[state.ids[j]];
+                    }
+                }
+            },
+            tools.size());
     }
 
     // The round's junctions, on the threads.
@@ -620,11 +1031,13 @@ private:
             for (size_t i = size_t(n1); i < size_t(n); ++i)
                 levels[i] = before + 1.0;
             levels[size_t(n) + 1] = before + 1.0;
-            CPathSearch search(points.data(), n, start, exit, JunctionNeighbours(points, n1, start, exit),
+            const std::vector<PathPin> pins = {PathPin{start},
+                                               exit ? PathPin{*exit} : PathPin{CDrillPoint(0.0, 0.0), true}};
+            CPathSearch search(points.data(), n, {n}, pins, JunctionNeighbours(points, n1, start, exit),
                                kJunctionNeighbours, std::vector<char>(size_t(n), 1),
-                               SectionSeed(Section{j.first, j.tailBegin, j.headEnd}, round), &levels);
+                               SectionSeed(j.first, j.tailBegin, j.headEnd, round), &levels);
             done = search.Run(deadline) && search.Perturb(deadline, (long long)(double(n) * m_dKicksPerPoint));
-            const std::vector<int> order = search.Order();
+            const std::vector<int> order = search.Pieces()[0];
             std::vector<CDrillPoint> moved;
             moved.reserve(size_t(n));
             bool together = true;
@@ -674,13 +1087,13 @@ private:
         const CKdTree trees[2] = {CKdTree(own[0].data(), int(own[0].size())),
                                   CKdTree(own[1].data(), int(own[1].size()))};
         std::vector<int> lists(size_t(n + 2) * kJunctionNeighbours, -1);
-        std::vector<int> keys;
-        int chosen[kNeighbourPool];
+        std::vector<int> keys, scratch;
+        int chosen[kPoolMost];
         for (int side = 0; side < 2; ++side) {
             const std::vector<CDrillPoint>& nodes = own[side];
             for (int k = 0; k < int(nodes.size()); ++k) {
                 int* list = &lists[size_t(node(side, k)) * kJunctionNeighbours];
-                trees[side].FindNeighbours(k, kNeighbourPool, keys);
+                CandidatePool(trees[side], k, kPerQuadrant, keys, scratch);
                 const int count = CNeighbourTable::ChooseByQuadrant(
                     nodes[size_t(k)], int(keys.size()), [&](int r) { return nodes[size_t(keys[size_t(r)])]; },
                     kPerQuadrant, kNeighbours, chosen);
@@ -726,114 +1139,180 @@ private:
             std::rethrow_exception(failure);
     }
 
-    // The candidate lists of a section's nodes: the tool's lists without the
-    // points outside the section, the pins as S and E. A pin of another
-    // tool gets the section's nearest points.
-    // `now` gives each point's section in this round (the section's is
+    // The candidate lists of a section's nodes (its points in the order of
+    // the pieces, then two pins a piece): the tool's lists without the points
+    // outside the section, a pin of the tool as its node; a pin elsewhere (in
+    // another tool, the origin) gets the section's nearest points, a free one
+    // none. `now` gives each point's section in this round (the section's is
     // `index`): other sections' positions change meanwhile, and are not read.
-    std::vector<int> SectionNeighbours(const Section& s, int index, const std::vector<int>& now,
-                                       const CDrillPoint& start, const CDrillPoint* exit) const
+    std::vector<int> SectionNeighbours(int tool, int index, const std::vector<int>& now, const std::vector<int>& ids,
+                                       const std::vector<CDrillPoint>& points, const std::vector<PathPin>& pins,
+                                       const std::vector<int>& pinIds) const
     {
-        const ToolState& state = m_tools[size_t(s.tool)];
-        const int n = s.end - s.begin;
-        const int startNode = n, endNode = n + 1;
-        const int startId = s.begin > 0 ? state.ids[size_t(s.begin) - 1] : -1;
-        const int endId = exit && s.end < int(state.ids.size()) ? state.ids[size_t(s.end)] : -1;
-        std::vector<int> lists(size_t(n + 2) * kNeighbours, -1);
+        const ToolState& state = m_tools[size_t(tool)];
+        const int n = int(points.size());
+        std::vector<std::pair<int, int>> pinNodes; // identity, node
+        for (size_t p = 0; p < pins.size(); ++p)
+            if (pinIds[p] >= 0)
+                pinNodes.emplace_back(pinIds[p], n + int(p));
+        std::sort(pinNodes.begin(), pinNodes.end());
         auto local = [&](int id) {
             if (now[size_t(id)] == index)
-                return state.positions[size_t(id)] - s.begin;
-            if (id == startId)
-                return startNode;
-            if (id == endId)
-                return endNode;
-            return -1;
+                return state.local[size_t(id)];
+            const auto it = std::lower_bound(pinNodes.begin(), pinNodes.end(), std::make_pair(id, -1));
+            return it != pinNodes.end() && it->first == id ? it->second : -1;
         };
-        const CDrillTool& tool = *m_job.GetTool(s.tool);
+        auto at = [&](int v) { return v < n ? points[size_t(v)] : pins[size_t(v - n)].point; };
+        std::vector<int> lists((points.size() + pins.size()) * kNeighbours, -1);
         auto fill = [&](int node, int id) {
             int inside[CNeighbourTable::kStored];
             int count = 0;
             const int* near = state.neighbours->Of(id);
             for (int k = 0; k < CNeighbourTable::kStored && near[k] >= 0; ++k) {
                 const int v = local(near[k]);
-                if (v >= 0)
+                if (v >= 0 && v != node)
                     inside[count++] = v;
             }
-            auto at = [&](int k) {
-                const int v = inside[k];
-                return v == startNode ? start : v == endNode ? *exit : tool.m_pData[s.begin + v];
-            };
             int chosen[CNeighbourTable::kStored];
-            const int number = CNeighbourTable::ChooseByQuadrant(tool.m_pData[state.positions[size_t(id)]], count, at,
-                                                                 kPerQuadrant, kNeighbours, chosen);
+            const int number = CNeighbourTable::ChooseByQuadrant(
+                at(node), count, [&](int k) { return at(inside[k]); }, kPerQuadrant, kNeighbours, chosen);
             for (int k = 0; k < number; ++k)
                 lists[size_t(node) * kNeighbours + size_t(k)] = inside[chosen[k]];
         };
-        for (int j = s.begin; j < s.end; ++j)
-            fill(j - s.begin, state.ids[size_t(j)]);
-        if (s.begin > 0)
-            fill(startNode, state.ids[size_t(s.begin) - 1]);
-        else
-            NearestInSection(tool.m_pData + s.begin, n, start, &lists[size_t(startNode) * kNeighbours]);
-        if (exit && s.end < tool.GetSize())
-            fill(endNode, state.ids[size_t(s.end)]);
-        else if (exit)
-            NearestInSection(tool.m_pData + s.begin, n, *exit, &lists[size_t(endNode) * kNeighbours]);
-        return lists;
-    }
-
-    // The candidate lists of a section's nodes from the section alone (before
-    // the tables are complete): points, S and a fixed E indexed together.
-    static std::vector<int> OwnNeighbours(const CDrillPoint* points, int n, const CDrillPoint& start,
-                                          const CDrillPoint* exit)
-    {
-        std::vector<CDrillPoint> nodes(points, points + n);
-        nodes.push_back(start);
-        if (exit)
-            nodes.push_back(*exit);
-        const CKdTree tree(nodes.data(), int(nodes.size()));
-        std::vector<int> lists(size_t(n + 2) * kNeighbours, -1);
-        std::vector<int> keys;
-        int chosen[kNeighbourPool];
-        for (int i = 0; i < int(nodes.size()); ++i) {
-            tree.FindNeighbours(i, kNeighbourPool, keys);
-            const int count = CNeighbourTable::ChooseByQuadrant(
-                nodes[size_t(i)], int(keys.size()), [&](int k) { return nodes[size_t(keys[size_t(k)])]; }, kPerQuadrant,
-                kNeighbours, chosen);
-            for (int k = 0; k < count; ++k)
-                lists[size_t(i) * kNeighbours + size_t(k)] = keys[size_t(chosen[k])];
+        for (int i = 0; i < n; ++i)
+            fill(i, ids[size_t(i)]);
+        for (size_t p = 0; p < pins.size(); ++p) {
+            if (pinIds[p] >= 0)
+                fill(n + int(p), pinIds[p]);
+            else if (!pins[p].free)
+                NearestInSection(points.data(), n, pins[p].point, &lists[(size_t(n) + p) * kNeighbours]);
         }
         return lists;
     }
 
-    // The kNeighbours points nearest to `from`, nearest first.
-    static void NearestInSection(const CDrillPoint* points, int n, const CDrillPoint& from, int* list)
+    // The candidate lists of the quick round: each node's kQuickNeighbours
+    // nearest that lie in the section (a pin of another tool, the section's
+    // nearest points).
+    std::vector<int> QuickNeighbours(int tool, int index, const std::vector<int>& now, const std::vector<int>& ids,
+                                     const std::vector<CDrillPoint>& points, const std::vector<PathPin>& pins,
+                                     const std::vector<int>& pinIds) const
+    {
+        const ToolState& state = m_tools[size_t(tool)];
+        const int n = int(points.size()), k = kQuickNeighbours;
+        std::vector<int> lists((points.size() + pins.size()) * size_t(k), -1);
+        auto local = [&](int id) {
+            if (now[size_t(id)] == index)
+                return state.local[size_t(id)];
+            for (size_t p = 0; p < pinIds.size(); ++p)
+                if (pinIds[p] == id)
+                    return n + int(p);
+            return -1;
+        };
+        auto fill = [&](int node, int id) {
+            int count = 0;
+            for (int r = 0; r < k; ++r) {
+                const int near = state.quickNear[size_t(id) * size_t(k) + size_t(r)];
+                const int v = near >= 0 ? local(near) : -1;
+                if (v >= 0)
+                    lists[size_t(node) * size_t(k) + size_t(count++)] = v;
+            }
+        };
+        for (int i = 0; i < n; ++i)
+            fill(i, ids[size_t(i)]);
+        for (size_t p = 0; p < pins.size(); ++p) {
+            if (pinIds[p] >= 0)
+                fill(n + int(p), pinIds[p]);
+            else if (!pins[p].free)
+                NearestInSection(points.data(), n, pins[p].point, &lists[(size_t(n) + p) * size_t(k)], k);
+        }
+        return lists;
+    }
+
+    // The candidate lists of a section's nodes from the section alone (before
+    // the tables are complete): its points and pins indexed together; with
+    // `quick` only the kQuickNeighbours nearest. Empty when the deadline
+    // passed meanwhile.
+    static std::vector<int> OwnNeighbours(const std::vector<CDrillPoint>& points, const std::vector<PathPin>& pins,
+                                          bool quick, CDeadline& deadline)
+    {
+        std::vector<CDrillPoint> nodes(points);
+        std::vector<int> nodeOf(points.size());
+        std::iota(nodeOf.begin(), nodeOf.end(), 0);
+        for (size_t p = 0; p < pins.size(); ++p)
+            if (!pins[p].free) {
+                nodes.push_back(pins[p].point);
+                nodeOf.push_back(int(points.size() + p));
+            }
+        const CKdTree tree(nodes.data(), int(nodes.size()));
+        const int k = quick ? kQuickNeighbours : kNeighbours;
+        std::vector<int> lists((points.size() + pins.size()) * size_t(k), -1);
+        std::vector<int> keys, scratch;
+        int chosen[kPoolMost];
+        for (int i = 0; i < int(nodes.size()); ++i) {
+            if (i % 256 == 0 && deadline.Passed())
+                return std::vector<int>();
+            int* list = &lists[size_t(nodeOf[size_t(i)]) * size_t(k)];
+            if (quick) {
+                tree.FindNeighbours(i, k, keys);
+                for (size_t r = 0; r < keys.size(); ++r)
+                    list[r] = nodeOf[size_t(keys[r])];
+                continue;
+            }
+            CandidatePool(tree, i, kPerQuadrant, keys, scratch);
+            const int count = CNeighbourTable::ChooseByQuadrant(
+                nodes[size_t(i)], int(keys.size()), [&](int r) { return nodes[size_t(keys[size_t(r)])]; }, kPerQuadrant,
+                kNeighbours, chosen);
+            for (int r = 0; r < count; ++r)
+                list[r] = nodeOf[size_t(keys[size_t(chosen[r])])];
+        }
+        return lists;
+    }
+
+    // The `most` points nearest to `from`, nearest first.
+    static void NearestInSection(const CDrillPoint* points, int n, const CDrillPoint& from, int* list,
+                                 int most = kNeighbours)
     {
         std::vector<std::pair<double, int>> byDistance;
         byDistance.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
             byDistance.emplace_back(from.Distance(points[i]), i);
-        const size_t k = std::min<size_t>(kNeighbours, byDistance.size());
+        const size_t k = std::min<size_t>(size_t(most), byDistance.size());
         std::partial_sort(byDistance.begin(), byDistance.begin() + ptrdiff_t(k), byDistance.end());
         for (size_t i = 0; i < k; ++i)
             list[i] = byDistance[i].second;
     }
 
-    // Searches one section (index `index` of the round) and keeps its new
-    // order when that is shorter; false when time ran out. `now` gives each
-    // point's section in this round.
-    bool SearchSection(const Section& s, int index, const std::vector<int>& now, int round, CDeadline& deadline)
+    // Searches one section (index `index` of the round); when its pieces
+    // together got shorter, `result` receives their new orders. False when
+    // time ran out. `now` gives each point's section in this round.
+    bool SearchSection(const Section& s, int index, const std::vector<int>& now, const RoundPlan& plan, int round,
+                       int replica, CDeadline& deadline, SectionResult& result)
     {
         if (deadline.Passed())
             return false;
-        CDrillTool& tool = *m_job.GetTool(s.tool);
-        ToolState& state = m_tools[size_t(s.tool)];
-        const int n = s.end - s.begin;
-        CDrillPoint* points = tool.m_pData + s.begin;
-        const CDrillPoint start = s.begin > 0 ? tool.m_pData[s.begin - 1] : EndBefore(s.tool);
-        const CDrillPoint* exit = s.end < tool.GetSize() ? &tool.m_pData[s.end] : StartAfter(s.tool);
-        if (!IsFinite(start) || (exit && !IsFinite(*exit)))
-            return true;
+        const CDrillTool& tool = *m_job.GetTool(s.tool);
+        const ToolState& state = m_tools[size_t(s.tool)];
+        std::vector<CDrillPoint> points;
+        std::vector<int> ids, sizes, pinIds;
+        std::vector<PathPin> pins;
+        for (const Piece& piece : s.pieces) {
+            sizes.push_back(piece.end - piece.begin);
+            for (int j = piece.begin; j < piece.end; ++j) {
+                points.push_back(tool.m_pData[j]);
+                ids.push_back(state.ids[size_t(j)]);
+            }
+            const bool first = piece.begin == 0;
+            pins.push_back(PathPin{first ? EndBefore(s.tool) : tool.m_pData[piece.begin - 1]});
+            pinIds.push_back(first ? -1 : state.ids[size_t(piece.begin) - 1]);
+            const bool last = piece.end == tool.GetSize();
+            const CDrillPoint* after = last ? StartAfter(s.tool) : &tool.m_pData[piece.end];
+            pins.push_back(after ? PathPin{*after} : PathPin{CDrillPoint(0.0, 0.0), true});
+            pinIds.push_back(last ? -1 : state.ids[size_t(piece.end)]);
+        }
+        for (const PathPin& pin : pins)
+            if (!pin.free && !IsFinite(pin.point))
+                return true;
+        const int n = int(points.size());
         bool done = true;
         // A lack of memory ends the whole search (the command says so): a
         // section that kept its order for it would make another order than
@@ -842,30 +1321,51 @@ private:
             // A point is looked at again when one of its neighbours joined or
             // left its section since the last round, and next to the pins.
             std::vector<char> dirty(size_t(n), 1);
-            for (int i = 0; i < n && m_bTables; ++i) {
-                const int id = state.ids[size_t(s.begin + i)];
-                const int* near = state.neighbours->Of(id);
-                bool changed = i < 2 || i >= n - 2 || state.section[size_t(id)] < 0;
-                for (int k = 0; k < CNeighbourTable::kStored && near[k] >= 0 && !changed; ++k)
-                    changed = (now[size_t(near[k])] == index) !=
-                              (state.section[size_t(near[k])] == state.section[size_t(id)]);
-                dirty[size_t(i)] = changed;
-            }
-            std::vector<int> order;
+            for (size_t p = 0, start = 0; p < sizes.size() && m_bTables; start += size_t(sizes[p++]))
+                for (int i = 0; i < sizes[p]; ++i) {
+                    const int id = ids[start + size_t(i)];
+                    const int* near = state.neighbours->Of(id);
+                    bool changed = i < 2 || i >= sizes[p] - 2 || state.section[size_t(id)] < 0;
+                    for (int k = 0; k < CNeighbourTable::kStored && near[k] >= 0 && !changed; ++k)
+                        changed = (now[size_t(near[k])] == index) !=
+                                  (state.section[size_t(near[k])] == state.section[size_t(id)]);
+                    dirty[start + size_t(i)] = changed;
+                }
+            std::vector<int> neighbours = m_bTables ? SectionNeighbours(s.tool, index, now, ids, points, pins, pinIds)
+                                          : m_bQuick && !state.quickNear.empty()
+                                              ? QuickNeighbours(s.tool, index, now, ids, points, pins, pinIds)
+                                              : OwnNeighbours(points, pins, m_bQuick, deadline);
+            if (neighbours.empty())
+                return false; // the time ran out
+
+            std::vector<std::vector<int>> pieces;
             {
-                std::vector<int> neighbours =
-                    m_bTables ? SectionNeighbours(s, index, now, start, exit) : OwnNeighbours(points, n, start, exit);
-                CPathSearch search(points, n, start, exit, std::move(neighbours), kNeighbours, dirty,
-                                   SectionSeed(s, round));
+                CPathSearch search(points.data(), n, sizes, pins, std::move(neighbours),
+                                   m_bQuick ? kQuickNeighbours : kNeighbours, dirty,
+                                   SectionSeed(s.tool, s.pieces.front().begin, s.pieces.back().end, round, replica));
                 std::vector<char>().swap(dirty); // read by the search's start alone
-                const long long kicks = kRounds[round].kicks ? (long long)(double(n) * m_dKicksPerPoint) : 0;
+                if (m_bQuick)
+                    search.LimitChains(kQuickChainSteps);
+                const double share = m_nReplicas > 1 ? 2.0 / double(m_nReplicas) : 1.0; // of the kicks, each search
+                const long long kicks = plan.kicks ? (long long)(double(n) * m_dKicksPerPoint * share) : 0;
                 done = search.Run(deadline) && search.Perturb(deadline, kicks);
-                order = search.TakeOrder();
+                pieces = search.Pieces(); // the search's room goes before the pieces are weighed
             }
-            if (OrderedLength(points, order, start, exit) < SectionLength(points, n, start, exit)) {
-                PermuteInPlace(points, state.ids.data() + s.begin, order);
-                for (int i = s.begin; i < s.end; ++i)
-                    state.positions[size_t(state.ids[size_t(i)])] = i;
+            double before = 0.0, after = 0.0;
+            for (size_t p = 0, start = 0; p < pieces.size(); start += size_t(sizes[p++])) {
+                const CDrillPoint* to = pins[2 * p + 1].free ? nullptr : &pins[2 * p + 1].point;
+                before += SectionLength(points.data() + start, sizes[p], pins[2 * p].point, to);
+                std::vector<CDrillPoint> moved;
+                for (const int v : pieces[p])
+                    moved.push_back(points[size_t(v)]);
+                after += SectionLength(moved.data(), int(moved.size()), pins[2 * p].point, to);
+            }
+            if (after < before) {
+                result.saved = before - after;
+                result.pieces.resize(pieces.size());
+                for (size_t p = 0; p < pieces.size(); ++p)
+                    for (const int v : pieces[p])
+                        result.pieces[p].push_back(ids[size_t(v)]);
             }
         }
         AddWork(n);
@@ -907,11 +1407,17 @@ private:
     int m_nThreads = 1;
     std::vector<PathTool> m_path;
     std::vector<ToolState> m_tools;
-    std::vector<int> m_tableTools;               // the searched tools, which get neighbour tables
-    bool m_bTables = false;                      // the tables are complete (from the second round on)
-    double m_dKicksPerPoint = kMinKicksPerPoint; // in each round of kicks
-    int64_t m_nWork = 0;                         // points to search, times the rounds
+    std::vector<int> m_tableTools;                     // the searched tools, which get neighbour tables
+    std::vector<CDrillPoint> m_starts;                 // where each of them starts, by place in m_tableTools
+    bool m_bCells = false;                             // their cells are made
+    std::vector<std::unique_ptr<CDrillTool>> m_copies; // what the tables index, by place in m_tableTools
+    bool m_bTables = false;                            // the tables are complete (from the second round on)
+    double m_dKicksPerPoint = kMinKicksPerPoint;       // in each round of kicks
+    int m_nReplicas = 1;                               // searches of each section in a round of kicks
+    int64_t m_nWork = 0;                               // points to search, times the rounds
     std::atomic<int64_t> m_nWorkDone{0};
+    bool m_bQuick;   // the quick round alone
+    bool m_bAsGiven; // no tool starts along the curve
 };
 
 } // namespace
@@ -933,7 +1439,7 @@ double ToolLegs(const CDrillTool& tool, CDrillPoint from, const CDrillPoint* nex
 }
 
 // The tool as it stood before the search: the point at position k is the
-// one that stood at ids[k]. Rebuilt one tool at a time, so that the job is
+// one that stood at ids[k]. Made one tool at a time, so that the job is
 // never held twice.
 CDrillTool ToolBefore(const CDrillTool& tool, const std::vector<int>& ids)
 {
@@ -941,6 +1447,15 @@ CDrillTool ToolBefore(const CDrillTool& tool, const std::vector<int>& ids)
     for (size_t k = 0; k < ids.size(); ++k)
         before.m_pData[ids[k]] = tool.m_pData[k];
     return before;
+}
+
+// The tool `before` in the order `ids` (position k holds its point ids[k]).
+CDrillTool ToolInOrder(const CDrillTool& before, const std::vector<int>& ids)
+{
+    CDrillTool tool = before;
+    for (size_t k = 0; k < ids.size(); ++k)
+        tool.m_pData[k] = before.m_pData[ids[k]];
+    return tool;
 }
 
 // Puts tool t back in its order before the search.
@@ -951,11 +1466,13 @@ void RestoreTool(CDrillData& job, int t, std::vector<std::vector<int>>& ids)
     std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
 }
 
-// After a search cut short: tool by tool along the path, the new order is
-// kept only where it is no longer than the order before, counting the move
-// on to the next tool's first point. A tool that started along the curve and
-// was not searched all through may well be longer.
-void KeepToolsThatGotShorter(CDrillData& job, std::vector<std::vector<int>>& ids)
+// After a search cut short: tool by tool along the path, the order kept is
+// the shortest of the search's, the quick round's (its orders `quickIds`,
+// when there is one) and the order before, counting the move on to the next
+// tool's first point. A tool that started along the curve and was not
+// searched all through may well be longer than before.
+void KeepToolsThatGotShorter(CDrillData& job, std::vector<std::vector<int>>& ids,
+                             const std::vector<std::vector<int>>* quickIds)
 {
     CDrillPoint at(0.0, 0.0);
     for (int t = 0; t < job.GetSize(); ++t) {
@@ -966,8 +1483,18 @@ void KeepToolsThatGotShorter(CDrillData& job, std::vector<std::vector<int>>& ids
         for (int u = t + 1; u < job.GetSize() && !next; ++u)
             if (job.GetTool(u)->GetSize() > 0)
                 next = &job.GetTool(u)->m_pData[0];
-        if (ToolLegs(ToolBefore(tool, ids[size_t(t)]), at, next) < ToolLegs(tool, at, next))
-            RestoreTool(job, t, ids);
+        const CDrillTool before = ToolBefore(tool, ids[size_t(t)]);
+        if (quickIds) {
+            CDrillTool quick = ToolInOrder(before, (*quickIds)[size_t(t)]);
+            if (ToolLegs(quick, at, next) < ToolLegs(tool, at, next)) {
+                tool = quick;
+                ids[size_t(t)] = (*quickIds)[size_t(t)];
+            }
+        }
+        if (ToolLegs(before, at, next) < ToolLegs(tool, at, next)) {
+            tool = before;
+            std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
+        }
         at = tool.GetAt(tool.GetSize() - 1);
     }
 }
@@ -976,16 +1503,63 @@ void KeepToolsThatGotShorter(CDrillData& job, std::vector<std::vector<int>>& ids
 
 bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<std::vector<int>>* orders)
 {
+    const Clock::time_point start = Clock::now();
+    const double startProcessor = ProcessSeconds();
     const double before = JobTravel(job);
     if (control.m_pProgress) {
         control.m_pProgress->m_dGreedyTravel.store(before, std::memory_order_relaxed);
         control.m_pProgress->m_dBestTravel.store(before, std::memory_order_relaxed);
     }
-    CJobSearch search(job, control);
-    const bool done = search.Run(before);
-    std::vector<std::vector<int>> ids = search.Orders();
-    if (!done)
-        KeepToolsThatGotShorter(job, ids);
+    bool done = false;
+    std::vector<std::vector<int>> ids;
+    if (control.m_dSeconds <= 0.0) {
+        CJobSearch search(job, control);
+        done = search.Run(before);
+        ids = search.Orders();
+        if (!done)
+            KeepToolsThatGotShorter(job, ids, nullptr);
+    } else {
+        // With a time limit, first the quick round along the given order, so
+        // that the path is shorter from the first section on.
+        CImproveControl quickControl = control;
+        quickControl.m_pProgress = nullptr;
+        CJobSearch quick(job, quickControl, EStart::Quick);
+        done = quick.Run(before);
+        ids = quick.Orders();
+        const double best = std::min(before, JobTravel(job));
+        if (control.m_pProgress)
+            control.m_pProgress->m_dBestTravel.store(best, std::memory_order_relaxed);
+        CImproveControl rest = control;
+        rest.m_dSeconds = control.m_dSeconds - std::chrono::duration<double>(Clock::now() - start).count();
+        const int threads = control.m_nThreads > 0 ? control.m_nThreads : UsableCores();
+        const double processor = ProcessSeconds() - startProcessor;
+        if (!done || rest.m_dSeconds <= 0.0) {
+            done = false; // the quick round's orders stand
+        } else if (rest.m_dSeconds >= kFullSearchFactor * processor / threads) {
+            // Time for the full search, which starts large tools along a
+            // curve: the quick round's order stays where it gets no farther.
+            std::vector<std::vector<int>> quickIds = std::move(ids);
+            for (int t = 0; t < job.GetSize(); ++t)
+                *job.GetTool(t) = ToolBefore(*job.GetTool(t), quickIds[size_t(t)]);
+            CJobSearch search(job, rest);
+            done = search.Run(best);
+            ids = search.Orders();
+            if (!done)
+                KeepToolsThatGotShorter(job, ids, &quickIds);
+        } else {
+            // Too little for it: the full search's rounds go on from the quick
+            // round's order, and each of them only shortens it.
+            CJobSearch search(job, rest, EStart::AsGiven);
+            done = search.Run(best);
+            const std::vector<std::vector<int>> more = search.Orders();
+            for (size_t t = 0; t < ids.size(); ++t) {
+                std::vector<int> composed;
+                for (const int i : more[t])
+                    composed.push_back(ids[t][size_t(i)]);
+                ids[t] = std::move(composed);
+            }
+        }
+    }
     // Every kept section shortened the path as its pins then stood; the sums
     // are rounded, so the job's own sum has the last word.
     if (JobTravel(job) > before) {

@@ -304,7 +304,9 @@ int CKdTree::FindNearest(const CDrillPoint& from)
     return bestKey;
 }
 
-void CKdTree::FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys) const
+template <class BoxTest, class EntryTest>
+void CKdTree::FindNearestWhere(const CDrillPoint& from, int k, std::vector<int>& keys, BoxTest reaches,
+                               EntryTest counts) const
 {
     keys.clear();
     if (k <= 0 || m_nLive == 0)
@@ -312,44 +314,115 @@ void CKdTree::FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys
     const size_t wanted = size_t(std::min(k, m_nLive));
     const double fx = from.x, fy = from.y;
     auto lowerBound = [fx, fy](const Node& nd) { return BoxGap(nd.box, fx, fy); };
-    std::vector<Candidate> heap; // max-heap: the worst kept candidate on top
-    heap.reserve(wanted);
+    // The kept candidates, best first: in place for the few that neighbour
+    // lists ask for (no allocation a query), else a max-heap.
+    const size_t kFew = 32;
+    Candidate few[kFew];
+    size_t kept = 0;
+    std::vector<Candidate> heap; // the worst kept candidate on top
+    const bool small = wanted <= kFew;
+    auto worst = [&]() -> const Candidate& { return small ? few[kept - 1] : heap.front(); };
     auto admits = [&](double bound, int32_t key) {
-        return heap.size() < wanted || Precedes(bound, key, heap.front().distance, heap.front().key);
+        return (small ? kept : heap.size()) < wanted || Precedes(bound, key, worst().distance, worst().key);
     };
-    std::vector<int32_t> stack{0};
-    while (!stack.empty()) {
-        const int32_t node = stack.back();
-        stack.pop_back();
-        const Node& nd = m_nodes[size_t(node)];
-        if (nd.minKey == kNoKey || !admits(lowerBound(nd), nd.minKey))
-            continue;
-        if (IsLeaf(node)) {
-            for (int32_t e = nd.begin; e < nd.begin + nd.live; ++e) {
-                const Entry& p = m_entries[size_t(e)];
-                const double d = ChebyshevDistance(fx, fy, p.x, p.y);
-                if (!admits(d, p.key))
-                    continue;
-                if (heap.size() == wanted) {
-                    std::pop_heap(heap.begin(), heap.end());
-                    heap.pop_back();
-                }
-                heap.push_back(Candidate{d, p.key});
-                std::push_heap(heap.begin(), heap.end());
+    auto keep = [&](const Candidate& c) {
+        if (!small) {
+            if (heap.size() == wanted) {
+                std::pop_heap(heap.begin(), heap.end());
+                heap.pop_back();
             }
-            continue;
+            heap.push_back(c);
+            std::push_heap(heap.begin(), heap.end());
+            return;
         }
-        int32_t near = 2 * node + 1, far = 2 * node + 2;
-        const Node& nn = m_nodes[size_t(near)];
-        const Node& nf = m_nodes[size_t(far)];
-        if (Precedes(lowerBound(nf), nf.minKey, lowerBound(nn), nn.minKey))
-            std::swap(near, far);
-        stack.push_back(far);
-        stack.push_back(near);
+        size_t i = kept < wanted ? kept++ : kept - 1;
+        for (; i > 0 && c < few[i - 1]; --i)
+            few[i] = few[i - 1];
+        few[i] = c;
+    };
+    // A subtree depth first, the nearer child first: the stack holds two
+    // entries a level at most, and the tree of 2^31 points is 26 levels deep.
+    auto search = [&](int32_t root) {
+        int32_t stack[2 * 64];
+        size_t top = 0;
+        stack[top++] = root;
+        while (top > 0) {
+            const int32_t node = stack[--top];
+            const Node& nd = m_nodes[size_t(node)];
+            if (nd.minKey == kNoKey || !reaches(nd.box) || !admits(lowerBound(nd), nd.minKey))
+                continue;
+            if (IsLeaf(node)) {
+                for (int32_t e = nd.begin; e < nd.begin + nd.live; ++e) {
+                    const Entry& p = m_entries[size_t(e)];
+                    const double d = ChebyshevDistance(fx, fy, p.x, p.y);
+                    if (admits(d, p.key) && counts(p))
+                        keep(Candidate{d, p.key});
+                }
+                continue;
+            }
+            int32_t near = 2 * node + 1, far = 2 * node + 2;
+            const Node& nn = m_nodes[size_t(near)];
+            const Node& nf = m_nodes[size_t(far)];
+            if (Precedes(lowerBound(nf), nf.minKey, lowerBound(nn), nn.minKey))
+                std::swap(near, far);
+            stack[top++] = far;
+            stack[top++] = near;
+        }
+    };
+    // From the leaf whose region holds `from`, widening to the siblings of
+    // its ancestors until every point left outside is farther than the
+    // worst kept (queries start where the points are: no descent each time).
+    int32_t node = LeafContaining(fx, fy);
+    search(node);
+    while (node > 0 && !((small ? kept : heap.size()) == wanted &&
+                         worst().distance < RegionGap(m_nodes[size_t(node)].region, fx, fy))) {
+        search(node % 2 == 1 ? node + 1 : node - 1);
+        node = (node - 1) / 2;
+    }
+    if (small) {
+        for (size_t i = 0; i < kept; ++i)
+            keys.push_back(few[i].key);
+        return;
     }
     std::sort_heap(heap.begin(), heap.end());
     for (const Candidate& c : heap)
         keys.push_back(c.key);
+}
+
+void CKdTree::FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys) const
+{
+    FindNearestWhere(
+        from, k, keys, [](const Box&) { return true; }, [](const Entry&) { return true; });
+}
+
+int CKdTree::Quadrant(const CDrillPoint& from, double x, double y)
+{
+    const double dx = x - from.x, dy = y - from.y;
+    if (dx > 0.0 || (dx == 0.0 && dy > 0.0))
+        return dy >= 0.0 ? 0 : 3;
+    return dy > 0.0 ? 1 : 2;
+}
+
+void CKdTree::FindNearestInQuadrant(const CDrillPoint& from, int quadrant, int k, int except,
+                                    std::vector<int>& keys) const
+{
+    const double fx = from.x, fy = from.y;
+    // Whether a box may hold points of the quadrant (closed sides: a box
+    // touching it is searched).
+    auto reaches = [fx, fy, quadrant](const Box& b) {
+        switch (quadrant) {
+        case 0:
+            return b.maxX >= fx && b.maxY >= fy;
+        case 1:
+            return b.minX <= fx && b.maxY >= fy;
+        case 2:
+            return b.minX <= fx && b.minY <= fy;
+        default:
+            return b.maxX >= fx && b.minY <= fy;
+        }
+    };
+    FindNearestWhere(from, k, keys, reaches,
+                     [&](const Entry& p) { return p.key != except && Quadrant(from, p.x, p.y) == quadrant; });
 }
 
 void CKdTree::FindNeighbours(int key, int k, std::vector<int>& keys) const

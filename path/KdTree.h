@@ -67,6 +67,17 @@ public:
     // counts if it is in the index.
     void FindNearest(const CDrillPoint& from, int k, std::vector<int>& keys) const;
 
+    // Which quadrant around `from` the place (x, y) lies in: 0 to 3
+    // counterclockwise from the east, each closed on one side, so that every
+    // other place lies in exactly one (`from` itself in 2).
+    static int Quadrant(const CDrillPoint& from, double x, double y);
+
+    // Keys of the k points nearest to `from` in one quadrant around it, the
+    // point keyed `except` left out, ordered as FindNearest orders them. The
+    // nearest in each quadrant reach out of a dense cluster, where the
+    // nearest points overall all lie inside it.
+    void FindNearestInQuadrant(const CDrillPoint& from, int quadrant, int k, int except, std::vector<int>& keys) const;
+
     // Keys of the k points nearest to the point keyed `key`, without that
     // point itself (points at the same place are included): the candidate
     // neighbours of a point for local improvements of a route.
@@ -94,6 +105,10 @@ private:
     int32_t LeafContaining(double x, double y) const;
     void SearchSubtree(int32_t node, double x, double y, double& bestDistance, int32_t& bestKey);
     bool IsLeaf(int32_t node) const { return node >= m_nFirstLeaf; }
+    // The k nearest among the entries `counts` admits, in boxes `reaches` admits.
+    template <class BoxTest, class EntryTest>
+    void FindNearestWhere(const CDrillPoint& from, int k, std::vector<int>& keys, BoxTest reaches,
+                          EntryTest counts) const;
 
     std::vector<Entry> m_entries;
     std::vector<Node> m_nodes;      // complete binary tree, children of i at 2i+1, 2i+2

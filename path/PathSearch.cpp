@@ -4,33 +4,43 @@
 
 namespace {
 
-// The longest segment an Or-opt move carries.
-const int kMaxSegment = 5;
-
 // The longest piece a kick moves. Long pieces let a kick swap whole runs of
 // the path (a row of holes, a part's pins) where short ones only reshuffle
 // a few neighbours: on 100k-hole panels, pieces of up to 200 give a path
 // about 0.5 % shorter than pieces of up to 30 for the same kicks.
 const int kMaxKickPiece = 200;
 
+// The most steps in a chain of Lin-Kernighan. Longer chains find more (on
+// 10k-hole panels 30 steps give paths 0.04 % shorter than 10 for 7 % more
+// time), and most chains end long before.
+const int kMaxChain = 30;
+
 } // namespace
 
-CPathSearch::CPathSearch(const CDrillPoint* points, int n, const CDrillPoint& start, const CDrillPoint* exit,
-                         std::vector<int> neighbours, int k, const std::vector<char>& dirty, uint64_t seed,
-                         const std::vector<double>* levels)
-    : m_n(n), m_nStart(n), m_nEnd(n + 1), m_nNodes(n + 2), m_bFreeEnd(exit == nullptr), m_nK(k),
-      m_neighbours(std::move(neighbours)), m_nRandom(seed)
+CPathSearch::CPathSearch(const CDrillPoint* points, int n, const std::vector<int>& pieceSizes,
+                         const std::vector<PathPin>& pins, std::vector<int> neighbours, int k,
+                         const std::vector<char>& dirty, uint64_t seed, const std::vector<double>* levels)
+    : m_n(n), m_nPins(int(pins.size())), m_nNodes(n + int(pins.size())), m_nFree(-1), m_nK(k),
+      m_neighbours(std::move(neighbours)), m_nRandom(seed), m_nMaxChain(kMaxChain)
 {
-    m_xy.resize(size_t(n) + 2);
-    double scale = std::fmax(std::fabs(start.x), std::fabs(start.y));
+    m_xy.resize(size_t(m_nNodes));
+    double scale = 0.0;
     for (int i = 0; i < n; ++i) {
         m_xy[size_t(i)] = XY{points[i].x, points[i].y};
         scale = std::fmax(scale, std::fmax(std::fabs(points[i].x), std::fabs(points[i].y)));
     }
-    m_xy[size_t(m_nStart)] = XY{start.x, start.y};
-    if (exit) {
-        m_xy[size_t(m_nEnd)] = XY{exit->x, exit->y};
-        scale = std::fmax(scale, std::fmax(std::fabs(exit->x), std::fabs(exit->y)));
+    const int pieces = m_nPins / 2;
+    m_partner.resize(size_t(m_nPins));
+    for (int p = 0; p < m_nPins; ++p) {
+        const int node = n + p;
+        m_xy[size_t(node)] = XY{pins[size_t(p)].point.x, pins[size_t(p)].point.y};
+        if (pins[size_t(p)].free)
+            m_nFree = node;
+        else
+            scale = std::fmax(scale, std::fmax(std::fabs(pins[size_t(p)].point.x), std::fabs(pins[size_t(p)].point.y)));
+        const int piece = p / 2;
+        m_partner[size_t(p)] =
+            p % 2 == 1 ? n + 2 * ((piece + 1) % pieces) : n + 2 * ((piece + pieces - 1) % pieces) + 1;
     }
     if (levels) {
         m_levels = *levels;
@@ -41,18 +51,31 @@ CPathSearch::CPathSearch(const CDrillPoint* points, int n, const CDrillPoint& st
     // error stays far below this, so a kept move really shortens the path.
     m_dEpsilon = 1e-9 * (1.0 + scale);
 
-    m_tour.resize(size_t(m_nNodes));
+    m_nearDist.assign(m_neighbours.size(), 0.0);
+    for (int v = 0; v < m_nNodes; ++v)
+        for (int k = 0; k < m_nK; ++k) {
+            const int u = m_neighbours[size_t(v) * size_t(m_nK) + size_t(k)];
+            if (u >= 0)
+                m_nearDist[size_t(v) * size_t(m_nK) + size_t(k)] = Dist(v, u);
+        }
+    m_chainMark.assign(size_t(m_nNodes), 0);
+
+    m_tour.reserve(size_t(m_nNodes));
+    int next = 0;
+    for (int piece = 0; piece < pieces; ++piece) {
+        m_tour.push_back(n + 2 * piece);
+        for (int i = 0; i < pieceSizes[size_t(piece)]; ++i)
+            m_tour.push_back(next++);
+        m_tour.push_back(n + 2 * piece + 1);
+    }
     m_pos.resize(size_t(m_nNodes));
-    m_tour[0] = m_nStart;
-    for (int i = 0; i < m_n; ++i)
-        m_tour[size_t(i) + 1] = i;
-    m_tour[size_t(m_nNodes) - 1] = m_nEnd;
     for (int p = 0; p < m_nNodes; ++p)
         m_pos[size_t(m_tour[size_t(p)])] = p;
 
     m_queued.assign(size_t(m_nNodes), 0);
     m_queue.resize(size_t(m_nNodes));
-    Push(m_nStart);
+    for (int p = 0; p < m_nPins; ++p)
+        Push(n + p);
     for (int i = 0; i < m_n; ++i)
         if (dirty[size_t(i)])
             Push(i);
@@ -67,8 +90,7 @@ bool CPathSearch::Run(CDeadline& deadline)
         m_nQueueFront = m_nQueueFront + 1 == m_queue.size() ? 0 : m_nQueueFront + 1;
         --m_nQueued;
         m_queued[size_t(v)] = 0;
-        if (!TryTwoOpt(v) && !TryOrOpt(v))
-            TryThreeOpt(v);
+        TryLinKernighan(v);
     }
     return true;
 }
@@ -81,29 +103,25 @@ bool CPathSearch::Perturb(CDeadline& deadline, long long kicks)
     return true;
 }
 
-std::vector<int> CPathSearch::Order() const
+std::vector<std::vector<int>> CPathSearch::Pieces() const
 {
-    std::vector<int> order;
-    order.reserve(size_t(m_n));
-    const bool forward = Succ(m_nStart) != m_nEnd;
-    for (int v = Step(m_nStart, forward); v != m_nEnd; v = Step(v, forward))
-        order.push_back(v);
-    return order;
-}
-
-std::vector<int> CPathSearch::TakeOrder()
-{
-    std::vector<int> order = std::move(m_queue);
-    order.clear();
-    const bool forward = Succ(m_nStart) != m_nEnd;
-    for (int v = Step(m_nStart, forward); v != m_nEnd; v = Step(v, forward))
-        order.push_back(v);
-    return order;
+    std::vector<std::vector<int>> pieces(size_t(m_nPins / 2));
+    const bool forward = Succ(m_n) != m_partner[0];
+    size_t piece = 0;
+    for (int v = Step(m_n, forward); piece < pieces.size(); v = Step(v, forward)) {
+        if (IsPin(v)) {
+            if ((v - m_n) % 2 == 1)
+                ++piece;
+        } else {
+            pieces[piece].push_back(v);
+        }
+    }
+    return pieces;
 }
 
 double CPathSearch::Dist(int a, int b) const
 {
-    if (m_bFreeEnd && (a == m_nEnd || b == m_nEnd))
+    if (a == m_nFree || b == m_nFree)
         return 0.0;
     const XY& p = m_xy[size_t(a)];
     const XY& q = m_xy[size_t(b)];
@@ -125,20 +143,30 @@ int CPathSearch::Pred(int v) const
     return m_tour[size_t(p == 0 ? m_nNodes - 1 : p - 1)];
 }
 
-bool CPathSearch::IsFixed(int a, int b) const
+bool CPathSearch::PiecesKept() const
 {
-    return (a == m_nEnd && b == m_nStart) || (a == m_nStart && b == m_nEnd);
+    if (m_nPins == 2)
+        return true; // one piece between two pins: always so
+    const bool forward = Succ(m_n) != m_partner[0];
+    int previous = 0;
+    for (int p = 1; p < m_nPins; ++p) {
+        const int offset = Offset(m_n, m_n + p, forward);
+        if (offset <= previous)
+            return false;
+        previous = offset;
+    }
+    return true;
 }
 
 int CPathSearch::LastPoint() const
 {
-    const int s = Succ(m_nEnd);
-    return s == m_nStart ? Pred(m_nEnd) : s;
+    const int s = Succ(m_nFree);
+    return IsFixed(m_nFree, s) ? Pred(m_nFree) : s;
 }
 
 void CPathSearch::Push(int v)
 {
-    if (v == m_nEnd || m_queued[size_t(v)])
+    if (v == m_nFree || m_queued[size_t(v)])
         return;
     m_queued[size_t(v)] = 1;
     size_t back = m_nQueueFront + m_nQueued;
@@ -162,6 +190,8 @@ void CPathSearch::Reverse(int from, int to)
     }
     if (m_bJournal)
         m_journal.emplace_back(i, length);
+    if (m_bChain)
+        m_chainFlips.emplace_back(i, length);
     ReverseRange(i, length);
 }
 
@@ -180,6 +210,16 @@ void CPathSearch::ReverseRange(int i, int length)
     }
 }
 
+void CPathSearch::UndoFlips(size_t flips)
+{
+    while (m_chainFlips.size() > flips) {
+        ReverseRange(m_chainFlips.back().first, m_chainFlips.back().second);
+        m_chainFlips.pop_back();
+        if (m_bJournal)
+            m_journal.pop_back();
+    }
+}
+
 void CPathSearch::Move2(int a, int b, int c, int d)
 {
     (void)d;
@@ -189,137 +229,188 @@ void CPathSearch::Move2(int a, int b, int c, int d)
         Reverse(c, b);
 }
 
-bool CPathSearch::TryTwoOpt(int t1)
-{
-    for (const bool forward : {true, false}) {
-        const int t2 = Step(t1, forward);
-        if (IsFixed(t1, t2))
-            continue;
-        const double d12 = Dist(t1, t2);
-        auto tryWith = [&](int t3) {
-            if (t3 == t1 || t3 == t2 || t3 < 0)
-                return false;
-            const int t4 = Step(t3, forward);
-            if (t4 == t1 || IsFixed(t3, t4))
-                return false;
-            const double gain = d12 + Dist(t3, t4) - Dist(t1, t3) - Dist(t2, t4);
-            if (gain <= m_dEpsilon)
-                return false;
-            Move2(t1, t2, t3, t4);
-            m_dGained += gain;
-            Push(t1);
-            Push(t2);
-            Push(t3);
-            Push(t4);
-            return true;
-        };
-        const int* near = NeighboursOf(t1);
-        for (int k = 0; k < m_nK && near[k] >= 0; ++k) {
-            if (Dist(t1, near[k]) >= d12)
-                break; // the new edge alone is as long as the one it replaces
-            if (tryWith(near[k]))
-                return true;
-        }
-        // A free end is in no list, nor is the point next to it in every list.
-        if (m_bFreeEnd && (tryWith(m_nEnd) || tryWith(LastPoint())))
-            return true;
-    }
-    return false;
-}
-
-bool CPathSearch::TryOrOpt(int t1)
-{
-    if (t1 == m_nStart)
-        return false;
-    for (const bool forward : {true, false}) {
-        int s2 = t1;
-        for (int length = 1; length <= kMaxSegment; ++length) {
-            if (length > 1)
-                s2 = Step(s2, forward);
-            if (s2 == m_nStart || s2 == m_nEnd)
-                break;
-            const int p = Step(t1, !forward);
-            const int next = Step(s2, forward);
-            if (p == next)
-                break;
-            if (IsFixed(p, t1) || IsFixed(s2, next))
-                continue;
-            const double removed = Dist(p, t1) + Dist(s2, next) - Dist(p, next);
-            if (removed <= m_dEpsilon)
-                continue;
-            if (TryInsert(t1, s2, length, forward, p, next, removed))
-                return true;
-        }
-    }
-    return false;
-}
-
 int CPathSearch::Offset(int a, int b, bool forward) const
 {
     int offset = forward ? m_pos[size_t(b)] - m_pos[size_t(a)] : m_pos[size_t(a)] - m_pos[size_t(b)];
     return offset < 0 ? offset + m_nNodes : offset;
 }
 
-bool CPathSearch::TryThreeOpt(int t1)
+bool CPathSearch::InChain(const std::vector<std::pair<int, int>>& edges, int a, int b) const
+{
+    if (m_chainMark[size_t(a)] != m_nChainStamp || m_chainMark[size_t(b)] != m_nChainStamp)
+        return false; // not both at edges of the chain
+    for (const auto& e : edges)
+        if ((e.first == a && e.second == b) || (e.first == b && e.second == a))
+            return true;
+    return false;
+}
+
+bool CPathSearch::TryLinKernighan(int t1)
 {
     for (const bool forward : {true, false}) {
-        const int t2 = Step(t1, forward);
-        if (IsFixed(t1, t2) || t2 == m_nEnd)
+        int t2 = Step(t1, forward);
+        if (IsFixed(t1, t2))
             continue;
-        const double d12 = Dist(t1, t2);
-        const int* near2 = NeighboursOf(t2);
-        for (int k = 0; k < m_nK && near2[k] >= 0; ++k) {
-            const int t3 = near2[k];
-            const double g1 = d12 - Dist(t2, t3);
-            if (g1 <= m_dEpsilon)
+        m_chainFlips.clear();
+        m_chainAdded.clear();
+        m_chainDropped.assign(1, {t1, t2});
+        m_chainNodes.assign({t1, t2});
+        ++m_nChainStamp;
+        m_chainMark[size_t(t1)] = m_chainMark[size_t(t2)] = m_nChainStamp;
+        m_bChain = true;
+        double gain = Dist(t1, t2);
+        bool shorter = false;
+        for (int steps = 0; steps < m_nMaxChain && !shorter; ++steps) {
+            ChainStep best;
+            shorter = BestStep(t1, t2, gain, best);
+            if (shorter || best.t6 < 0)
                 break;
-            if (t3 == t1)
-                continue;
-            const int t4 = Step(t3, forward);
-            if (t4 == t1 || t4 == m_nEnd || IsFixed(t3, t4) || Offset(t2, t3, forward) < 1)
-                continue;
-            if (TryCloseThreeOpt(t1, t2, t3, t4, g1 + Dist(t3, t4), forward))
-                return true;
+            MakeStep(t1, t2, best);
+            for (const int v : {best.t3, best.t4, best.t5, best.t6})
+                m_chainMark[size_t(v)] = m_nChainStamp;
+            m_chainAdded.emplace_back(t2, best.t3);
+            m_chainDropped.emplace_back(best.t3, best.t4);
+            m_chainAdded.emplace_back(best.t4, best.t5);
+            m_chainDropped.emplace_back(best.t5, best.t6);
+            t2 = best.t6;
+            gain = best.gain;
         }
+        if (shorter) {
+            m_bChain = false;
+            for (const int v : m_chainNodes)
+                Push(v);
+            return true;
+        }
+        UndoFlips(0);
+        m_bChain = false;
     }
     return false;
 }
 
-bool CPathSearch::TryCloseThreeOpt(int t1, int t2, int t3, int t4, double g2Base, bool forward)
+bool CPathSearch::BestStep(int t1, int t2, double gain, ChainStep& best)
 {
-    const int span = Offset(t2, t3, forward);
-    const int* near4 = NeighboursOf(t4);
-    for (int k = 0; k < m_nK && near4[k] >= 0; ++k) {
-        const int t5 = near4[k];
-        const double g2 = g2Base - Dist(t4, t5);
-        if (g2 <= m_dEpsilon)
-            break;
-        const int at = Offset(t2, t5, forward);
-        if (t5 == t4 || at > span)
-            continue; // t5 must lie on t2 .. t3
-        for (const bool after : {true, false}) {
-            if ((after && at == span) || (!after && at == 0))
-                continue;
-            const int t6 = Step(t5, after ? forward : !forward);
-            if (IsFixed(t5, t6))
-                continue;
-            const double gain = g2 + Dist(t5, t6) - Dist(t6, t1);
-            if (gain <= m_dEpsilon)
-                continue;
-            m_dGained += gain;
-            if (after) {
-                SwapPieces(t1, t2, t5, t6, t3, t4);
-            } else {
-                // t1 [t2..t6][t5..t3] t4  ->  t1 [t6..t2][t3..t5] t4
-                Move2(t1, t2, t6, t5);
-                Move2(t2, t5, t3, t4);
-            }
-            for (const int v : {t1, t2, t3, t4, t5, t6})
-                Push(v);
-            return true;
+    const bool forward = Succ(t1) == t2;
+    best.gain = m_dEpsilon;
+    // The candidates of v, and with a free end the end and the point next
+    // to it, which are in no list.
+    auto forEachCandidate = [&](int v, double within, auto&& visit) {
+        const int* near = NeighboursOf(v);
+        const double* nearDist = &m_nearDist[size_t(v) * size_t(m_nK)];
+        for (int k = 0; k < m_nK && near[k] >= 0; ++k) {
+            if (nearDist[k] >= within)
+                break;
+            if (visit(near[k], nearDist[k]))
+                return true;
         }
+        if (m_nFree < 0 || v == m_nFree)
+            return false;
+        const int last = LastPoint();
+        return visit(m_nFree, 0.0) || visit(last, Dist(v, last));
+    };
+    // Keeps a shorter tour made since `flips` if its pieces are kept.
+    auto keep = [&](size_t flips, double gained) {
+        if (!PiecesKept()) {
+            UndoFlips(flips);
+            return false;
+        }
+        m_dGained += gained;
+        return true;
+    };
+    const int t2Beyond = Step(t2, forward);
+    return forEachCandidate(t2, gain, [&](int t3, double d23) {
+        if (t3 == t1 || t3 == t2 || t3 == t2Beyond || InChain(m_chainDropped, t2, t3))
+            return false;
+        const double g1 = gain - d23;
+        if (g1 <= m_dEpsilon)
+            return false;
+        for (const bool swap : {false, true}) {
+            // Without swap t4 comes before t3 (t1 t2 .. t4 t3 ..), and t3-t4
+            // with t4-t1 is a 2-opt move; with swap t4 comes after t3.
+            const int t4 = Step(t3, swap ? forward : !forward);
+            if (t4 == t2 || IsFixed(t3, t4) || InChain(m_chainAdded, t3, t4))
+                continue;
+            const double g2 = g1 + Dist(t3, t4);
+            if (!swap && g2 - Dist(t4, t1) > m_dEpsilon) {
+                const size_t flips = m_chainFlips.size();
+                Flip(t1, t2, t4);
+                if (keep(flips, g2 - Dist(t4, t1))) {
+                    m_chainNodes.insert(m_chainNodes.end(), {t3, t4});
+                    return true;
+                }
+            }
+            const int t4Beyond = Step(t4, swap ? forward : !forward);
+            const bool found = forEachCandidate(t4, g2, [&](int t5, double d45) {
+                if (t5 == t3 || t5 == t4 || t5 == t4Beyond || InChain(m_chainDropped, t4, t5))
+                    return false;
+                const double g3 = g2 - d45;
+                if (g3 <= m_dEpsilon)
+                    return false;
+                for (const bool after : {true, false}) {
+                    // Where t6 may lie for the three new edges to make one tour.
+                    int t6;
+                    if (swap) {
+                        if (!Between(t2, t5, t3, forward) || (after ? t5 == t3 : t5 == t2))
+                            continue;
+                        t6 = Step(t5, after ? forward : !forward);
+                    } else {
+                        if (!after)
+                            continue; // one t6 for each t5
+                        if (Between(t3, t5, t1, forward)) {
+                            if (t5 == t1)
+                                continue;
+                            t6 = Step(t5, !forward);
+                        } else {
+                            t6 = Step(t5, forward);
+                        }
+                        if (t6 == t3 || t6 == t4)
+                            continue;
+                    }
+                    if (t6 == t1 || IsFixed(t5, t6) || InChain(m_chainAdded, t5, t6))
+                        continue;
+                    const double g4 = g3 + Dist(t5, t6);
+                    const ChainStep step{t3, t4, t5, t6, swap, g4};
+                    if (g4 - Dist(t6, t1) > m_dEpsilon) {
+                        const size_t flips = m_chainFlips.size();
+                        MakeStep(t1, t2, step);
+                        if (keep(flips, g4 - Dist(t6, t1))) {
+                            m_chainNodes.insert(m_chainNodes.end(), {t3, t4, t5, t6});
+                            return true;
+                        }
+                    }
+                    if (g4 > best.gain && !InChain(m_chainDropped, t6, t1))
+                        best = step;
+                }
+                return false;
+            });
+            if (found)
+                return true;
+        }
+        return false;
+    });
+}
+
+void CPathSearch::Flip(int t1, int last, int t4)
+{
+    if (Succ(t1) == last)
+        Reverse(last, t4);
+    else
+        Reverse(t4, last);
+}
+
+void CPathSearch::MakeStep(int t1, int t2, const ChainStep& step)
+{
+    const int t3 = step.t3, t4 = step.t4, t5 = step.t5, t6 = step.t6;
+    if (!step.swap) {
+        Flip(t1, t2, t4); // t1 t4 .. t2 t3: the 2-opt step
+        Flip(t1, t4, t6); // and from t4 another
+    } else if (Step(t5, Succ(t1) == t2) == t6) {
+        SwapPieces(t1, t2, t5, t6, t3, t4);
+    } else {
+        // t1 [t2..t6][t5..t3] t4  ->  t1 [t6..t2][t3..t5] t4
+        Move2(t1, t2, t6, t5);
+        Move2(t2, t5, t3, t4);
     }
-    return false;
+    m_chainNodes.insert(m_chainNodes.end(), {t3, t4, t5, t6});
 }
 
 void CPathSearch::SwapPieces(int t1, int t2, int t5, int t6, int t3, int t4)
@@ -350,6 +441,11 @@ bool CPathSearch::Kick(CDeadline& deadline)
     const int t3 = at(piece1 + piece2), t4 = at(piece1 + piece2 + 1);
     if (IsFixed(t1, t2) || IsFixed(t5, t6) || IsFixed(t3, t4))
         return true;
+    // With several pieces, the two swapped must hold no fixed edge, which
+    // would change the order of the pins.
+    for (int offset = 1; m_nPins > 2 && offset < piece1 + piece2; ++offset)
+        if (IsFixed(at(offset), at(offset + 1)))
+            return true;
     m_bJournal = true;
     m_journal.clear();
     m_dGained = Dist(t1, t2) + Dist(t5, t6) + Dist(t3, t4) - Dist(t1, t6) - Dist(t3, t2) - Dist(t5, t4);
@@ -367,70 +463,4 @@ bool CPathSearch::Kick(CDeadline& deadline)
     }
     m_bJournal = false;
     return done;
-}
-
-bool CPathSearch::InSegment(int v, int s1, int length, bool forward) const
-{
-    return Offset(s1, v, forward) < length;
-}
-
-bool CPathSearch::TryInsert(int s1, int s2, int length, bool forward, int p, int next, double removed)
-{
-    for (const int end : {s1, s2}) {
-        const int other = end == s1 ? s2 : s1;
-        auto tryAt = [&](int c) {
-            if (c < 0 || InSegment(c, s1, length, forward))
-                return false;
-            for (const int d : {Succ(c), Pred(c)}) {
-                if (IsFixed(c, d) || InSegment(d, s1, length, forward))
-                    continue;
-                if ((c == p && d == next) || (c == next && d == p))
-                    continue;
-                const double added = Dist(c, end) + Dist(other, d) - Dist(c, d);
-                if (removed - added <= m_dEpsilon)
-                    continue;
-                MoveSegment(s1, s2, forward, p, next, c, d, end);
-                m_dGained += removed - added;
-                for (const int v : {p, next, s1, s2, c, d})
-                    Push(v);
-                return true;
-            }
-            return false;
-        };
-        const int* near = NeighboursOf(end);
-        for (int k = 0; k < m_nK && near[k] >= 0; ++k) {
-            if (Dist(end, near[k]) >= removed)
-                break;
-            if (tryAt(near[k]))
-                return true;
-        }
-        if (m_bFreeEnd && tryAt(LastPoint()))
-            return true;
-    }
-    return false;
-}
-
-void CPathSearch::MoveSegment(int s1, int s2, bool forward, int p, int next, int c, int d, int end)
-{
-    int c1 = c, d1 = d;
-    if (Step(c, forward) != d) {
-        c1 = d;
-        d1 = c;
-    }
-    const int other = end == s1 ? s2 : s1;
-    if (d1 == p) {
-        // The edge just before p: seen the other way round it is the edge
-        // just after the segment.
-        std::swap(s1, s2);
-        std::swap(p, next);
-        std::swap(c1, d1);
-        forward = !forward;
-    }
-    const int atC1 = c1 == c ? end : other; // the segment end that must touch c1
-    Move2(p, s1, c1, d1);
-    if (c1 != next)
-        Move2(p, c1, next, s2);
-    // Now c1 touches s2 and s1 touches d1.
-    if (atC1 != s2 && s1 != s2)
-        Move2(c1, s2, s1, d1);
 }

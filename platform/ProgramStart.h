@@ -13,6 +13,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // stays "\n" (no "\r\n"), and a console shows UTF-8. Nothing to do elsewhere.
 void WriteStandardStreamsAsBytes();
 
+// For a window program, which Windows starts without standard output and
+// error: those it was not given go to the console of the program that
+// started it, if that has one (cmd, PowerShell). Nothing to do elsewhere.
+void UseStartingConsole();
+
 // Makes memory that the program frees go back to the system, so that its
 // peak follows what it holds. glibc otherwise raises the size above which
 // a block gets pages of its own each time such a block is freed, up to

@@ -10,13 +10,24 @@
 #include <cstdint>
 #include <vector>
 
-// A colour as 0x00BBGGRR.
-typedef uint32_t COLORREF;
+// The colour and pen names are the Win32 API's, with its values and types,
+// so that this header can stand beside <windows.h>, which defines them too
+// (as macros, hence the guards).
 
+// A colour as 0x00BBGGRR.
+#ifdef _WIN32
+typedef unsigned long COLORREF; // the system's DWORD
+#else
+typedef uint32_t COLORREF;
+#endif
+
+#ifndef RGB
 constexpr COLORREF RGB(int r, int g, int b)
 {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
+#endif
+#ifndef GetRValue
 constexpr int GetRValue(COLORREF c)
 {
     return c & 0xFF;
@@ -29,9 +40,12 @@ constexpr int GetBValue(COLORREF c)
 {
     return (c >> 16) & 0xFF;
 }
+#endif
 
 // Pen styles.
+#ifndef PS_SOLID
 enum { PS_SOLID = 0, PS_DOT = 2 };
+#endif
 
 struct CPoint {
     int x = 0;

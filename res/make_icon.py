@@ -4,6 +4,9 @@
 Writes, into the folder given (this script's own folder by default):
   pertolan.ico        the icon resource: a 32x32 and a 16x16 image, 4 bits per
                       pixel in the standard 16-colour palette, with a mask
+  pertolan-windows.ico
+                      the same with a 48x48 image first, for Windows (whose
+                      shell shows 48 px icons)
   pertolan-16.png, pertolan-32.png, pertolan-48.png
                       the same pictures (and a 48 px one) for the desktop theme
 
@@ -182,7 +185,8 @@ def png_file(px):
 
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    files = {"pertolan.ico": ico_file([draw(32), draw(16)])}
+    files = {"pertolan.ico": ico_file([draw(32), draw(16)]),
+             "pertolan-windows.ico": ico_file([draw(48), draw(32), draw(16)])}
     for n in (16, 32, 48):
         files["pertolan-%d.png" % n] = png_file(draw(n))
     for name, data in files.items():

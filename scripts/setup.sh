@@ -10,12 +10,12 @@ qt6-base-dev libgl-dev libcli11-dev zlib1g-dev fonts-dejavu-core fonts-wine help
 # gerbv and LinuxCNC's rs274 (linuxcnc-uspace) are the independent readers
 # the tests judge our drill files and G-code by. The last line is for the
 # Windows stage (scripts/test-windows): the cross compiler, zlib for it,
-# GoogleTest's sources, wine, and NSIS's makensis with unzip for the
-# installer and the zip.
+# GoogleTest's sources, wine, NSIS's makensis with unzip for the installer
+# and the zip, and Xvfb, the display of the window's tests.
 PERTOLAN_TEST_PACKAGES="python3 libgtest-dev libgmock-dev libpng-dev locales \
 clang clang-format libclang-rt-14-dev valgrind gerbv linuxcnc-uspace \
 file desktop-file-utils shared-mime-info bash-completion man-db \
-g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 nsis unzip"
+g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 nsis unzip xvfb"
 
 missing_packages() {
   local missing="" p

@@ -9,6 +9,14 @@ export WINEDEBUG=-all
 # inside the prefix.
 export WINEDLLOVERRIDES=winemenubuilder.exe=d
 
+# at_exit COMMAND: runs COMMAND when the caller's shell exits, after those
+# given later (each start here stops what it started).
+PERTOLAN_AT_EXIT=""
+at_exit() {
+  PERTOLAN_AT_EXIT="$1; $PERTOLAN_AT_EXIT"
+  trap "$PERTOLAN_AT_EXIT" EXIT
+}
+
 # wine_start_prefix DIR: a fresh prefix in DIR, with one wine server for the
 # caller's whole run (stopped on exit), and wine's own services started up
 # front with their output on /dev/null: started by a test instead, they would
@@ -19,8 +27,45 @@ wine_start_prefix() {
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   "$PERTOLAN_WINESERVER" -p </dev/null >/dev/null 2>&1
-  trap '"$PERTOLAN_WINESERVER" -k 2>/dev/null || true' EXIT
+  at_exit "WINEPREFIX='$WINEPREFIX' '$PERTOLAN_WINESERVER' -k 2>/dev/null || true"
   "$PERTOLAN_WINE" wineboot --init </dev/null >/dev/null 2>&1
+}
+
+# start_display: an X display of the caller's own for the windows of the
+# programs run from here (Xvfb, on a display number it chooses itself among
+# the free ones), stopped on exit; DISPLAY names it.
+start_display() {
+  local dir pid i
+  dir=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
+  pid=$!
+  at_exit "kill $pid 2>/dev/null || true; rm -rf '$dir'"
+  for i in $(seq 200); do
+    [ -s "$dir/display" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -s "$dir/display" ] || { echo "Xvfb did not start: $(cat "$dir/xvfb.log")" >&2; exit 1; }
+  export DISPLAY=":$(tr -d '\n' <"$dir/display")"
+}
+
+# wine_start_window_prefix DIR: wine_start_prefix on the display, set up as a
+# Windows desktop is for windows: Wine's copies of the Windows fonts where
+# Windows keeps its own ("MS Sans Serif", the dialogs' font, among them:
+# Debian's wine does not find them otherwise), and a desktop of its own, a
+# window of the display in which wine draws the windows' frames itself (no
+# window manager runs here).
+wine_start_window_prefix() {
+  wine_start_prefix "$1"
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+  "$PERTOLAN_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
+  "$PERTOLAN_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f \
+    </dev/null >/dev/null 2>&1
+  # The desktop starts with the next server.
+  "$PERTOLAN_WINESERVER" -k 2>/dev/null || true
+  "$PERTOLAN_WINESERVER" -w
+  "$PERTOLAN_WINESERVER" -p </dev/null >/dev/null 2>&1
+  "$PERTOLAN_WINE" wineboot </dev/null >/dev/null 2>&1
 }
 
 # True when a wine run that ended with status $1, standard output in file $2

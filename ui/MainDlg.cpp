@@ -1,36 +1,16 @@
 #include "ui/MainDlg.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QEvent>
-#include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
-
 #include "platform/Numbers.h"
-#include "platform/qt/FilePath.h"
-#include "platform/qt/MessageBox.h"
-#include "platform/qt/WaitCursor.h"
-#include "res/Resources.h"
+#include "res/resource.h"
 
 namespace {
 
 const char kFilter[] = "All files (*.*)|*.*|Drill files (*.drl)|*.drl||";
 
-// The local file of a drag, if it carries one.
-QString DroppedFile(const QMimeData* pData)
-{
-    if (!pData || !pData->hasUrls() || pData->urls().isEmpty() || !pData->urls().first().isLocalFile())
-        return QString();
-    return pData->urls().first().toLocalFile();
-}
-
 } // namespace
 
-CMainDlg::CMainDlg(QWidget* pParent)
-    : CDialog(IDD_PERTOLAN_DIALOG, pParent), m_dlgOpen(true, QString::fromLatin1(kFilter))
+CMainDlg::CMainDlg(CWnd* pParent) : CDialog(IDD_PERTOLAN_DIALOG, pParent), m_dlgOpen(true, kFilter)
 {
-    setAcceptDrops(true);
     BuildChrome();
 }
 
@@ -51,37 +31,38 @@ bool CMainDlg::OnInitDialog()
     // The columns fill the client width less a vertical scroll bar, so that
     // no horizontal scroll bar appears when the rows need a vertical one.
     m_listTools.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-    int nWidth = m_listTools.GetClientRect().width() - m_listTools.GetVScrollBarWidth();
-    m_listTools.InsertColumn(0, QStringLiteral("№"), LVCFMT_LEFT, 60);
-    m_listTools.InsertColumn(1, QStringLiteral("Диаметр"), LVCFMT_LEFT, nWidth - 60);
+    int nWidth = m_listTools.GetClientRect().Width() - GetSystemMetrics(SM_CXVSCROLL);
+    m_listTools.InsertColumn(0, "№", LVCFMT_LEFT, 60);
+    m_listTools.InsertColumn(1, "Диаметр", LVCFMT_LEFT, nWidth - 60);
 
     m_listPoints.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-    nWidth = m_listPoints.GetClientRect().width() - m_listPoints.GetVScrollBarWidth();
-    m_listPoints.InsertColumn(0, QStringLiteral("X"), LVCFMT_RIGHT, nWidth >> 1);
-    m_listPoints.InsertColumn(1, QStringLiteral("Y"), LVCFMT_RIGHT, nWidth - (nWidth >> 1));
+    nWidth = m_listPoints.GetClientRect().Width() - GetSystemMetrics(SM_CXVSCROLL);
+    m_listPoints.InsertColumn(0, "X", LVCFMT_RIGHT, nWidth >> 1);
+    m_listPoints.InsertColumn(1, "Y", LVCFMT_RIGHT, nWidth - (nWidth >> 1));
 
-    if (!m_strStartupFile.isEmpty())
-        m_wndPreview.installEventFilter(this);
+    // The label shows a path as it is: an '&' in it is no access key.
+    if (CWnd* pLabel = GetDlgItem(IDC_SOURCE_PATH))
+        pLabel->ModifyStyle(0, SS_NOPREFIX);
+    DragAcceptFiles();
+
+    // The start-up file is opened after the preview's first paint, which
+    // makes its buffer: a drawing before that would be lost. Posted, so that
+    // the paint has finished and an error box has the window under it.
+    if (!m_strStartupFile.empty())
+        m_wndPreview.SetBufferReadyHandler([this] {
+            PostCall([this] {
+                const CString strFile = m_strStartupFile;
+                m_strStartupFile.clear();
+                if (!strFile.empty())
+                    OpenFile(strFile);
+            });
+        });
     return true;
 }
 
-bool CMainDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+void CMainDlg::OnCommand(UINT nID)
 {
-    // The start-up file is opened after the preview's first paint, which
-    // makes its buffer: a drawing before that would be lost. Queued, so that
-    // the paint has finished and an error box has the window under it.
-    if (pWatched == &m_wndPreview && pEvent->type() == QEvent::Paint && !m_strStartupFile.isEmpty()) {
-        m_wndPreview.removeEventFilter(this);
-        QMetaObject::invokeMethod(
-            this, [this, strFile = m_strStartupFile] { OpenFile(strFile); }, Qt::QueuedConnection);
-        m_strStartupFile.clear();
-    }
-    return CDialog::eventFilter(pWatched, pEvent);
-}
-
-void CMainDlg::OnCommand(int nId)
-{
-    switch (nId) {
+    switch (nID) {
     case IDC_BROWSE:
         OnBrowse();
         break;
@@ -89,14 +70,14 @@ void CMainDlg::OnCommand(int nId)
         OnOptimize();
         break;
     default:
-        CDialog::OnCommand(nId);
+        CDialog::OnCommand(nID);
         break;
     }
 }
 
-void CMainDlg::OnNotify(int nId, const NMLISTVIEW& nm, LRESULT* pResult)
+void CMainDlg::OnNotify(int nID, const NMLISTVIEW& nm, LRESULT* pResult)
 {
-    switch (nId) {
+    switch (nID) {
     case IDC_TOOLS:
         OnToolChanged(&nm, pResult);
         break;
@@ -104,22 +85,29 @@ void CMainDlg::OnNotify(int nId, const NMLISTVIEW& nm, LRESULT* pResult)
         OnPointChanged(&nm, pResult);
         break;
     default:
-        CDialog::OnNotify(nId, nm, pResult);
+        CDialog::OnNotify(nID, nm, pResult);
         break;
     }
 }
 
 void CMainDlg::OnBrowse()
 {
-    if (m_dlgOpen.DoModal() != IDOK)
+    if (m_dlgOpen.DoModal(this) != IDOK)
         return;
     OpenChosenFile();
 }
 
-void CMainDlg::OpenFile(const QString& strPath)
+void CMainDlg::OpenFile(const CString& strPath)
 {
-    m_dlgOpen.SetPathName(QFileInfo(strPath).absoluteFilePath());
+    m_dlgOpen.SetPathName(FullPathName(strPath));
     OpenChosenFile();
+}
+
+void CMainDlg::OnDropFiles(const std::vector<CString>& files)
+{
+    // The first file; a drill job is one file.
+    if (!files.empty())
+        OpenFile(files.front());
 }
 
 void CMainDlg::OpenChosenFile()
@@ -128,7 +116,8 @@ void CMainDlg::OpenChosenFile()
     // one line cuts a long path short; the tooltip shows the whole of it.
     m_strPath = m_dlgOpen.GetPathName();
     SetDlgItemText(IDC_SOURCE_PATH, m_strPath);
-    GetDlgItem(IDC_SOURCE_PATH)->setToolTip(m_strPath);
+    if (CWnd* pLabel = GetDlgItem(IDC_SOURCE_PATH))
+        pLabel->SetToolTip(m_strPath);
     LoadDrillFile(m_strPath);
     // Busy again after a possible error box: the refresh draws the whole job.
     CWaitCursor wait;
@@ -199,37 +188,20 @@ void CMainDlg::OnOK()
 
 void CMainDlg::OnCancel()
 {
-    if (MessageBox(this, QStringLiteral("Sure?"), QStringLiteral("Exit confirmation:"), MB_YESNOCANCEL) == IDYES)
+    if (MessageBox("Sure?", "Exit confirmation:", MB_YESNOCANCEL) == IDYES)
         CDialog::OnCancel();
 }
 
-ReadResult CMainDlg::LoadDrillFile(const QString& strPath)
+ReadResult CMainDlg::LoadDrillFile(const CString& strPath)
 {
     ReadResult result;
     {
         CWaitCursor wait;
-        result = ReadDrillFile(m_job, FileLayerPath(strPath));
+        result = ReadDrillFile(m_job, strPath);
     }
     if (result == ReadResult::CannotOpen)
-        MessageBox(this, QStringLiteral("Cannot open file"), QStringLiteral("ERROR:"), MB_OK | MB_ICONSTOP);
+        MessageBox("Cannot open file", "ERROR:", MB_OK | MB_ICONSTOP);
     else if (result == ReadResult::ReadFailed || result == ReadResult::OutOfMemory)
-        MessageBox(this, QStringLiteral("Cannot read file"), QStringLiteral("ERROR:"), MB_OK | MB_ICONSTOP);
+        MessageBox("Cannot read file", "ERROR:", MB_OK | MB_ICONSTOP);
     return result;
-}
-
-void CMainDlg::dragEnterEvent(QDragEnterEvent* pEvent)
-{
-    if (!DroppedFile(pEvent->mimeData()).isEmpty())
-        pEvent->acceptProposedAction();
-}
-
-void CMainDlg::dropEvent(QDropEvent* pEvent)
-{
-    const QString strFile = DroppedFile(pEvent->mimeData());
-    if (strFile.isEmpty())
-        return;
-    pEvent->acceptProposedAction();
-    // After the drop has finished: the load may show a modal error box.
-    QMetaObject::invokeMethod(
-        this, [this, strFile] { OpenFile(strFile); }, Qt::QueuedConnection);
 }

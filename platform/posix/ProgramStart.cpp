@@ -11,6 +11,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
 
 void WriteStandardStreamsAsBytes() {}
 
+void UseStartingConsole() {}
+
 void ReturnFreedMemory()
 {
 #ifdef __GLIBC__

@@ -1,14 +1,13 @@
 #include "platform/qt/DialogBuilder.h"
 
 #include <cmath>
-#include <cstring>
 
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/ListView.h"
 #include "platform/qt/ResourceLookup.h"
 
 namespace {
@@ -17,10 +16,11 @@ const char kControlId[] = "controlId";
 
 QWidget* CreateControl(const DialogControl& ctl)
 {
-    if (std::strcmp(ctl.szClass, WC_BUTTON) == 0)
+    // Class names are the window system's, whose case does not count.
+    if (QString::fromLatin1(ctl.szClass).compare(QLatin1String(WC_BUTTON), Qt::CaseInsensitive) == 0)
         return new QPushButton;
-    if (std::strcmp(ctl.szClass, WC_LISTVIEW) == 0)
-        return new CListCtrl;
+    if (QString::fromLatin1(ctl.szClass).compare(QLatin1String(WC_LISTVIEW), Qt::CaseInsensitive) == 0)
+        return new CQtListView;
     return new QLabel;
 }
 
@@ -47,9 +47,9 @@ void StyleStatic(QLabel& label, const DialogControl& ctl, const QRect& rect)
         }
         break;
     case SS_ICON: {
-        // An icon static shows the icon resource its text names, 32 x 32, and
-        // takes the icon's size.
-        const QPixmap pixmap = LoadIcon(QByteArray(ctl.szText).toInt()).pixmap(32, 32);
+        // An icon static shows its icon resource, 32 x 32, and takes the
+        // icon's size.
+        const QPixmap pixmap = FindIcon(ctl.nIcon).pixmap(32, 32);
         label.setPixmap(pixmap);
         label.resize(pixmap.isNull() ? rect.size() : pixmap.size());
         return;
@@ -102,13 +102,11 @@ DialogBaseUnits ApplyWindowTemplate(QWidget& dialog, const DialogTemplate& tpl)
     return units;
 }
 
-std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl, const DialogBaseUnits& units,
-                                    const std::map<int, QWidget*>& bound)
+std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl, const DialogBaseUnits& units)
 {
     std::vector<QWidget*> controls;
     for (const DialogControl& ctl : tpl.controls) {
-        const auto found = ctl.nId == IDC_STATIC ? bound.end() : bound.find(ctl.nId);
-        QWidget* pWidget = found != bound.end() ? found->second : CreateControl(ctl);
+        QWidget* pWidget = CreateControl(ctl);
         pWidget->setParent(&dialog);
         pWidget->setProperty(kControlId, ctl.nId);
         pWidget->setObjectName(QStringLiteral("control%1").arg(ctl.nId));
@@ -116,11 +114,11 @@ std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl, 
         pWidget->setGeometry(rect);
         if (auto* pButton = qobject_cast<QPushButton*>(pWidget))
             StyleButton(*pButton, ctl);
-        else if (auto* pList = qobject_cast<CListCtrl*>(pWidget))
+        else if (auto* pList = qobject_cast<CQtListView*>(pWidget))
             pList->SetStyle(ctl.dwStyle);
         else if (auto* pLabel = qobject_cast<QLabel*>(pWidget))
             StyleStatic(*pLabel, ctl, rect);
-        if (qobject_cast<QPushButton*>(pWidget) || qobject_cast<CListCtrl*>(pWidget))
+        if (qobject_cast<QPushButton*>(pWidget) || qobject_cast<CQtListView*>(pWidget))
             pWidget->setFocusPolicy((ctl.dwStyle & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         pWidget->setVisible((ctl.dwStyle & WS_VISIBLE) != 0);
         if (!controls.empty())

@@ -3,7 +3,6 @@
 // template lays out the same on any font and screen.
 #pragma once
 
-#include <map>
 #include <vector>
 
 #include <QRect>
@@ -21,11 +20,10 @@ QRect DialogUnitsToPixels(const DialogBaseUnits& units, int x, int y, int cx, in
 DialogBaseUnits ApplyWindowTemplate(QWidget& dialog, const DialogTemplate& tpl);
 
 // Creates the template's controls as children of `dialog`, in template order,
-// which becomes the tab order, and returns them in that order. A control whose
-// identifier is in `bound` is that widget, placed and styled, instead of a new
-// one. Every control carries its identifier in the property "controlId".
-std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl, const DialogBaseUnits& units,
-                                    const std::map<int, QWidget*>& bound);
+// which becomes the tab order, and returns them in that order: a QPushButton
+// for a button, a CQtListView for a list view, a QLabel for a static. Every
+// control carries its identifier in the property "controlId".
+std::vector<QWidget*> BuildControls(QWidget& dialog, const DialogTemplate& tpl, const DialogBaseUnits& units);
 
 // The identifier of a control made by BuildControls; IDC_STATIC for another widget.
 int ControlId(const QWidget* pWidget);

@@ -1,12 +1,14 @@
-#include "platform/qt/MessageBox.h"
+// CWnd::MessageBox on QMessageBox: the Win32 call's text, caption, one value
+// of buttons and icon and the owner, and the pressed button back as IDYES and
+// the like. The first button is the default one; Escape or the close box
+// press the last button (Cancel where there is one).
+#include <vector>
 
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <vector>
-
 #include "platform/qt/CenterWindow.h"
-#include "platform/qt/DialogTemplate.h"
+#include "platform/qt/QtWindow.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ struct ButtonChoice {
     int nResult;
 };
 
-std::vector<ButtonChoice> ButtonsOf(unsigned nType)
+std::vector<ButtonChoice> ButtonsOf(UINT nType)
 {
     switch (nType & MB_TYPEMASK) {
     case MB_OKCANCEL:
@@ -29,7 +31,7 @@ std::vector<ButtonChoice> ButtonsOf(unsigned nType)
     }
 }
 
-QMessageBox::Icon IconOf(unsigned nType)
+QMessageBox::Icon IconOf(UINT nType)
 {
     switch (nType & MB_ICONMASK) {
     case MB_ICONSTOP:
@@ -62,12 +64,12 @@ protected:
 
 } // namespace
 
-int MessageBox(QWidget* pOwner, const QString& strText, const QString& strCaption, unsigned nType)
+int CWnd::MessageBox(const CString& strText, const CString& strCaption, UINT nType)
 {
-    CCentredMessageBox box(pOwner);
-    box.setWindowTitle(strCaption);
+    CCentredMessageBox box(QtWidget(*this));
+    box.setWindowTitle(QString::fromStdString(strCaption));
     box.setTextFormat(Qt::PlainText);
-    box.setText(strText);
+    box.setText(QString::fromStdString(strText));
     box.setIcon(IconOf(nType));
     const std::vector<ButtonChoice> choices = ButtonsOf(nType);
     for (const ButtonChoice& choice : choices)

@@ -23,6 +23,28 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
     return args;
 }
 
+namespace {
+
+// Whether the handle leads somewhere: a file, a pipe, a console.
+bool IsGiven(DWORD nStream)
+{
+    const HANDLE handle = GetStdHandle(nStream);
+    return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
+}
+
+} // namespace
+
+void UseStartingConsole()
+{
+    const bool bOut = IsGiven(STD_OUTPUT_HANDLE), bErr = IsGiven(STD_ERROR_HANDLE);
+    if ((bOut && bErr) || !AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    if (!bOut)
+        std::freopen("CONOUT$", "w", stdout);
+    if (!bErr)
+        std::freopen("CONOUT$", "w", stderr);
+}
+
 void ReturnFreedMemory() {}
 
 void WriteStandardStreamsAsBytes()

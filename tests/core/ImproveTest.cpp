@@ -280,6 +280,46 @@ TEST(ImproveProperties, TinyBudgetKeepsTheGuarantees)
         EXPECT_EQ(SortedPoints(*job.GetTool(t)), points[size_t(t)]) << "tool " << t;
 }
 
+// Whatever a time limit cuts (the quick round along the greedy order, the
+// rounds after it, the full search from the curve), the job keeps its
+// points, gets no longer, and the orders reported give the order written.
+TEST(ImproveProperties, TimeLimitsKeepTheGuaranteesAndTheOrders)
+{
+    std::mt19937 random(4242);
+    CDrillData reference;
+    FillGeneratedJob(reference, random);
+    CDrillTool big(99, 1.0);
+    for (const CDrillPoint& p : MakeTool(random, 0, 30000))
+        big.Add(CDrillPoint(p.x * 3.0, p.y * 3.0));
+    reference.AddTool(big);
+    reference.OptimizeOrder();
+    const double greedy = JobTravel(reference);
+    for (const double seconds : {1e-6, 1e-3, 0.01, 0.05, 0.2, 1.0}) {
+        CDrillData job;
+        for (int t = 0; t < reference.GetSize(); ++t)
+            job.AddTool(*reference.GetTool(t));
+        CImproveControl control = LightSearch();
+        control.m_dSeconds = seconds;
+        std::vector<std::vector<int>> orders;
+        ImproveOrder(job, control, &orders);
+        EXPECT_LE(JobTravel(job), greedy) << seconds << " s";
+        ASSERT_EQ(orders.size(), size_t(job.GetSize()));
+        for (int t = 0; t < job.GetSize(); ++t) {
+            const CDrillTool& was = *reference.GetTool(t);
+            const CDrillTool& now = *job.GetTool(t);
+            ASSERT_EQ(orders[size_t(t)].size(), size_t(was.GetSize())) << seconds << " s, tool " << t;
+            std::vector<int> sorted = orders[size_t(t)];
+            std::sort(sorted.begin(), sorted.end());
+            for (int j = 0; j < was.GetSize(); ++j) {
+                ASSERT_EQ(sorted[size_t(j)], j) << seconds << " s, tool " << t;
+                const CDrillPoint& from = was.m_pData[orders[size_t(t)][size_t(j)]];
+                ASSERT_TRUE(from.x == now.m_pData[j].x && from.y == now.m_pData[j].y)
+                    << seconds << " s, tool " << t << " position " << j;
+            }
+        }
+    }
+}
+
 TEST(ImproveProperties, NonFinitePointsLeaveTheirToolAlone)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -481,38 +521,44 @@ TEST(ImproveControl, ProgressEndsOnTheResult)
 
 namespace {
 
-// Tools large enough for several sections and the start along the curve:
-// the order, and the permutation reported, must not depend on how many
-// threads searched.
+// The order, and the permutation reported, must not depend on how many
+// threads searched, and stay one of the same points: tools large enough for
+// several sections, the start along the curve and cells of several pieces;
+// and a small job, whose sections are searched several times over in the
+// rounds of kicks.
 TEST(ImproveThreads, SameOrderWhateverTheThreads)
 {
-    std::mt19937 random(8);
-    CDrillData reference;
-    CDrillTool board(1, 0.8), pins(2, 1.0);
-    for (const CDrillPoint& p : MakeTool(random, 0, 9000))
-        board.Add(p);
-    for (const CDrillPoint& p : MakeTool(random, 1, 3000))
-        pins.Add(p);
-    reference.AddTool(board);
-    reference.AddTool(pins);
-    reference.OptimizeOrder();
-    std::vector<ToolSummary> first;
-    std::vector<std::vector<int>> firstOrders;
-    for (const int threads : {1, 2, 7, 0}) {
-        CDrillData job;
-        for (int t = 0; t < reference.GetSize(); ++t)
-            job.AddTool(*reference.GetTool(t));
-        CImproveControl control = LightSearch();
-        control.m_nThreads = threads;
-        std::vector<std::vector<int>> orders;
-        EXPECT_TRUE(ImproveOrder(job, control, &orders));
-        if (first.empty()) {
-            first = SummarizeTools(job);
-            firstOrders = orders;
-            EXPECT_LT(JobTravel(job), 0.85 * JobTravel(reference));
-        } else {
-            EXPECT_TRUE(SameTools(SummarizeTools(job), first)) << threads << " threads";
-            EXPECT_EQ(orders, firstOrders) << threads << " threads";
+    for (const int boardPoints : {24000, 3000}) {
+        std::mt19937 random(8);
+        CDrillData reference;
+        CDrillTool board(1, 0.8), pins(2, 1.0);
+        for (const CDrillPoint& p : MakeTool(random, 0, boardPoints))
+            board.Add(CDrillPoint(p.x * 3.0, p.y * 3.0));
+        for (const CDrillPoint& p : MakeTool(random, 1, 1000))
+            pins.Add(p);
+        reference.AddTool(board);
+        reference.AddTool(pins);
+        reference.OptimizeOrder();
+        std::vector<ToolSummary> first;
+        std::vector<std::vector<int>> firstOrders;
+        for (const int threads : {1, 2, 7, 15}) {
+            CDrillData job;
+            for (int t = 0; t < reference.GetSize(); ++t)
+                job.AddTool(*reference.GetTool(t));
+            CImproveControl control = LightSearch();
+            control.m_nThreads = threads;
+            std::vector<std::vector<int>> orders;
+            EXPECT_TRUE(ImproveOrder(job, control, &orders));
+            if (first.empty()) {
+                first = SummarizeTools(job);
+                firstOrders = orders;
+                EXPECT_LT(JobTravel(job), 0.85 * JobTravel(reference)) << boardPoints;
+                for (int t = 0; t < job.GetSize(); ++t)
+                    EXPECT_EQ(SortedPoints(*job.GetTool(t)), SortedPoints(*reference.GetTool(t))) << "tool " << t;
+            } else {
+                EXPECT_TRUE(SameTools(SummarizeTools(job), first)) << boardPoints << ": " << threads << " threads";
+                EXPECT_EQ(orders, firstOrders) << boardPoints << ": " << threads << " threads";
+            }
         }
     }
 }

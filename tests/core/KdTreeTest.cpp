@@ -130,6 +130,65 @@ TEST_P(KdTreeTest, NeighboursLeaveOutThePointItself)
     }
 }
 
+// Quadrant q around `from`, as documented, written out case by case: 0 is
+// x > 0, y >= 0 and the positive y axis; 1 is x < 0, y > 0; 3 is x > 0,
+// y < 0; 2 the rest: x < 0, y <= 0 and the negative y axis, with `from` itself.
+int ExpectedQuadrant(const CDrillPoint& from, const CDrillPoint& p)
+{
+    const double dx = p.x - from.x, dy = p.y - from.y;
+    if (dx > 0.0 && dy >= 0.0)
+        return 0;
+    if (dx == 0.0 && dy > 0.0)
+        return 0;
+    if (dx < 0.0 && dy > 0.0)
+        return 1;
+    if (dx > 0.0 && dy < 0.0)
+        return 3;
+    return 2; // dx < 0 with dy <= 0, or dx == 0 with dy <= 0
+}
+
+TEST_P(KdTreeTest, QuadrantQueriesMatchAScan)
+{
+    std::mt19937_64 rng(13);
+    const int n = 400;
+    const std::vector<CDrillPoint> points = GetParam().make(rng, n);
+    const CKdTree tree(points.data(), n);
+    std::vector<Keyed> all;
+    for (int i = 0; i < n; ++i)
+        all.push_back({points[size_t(i)], i});
+    std::vector<int> keys;
+    for (int probe = 0; probe < 60; ++probe) {
+        // Half the queries from a point of the index, leaving it out.
+        const bool own = probe % 2 == 0;
+        const int except = own ? int(rng() % n) : -1;
+        const CDrillPoint from = own ? points[size_t(except)] : RandomPoints(rng, 1)[0];
+        for (int q = 0; q < 4; ++q) {
+            std::vector<int> expected;
+            for (const int key : ScanOrder(all, from))
+                if (key != except && ExpectedQuadrant(from, points[size_t(key)]) == q)
+                    expected.push_back(key);
+            for (const int k : {1, 2, 7}) {
+                tree.FindNearestInQuadrant(from, q, k, except, keys);
+                const size_t kept = std::min(size_t(k), expected.size());
+                ASSERT_EQ(std::vector<int>(expected.begin(), expected.begin() + long(kept)), keys)
+                    << "probe " << probe << " quadrant " << q << " k " << k;
+            }
+        }
+    }
+}
+
+TEST(KdTreeQuadrant, AxesAndTheSamePlace)
+{
+    const CDrillPoint o(1.0, 1.0);
+    EXPECT_EQ(CKdTree::Quadrant(o, 2.0, 1.0), 0); // east
+    EXPECT_EQ(CKdTree::Quadrant(o, 1.0, 2.0), 0); // north
+    EXPECT_EQ(CKdTree::Quadrant(o, 0.0, 2.0), 1); // north-west
+    EXPECT_EQ(CKdTree::Quadrant(o, 0.0, 1.0), 2); // west
+    EXPECT_EQ(CKdTree::Quadrant(o, 1.0, 0.0), 2); // south
+    EXPECT_EQ(CKdTree::Quadrant(o, 1.0, 1.0), 2); // the same place
+    EXPECT_EQ(CKdTree::Quadrant(o, 2.0, 0.0), 3); // south-east
+}
+
 INSTANTIATE_TEST_SUITE_P(KdTree, KdTreeTest, ::testing::ValuesIn(kLayouts), CaseName());
 
 } // namespace

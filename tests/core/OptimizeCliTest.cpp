@@ -58,12 +58,13 @@ std::vector<ToolSummary> ExpectedTools(const std::string& in, bool improve)
 }
 
 // By default the greedy pass and then the local search, which a bare
-// --improve (its old spelling) also asks for; --greedy the pass alone.
+// --improve (its old spelling) also asks for, on any number of threads;
+// --greedy the pass alone.
 TEST(OptimizeCli, WritesTheOptimisedJobAndPrintsTheTravel)
 {
     CScratchDir dir;
     const std::string in = WriteInput(dir, "in.drl", 300);
-    for (const char* option : {"", "--improve", "--greedy"}) {
+    for (const char* option : {"", "--improve", "--threads=3", "--greedy"}) {
         const bool searched = std::string(option) != "--greedy";
         const std::string out = dir.Path() + "/out" + option + ".drl";
         std::vector<std::string> argv = {CLI_PATH, "optimize", in, "-o", out};
@@ -144,7 +145,10 @@ TEST(OptimizeCli, UsageErrors)
         {in, "-o", out, "--improve=-1"},
         {in, "-o", out, "--improve=ten"},
         {in, "-o", out, "--improve=1e3"}, // plain decimals only
-        {in, "-o", out, "--fast"},        // unknown option
+        {in, "-o", out, "--threads", "0"},
+        {in, "-o", out, "--threads", "two"},
+        {in, "-o", out, "--threads="},
+        {in, "-o", out, "--fast"}, // unknown option
         {in, "-o", out, "--greedy", "--improve=5"},
     };
     for (const std::vector<std::string>& args : rows) {

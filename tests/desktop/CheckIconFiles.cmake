@@ -6,7 +6,7 @@ execute_process(COMMAND ${PYTHON} -B ${SOURCE_DIR}/res/make_icon.py ${WORK_DIR} 
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "make_icon.py failed")
 endif()
-foreach(name pertolan.ico pertolan-16.png pertolan-32.png pertolan-48.png)
+foreach(name pertolan.ico pertolan-windows.ico pertolan-16.png pertolan-32.png pertolan-48.png)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/${name} ${SOURCE_DIR}/res/${name}
     RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

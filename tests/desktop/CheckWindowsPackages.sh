@@ -84,10 +84,11 @@ registry() {
 }
 # The keys a registry text holds, each with its values, in one line per
 # value; keys holding volatile system data are left out (wine lists the
-# network cards when a program first asks for them).
+# network cards when a program first asks for them, and keeps the system
+# colours and metrics of its session once a program has asked for those).
 registry_lines() {
   awk '/^\[/ { key = $0; print key; next } NF { print key " " $0 }' "$1" |
-    grep -v 'CurrentVersion\\NetworkCards' | sort
+    grep -v -e 'CurrentVersion\\NetworkCards' -e 'Wine\\Temporary System Parameters' | sort
 }
 winpath() { echo "Z:${1//\//\\}"; }
 

@@ -9,9 +9,11 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
-// A small share of the default kicks: enough for every kind of move and for
-// the junctions between tools, cheap enough for many runs a second.
-const double kEffort = 0.05;
+// A small share of the default kicks: enough for every kind of move, for
+// the junctions between tools and for the repeated searches of a small
+// job's sections, cheap enough for many runs a second (and for the replay
+// of the seeds under Valgrind).
+const double kEffort = 0.02;
 
 bool Improve(CDrillData& job, int threads, std::vector<std::vector<int>>* orders)
 {

@@ -3,6 +3,7 @@
 // window icon and the picture while minimised.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPainter>
@@ -17,7 +18,7 @@
 #include "app/AboutDlg.h"
 #include "app/MainApp.h"
 #include "app/WindowChrome.h"
-#include "res/AppResources.h"
+#include "platform/qt/ResourceLookup.h"
 #include "tests/support/TestCases.h"
 
 namespace {
@@ -58,8 +59,8 @@ TEST_P(ApplicationRun, EndsWhenTheMainWindowClosesWithYes)
     int nParents = 0;
     for (QMessageBox::StandardButton answer : c.answers) {
         answerer.ExpectModal([&](QWidget* pModal) {
-            mainWindows.push_back(theApp.m_pMainWnd);
-            EXPECT_EQ(pModal, theApp.m_pMainWnd);
+            mainWindows.push_back(Widget(theApp.m_pMainWnd));
+            EXPECT_EQ(pModal, Widget(theApp.m_pMainWnd));
             nParents += pModal->parentWidget() != nullptr;
             CloseLater(pModal);
         });
@@ -97,14 +98,15 @@ TEST(ApplicationRunWithFile, LoadsTheFileNamedOnTheCommandLine)
     QString strShown;
     int nTools = -1;
     answerer.ExpectModal([&](QWidget* pModal) {
-        auto* pDlg = static_cast<CMainDlg*>(pModal);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pDlg->m_strPath == strPath; }));
-        strShown = pDlg->GetDlgItemText(IDC_SOURCE_PATH);
+        auto* pDlg = dynamic_cast<CMainDlg*>(WndOfWidget(pModal));
+        ASSERT_NE(pDlg, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Q(pDlg->m_strPath) == strPath; }));
+        strShown = Q(pDlg->GetDlgItemText(IDC_SOURCE_PATH));
         nTools = pDlg->m_job.GetSize();
         CloseLater(pModal);
     });
     answerer.ExpectMessageBox(QMessageBox::Yes);
-    EXPECT_EQ(theApp.Run({strPath}), 0);
+    EXPECT_EQ(theApp.Run({C(strPath)}), 0);
 
     EXPECT_EQ(answerer.Pending(), 0);
     EXPECT_TRUE(answerer.m_unexpected.isEmpty()) << answerer.m_unexpected.join(", ").toStdString();
@@ -137,7 +139,7 @@ TEST_P(HelpKey, OpensTheHelpFileOnlyWhenThereIsOne)
 {
     QTemporaryFile helpFile;
     ASSERT_TRUE(helpFile.open());
-    theApp.m_strHelpFilePath = GetParam().bHelpFile ? helpFile.fileName() : QString();
+    theApp.m_strHelpFilePath = GetParam().bHelpFile ? C(helpFile.fileName()) : CString();
     CUrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
 
@@ -164,14 +166,15 @@ INSTANTIATE_TEST_SUITE_P(App, HelpKey, testing::Values(HelpCase{"AsShipped", fal
 TEST(HelpCommand, IsTheApplicationsOnly)
 {
     EXPECT_TRUE(theApp.OnCmdMsg(ID_HELP));
-    for (unsigned nID : {0u, unsigned(IDOK), unsigned(IDCANCEL), IDM_ABOUTBOX, ID_HELP + 1})
+    for (unsigned nID : {0u, unsigned(IDOK), unsigned(IDCANCEL), unsigned(IDM_ABOUTBOX), unsigned(ID_HELP + 1)})
         EXPECT_FALSE(theApp.OnCmdMsg(nID)) << nID;
 }
 
 // ---- The system menu and the About box ----------------------------------
 
-QStringList MenuEntries(const QMenu& menu)
+QStringList MenuEntries(const CMenu* pMenu)
 {
+    const QMenu& menu = *QtMenu(pMenu);
     QStringList entries;
     for (const QAction* pAction : menu.actions())
         entries << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
@@ -181,10 +184,10 @@ QStringList MenuEntries(const QMenu& menu)
 TEST(MainWindowMenu, EndsWithASeparatorAndTheAboutEntry)
 {
     CWindowTest t;
-    const QMenu* pMenu = t.m_pDlg->GetSystemMenu();
-    ASSERT_NE(pMenu, nullptr);
-    EXPECT_EQ(MenuEntries(*pMenu), (QStringList{"&Close\tAlt+F4", "-", "&About Pertolan..."}));
-    EXPECT_EQ(SysCommandOf(pMenu->actions().last()), IDM_ABOUTBOX);
+    const CMenu* pMenu = t.m_pDlg->GetSystemMenu(false);
+    ASSERT_NE(QtMenu(pMenu), nullptr);
+    EXPECT_EQ(MenuEntries(pMenu), (QStringList{"&Close\tAlt+F4", "-", "&About Pertolan..."}));
+    EXPECT_EQ(SysCommandOf(QtMenu(pMenu)->actions().last()), UINT(IDM_ABOUTBOX));
 }
 
 struct ClickCase : NamedCase {
@@ -201,23 +204,25 @@ TEST_P(MainWindowRightClick, OpensTheSystemMenuOnTheBackgroundOnly)
     const ClickCase& c = GetParam();
     CWindowTest t;
     CMainDlg& dlg = *t.m_pDlg;
-    QWidget* pTarget = &dlg;
-    QPoint point(dlg.width() - 3, dlg.height() - 3); // right of the preview, below the button
+    QWidget& window = Window(dlg);
+    QWidget* pTarget = &window;
+    QPoint point(window.width() - 3, window.height() - 3); // right of the preview, below the button
     if (c.nControl) {
-        pTarget = dlg.GetDlgItem(c.nControl);
+        pTarget = Widget(dlg.GetDlgItem(c.nControl));
         point = pTarget->rect().center();
-        if (auto* pList = qobject_cast<CListCtrl*>(pTarget)) {
+        if (auto* pList = qobject_cast<QAbstractItemView*>(pTarget)) {
             pTarget = pList->viewport();
             point = pTarget->rect().center();
         }
     } else {
-        ASSERT_EQ(dlg.childAt(point), nullptr);
+        ASSERT_EQ(window.childAt(point), nullptr);
     }
     QContextMenuEvent event(QContextMenuEvent::Mouse, point, pTarget->mapToGlobal(point));
     QApplication::sendEvent(pTarget, &event);
 
-    EXPECT_EQ(dlg.GetSystemMenu()->isVisible(), c.bOpens);
-    dlg.GetSystemMenu()->hide();
+    QMenu* pMenu = QtMenu(dlg.GetSystemMenu(false));
+    EXPECT_EQ(pMenu->isVisible(), c.bOpens);
+    pMenu->hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, MainWindowRightClick,
@@ -231,11 +236,11 @@ TEST(MainWindowMenu, CloseAsksSure)
 {
     CWindowTest t;
     t.m_answerer.ExpectMessageBox(QMessageBox::No);
-    t.m_pDlg->GetSystemMenu()->actions().first()->trigger();
+    QtMenu(t.m_pDlg->GetSystemMenu(false))->actions().first()->trigger();
     ASSERT_TRUE(t.m_answerer.WaitUntilAnswered());
     ASSERT_EQ(t.m_answerer.m_answered.size(), 1u);
     EXPECT_EQ(t.m_answerer.m_answered.front().strText, "Sure?");
-    EXPECT_TRUE(t.m_pDlg->isVisible());
+    EXPECT_TRUE(Window(*t.m_pDlg).isVisible());
 }
 
 // What the About box showed while it was open.
@@ -308,7 +313,7 @@ void ExpectAboutTexts(const AboutRecord& r)
     EXPECT_EQ(r.strCaption, "About Pertolan");
     EXPECT_EQ(r.texts, QStringList{"Pertolan Version 1.0"});
     EXPECT_EQ(r.strDefault, "OK");
-    EXPECT_EQ(r.picture, ImageOf(LoadIcon(IDR_MAINFRAME).pixmap(32, 32)));
+    EXPECT_EQ(r.picture, ImageOf(FindIcon(IDR_MAINFRAME).pixmap(32, 32)));
     EXPECT_FALSE(r.picture.isNull());
     EXPECT_TRUE(r.bModal);
 }
@@ -346,30 +351,31 @@ TEST_P(AboutFromMenu, OpensCentredAndComesBackToAnUnchangedWindow)
     const AboutCase& c = GetParam();
     CWindowTest t;
     CMainDlg& dlg = *t.m_pDlg;
-    QApplication::setActiveWindow(&dlg);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
-    const QString strLabel = dlg.GetDlgItemText(IDC_SOURCE_PATH);
-    const QStringList entries = MenuEntries(*dlg.GetSystemMenu());
+    QWidget& window = Window(dlg);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const CString strLabel = dlg.GetDlgItemText(IDC_SOURCE_PATH);
+    const QStringList entries = MenuEntries(dlg.GetSystemMenu(false));
     AboutRecord r;
-    QSignalSpy optimize(qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_OPTIMIZE)), &QPushButton::clicked);
+    QSignalSpy optimize(qobject_cast<QPushButton*>(Widget(dlg.GetDlgItem(IDC_OPTIMIZE))), &QPushButton::clicked);
     t.m_answerer.ExpectModal([&](QWidget* pBox) {
-        r = RecordAboutBox(pBox, &dlg);
+        r = RecordAboutBox(pBox, &window);
         // The main window takes no input while the box is open: a click that
         // comes from the window system, as the user's would, is dropped.
-        const QWidget* pButton = dlg.GetDlgItem(IDC_OPTIMIZE);
-        QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, pButton->mapTo(&dlg, pButton->rect().center()));
+        const QWidget* pButton = Widget(dlg.GetDlgItem(IDC_OPTIMIZE));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, pButton->mapTo(&window, pButton->rect().center()));
         EndAboutBox(pBox, c.end);
     });
-    dlg.GetSystemMenu()->actions().last()->trigger();
+    QtMenu(dlg.GetSystemMenu(false))->actions().last()->trigger();
     ASSERT_TRUE(t.m_answerer.WaitUntilAnswered());
 
     ExpectAboutTexts(r);
     EXPECT_EQ(optimize.count(), 0);
     EXPECT_LE(std::abs(r.centreOffset.x()), 1);
     EXPECT_LE(std::abs(r.centreOffset.y()), 1);
-    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(dlg.GetDlgItemText(IDC_SOURCE_PATH), strLabel);
-    EXPECT_EQ(MenuEntries(*dlg.GetSystemMenu()), entries);
+    EXPECT_EQ(MenuEntries(dlg.GetSystemMenu(false)), entries);
     EXPECT_EQ(dlg.m_job.GetSize(), 0);
 }
 
@@ -380,13 +386,13 @@ INSTANTIATE_TEST_SUITE_P(Window, AboutFromMenu, testing::ValuesIn(kAboutCases), 
 TEST(MainWindowIcon, IsResource128InBothSizes)
 {
     CWindowTest t;
-    const QIcon icon = t.m_pDlg->windowIcon();
-    const QIcon resource = LoadIcon(IDR_MAINFRAME);
+    const QIcon icon = Window(*t.m_pDlg).windowIcon();
+    const QIcon resource = FindIcon(IDR_MAINFRAME);
     for (int px : {16, 32}) {
         EXPECT_TRUE(icon.availableSizes().contains(QSize(px, px))) << px;
         EXPECT_EQ(ImageOf(icon.pixmap(px, px)), ImageOf(resource.pixmap(px, px))) << px;
     }
-    EXPECT_EQ(ImageOf(t.m_pDlg->m_hIcon.pixmap(32, 32)), ImageOf(resource.pixmap(32, 32)));
+    EXPECT_EQ(ImageOf(QtIcon(t.m_pDlg->m_hIcon).pixmap(32, 32)), ImageOf(resource.pixmap(32, 32)));
 }
 
 // Minimised, the window paints only its icon, centred on its background.
@@ -394,21 +400,23 @@ TEST(MainWindowIcon, MinimisedWindowPaintsTheCentredIcon)
 {
     CWindowTest t;
     CMainDlg& dlg = *t.m_pDlg;
-    dlg.showMinimized();
-    ASSERT_TRUE(dlg.isMinimized());
-    QImage painted(dlg.size(), QImage::Format_ARGB32);
+    QWidget& window = Window(dlg);
+    window.showMinimized();
+    ASSERT_TRUE(window.isMinimized());
+    QImage painted(window.size(), QImage::Format_ARGB32);
     painted.fill(Qt::magenta);
-    dlg.render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    window.render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
 
-    const int cx = dlg.style()->pixelMetric(QStyle::PM_LargeIconSize);
-    QImage expected(dlg.size(), QImage::Format_ARGB32);
-    expected.fill(dlg.palette().window().color());
+    const int cx = window.style()->pixelMetric(QStyle::PM_LargeIconSize);
+    QImage expected(window.size(), QImage::Format_ARGB32);
+    expected.fill(window.palette().window().color());
     {
         QPainter dc(&expected);
-        dc.drawPixmap(IconicIconPos(dlg.size(), QSize(cx, cx)), dlg.m_hIcon.pixmap(cx, cx));
+        const CPoint pos = IconicIconPos(window.width(), window.height(), cx, cx);
+        dc.drawPixmap(pos.x, pos.y, QtIcon(dlg.m_hIcon).pixmap(cx, cx));
     }
     EXPECT_EQ(painted, expected);
-    dlg.showNormal();
+    window.showNormal();
 }
 
 } // namespace

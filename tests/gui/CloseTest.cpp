@@ -40,9 +40,9 @@ TEST_P(WindowClose, AsksSureAndClosesOnlyOnYes)
     CMainDlg& dlg = *t.m_pDlg;
     t.m_answerer.ExpectMessageBox(c.answer);
     if (c.how == Close::Escape)
-        QTest::keyClick(dlg.GetDlgItem(IDC_BROWSE), Qt::Key_Escape);
+        QTest::keyClick(Widget(dlg.GetDlgItem(IDC_BROWSE)), Qt::Key_Escape);
     else
-        dlg.close();
+        Window(dlg).close();
     ASSERT_TRUE(t.m_answerer.WaitUntilAnswered());
 
     ASSERT_EQ(t.m_answerer.m_answered.size(), 1u);
@@ -54,9 +54,9 @@ TEST_P(WindowClose, AsksSureAndClosesOnlyOnYes)
     EXPECT_EQ(box.defaultButton, QMessageBox::Yes);
     EXPECT_LE(std::abs(box.centreOffset.x()), 1); // centred on the window
     EXPECT_LE(std::abs(box.centreOffset.y()), 1);
-    EXPECT_EQ(dlg.isVisible(), !c.bCloses);
+    EXPECT_EQ(Window(dlg).isVisible(), !c.bCloses);
     if (c.bCloses) {
-        EXPECT_EQ(dlg.result(), IDCANCEL);
+        EXPECT_EQ(static_cast<QDialog&>(Window(dlg)).result(), IDCANCEL);
     }
 }
 
@@ -84,21 +84,21 @@ TEST_P(WindowEnter, NeverClosesAndPressesOnlyAFocusedButton)
     const EnterCase& c = GetParam();
     CWindowTest t;
     CMainDlg& dlg = *t.m_pDlg;
-    QApplication::setActiveWindow(&dlg);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
-    QSignalSpy browse(qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_BROWSE)), &QPushButton::clicked);
-    QSignalSpy optimize(qobject_cast<QPushButton*>(dlg.GetDlgItem(IDC_OPTIMIZE)), &QPushButton::clicked);
+    QApplication::setActiveWindow(&Window(dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window(dlg)));
+    QSignalSpy browse(qobject_cast<QPushButton*>(Widget(dlg.GetDlgItem(IDC_BROWSE))), &QPushButton::clicked);
+    QSignalSpy optimize(qobject_cast<QPushButton*>(Widget(dlg.GetDlgItem(IDC_OPTIMIZE))), &QPushButton::clicked);
     // Through the button that had the focus first, so that a default it
     // left behind would show.
-    dlg.GetDlgItem(c.nFocus)->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItem(c.nFocus)->hasFocus(); }));
+    Widget(dlg.GetDlgItem(c.nFocus))->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Widget(dlg.GetDlgItem(c.nFocus))->hasFocus(); }));
     if (c.nPressed == IDC_BROWSE)
-        t.m_pDlg->m_dlgOpen.SetRunner([](const CFileDialog&, QWidget*) { return std::nullopt; });
+        t.m_pDlg->m_dlgOpen.SetRunner([](const CFileDialog&, CWnd*) { return std::nullopt; });
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
 
-    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(Window(dlg).isVisible());
     EXPECT_EQ(browse.count(), c.nPressed == IDC_BROWSE ? 2 : 0);
     EXPECT_EQ(optimize.count(), c.nPressed == IDC_OPTIMIZE ? 2 : 0);
 }

@@ -55,7 +55,7 @@ TEST_P(CommandLineParse, ReadsOptionsUntilTheEndMarker)
     const ParseCase& c = GetParam();
     const CommandLine cmd = ParseCommandLine(c.args);
     EXPECT_EQ(cmd.action, c.action);
-    EXPECT_EQ(cmd.strFile, QString::fromUtf8(c.szFile));
+    EXPECT_EQ(cmd.strFile, c.szFile);
     if (c.action == Action::UsageError) {
         EXPECT_NE(cmd.strMessage.find(c.szMessage), std::string::npos) << cmd.strMessage;
     }

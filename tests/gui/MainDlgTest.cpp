@@ -10,108 +10,20 @@
 
 namespace {
 
-enum class Act { Load, CancelChooser, Tool, CtrlTool, Point, CtrlPoint, ShiftPoint, Optimize };
-
-struct Step {
-    Act act;
-    int nArg;                // the row for Tool, CtrlTool, Point
-    const char* szFile = ""; // for Load: "three", "four", "two", "missing" or "unreadable"
-};
-
-Step Load(const char* szFile)
+std::vector<std::string> Strings(const QStringList& list)
 {
-    return {Act::Load, 0, szFile};
+    std::vector<std::string> strings;
+    for (const QString& str : list)
+        strings.push_back(str.toStdString());
+    return strings;
 }
-Step Tool(int nRow)
-{
-    return {Act::Tool, nRow};
-}
-Step CtrlTool(int nRow)
-{
-    return {Act::CtrlTool, nRow};
-}
-Step Point(int nRow)
-{
-    return {Act::Point, nRow};
-}
-Step CtrlPoint(int nRow)
-{
-    return {Act::CtrlPoint, nRow};
-}
-Step ShiftPoint(int nRow)
-{
-    return {Act::ShiftPoint, nRow};
-}
-const Step kOptimize{Act::Optimize, 0};
-const Step kCancel{Act::CancelChooser, 0};
 
-const QStringList kThreeToolRows = {"07|0.800", "12|1.000", "123|0.350"};
-const QStringList kTool7Points = {"5.000|5.000", "1.000|1.000", "3.000|3.000"};
-const QStringList kTool7Optimized = {"1.000|1.000", "3.000|3.000", "5.000|5.000"};
-
-struct Case : NamedCase {
-    std::vector<Step> steps;
-    int nSelTool;
-    int nSelPoint;
-    QStringList toolRows;
-    QStringList pointRows;
-    std::vector<int> selectedTools;  // highlighted rows of the tools list
-    std::vector<int> selectedPoints; // highlighted rows of the points list
-    const char* szLabelFile;         // what control 1001 shows: a file key, or "" for the initial text
-    QStringList boxes;               // texts of the message boxes shown
-    const char* szPreview;           // colours the preview must show: 'g' holes, 'y' the tool's, 'r' the point
-};
-
-// clang-format off
-const std::vector<Case> kCases = {
-    {"NothingDone", {},
-     -1, -1, {}, {}, {}, {}, "", {}, ""},
-    {"FirstLoadListsToolsOnly", {Load("three")},
-     -1, -1, kThreeToolRows, {}, {}, {}, "three", {}, "g"},
-    {"ToolClickListsItsPoints", {Load("three"), Tool(1)},
-     1, -1, kThreeToolRows, {"-3.500|0.500"}, {1}, {}, "three", {}, "gy"},
-    // A refill would drop the point row's highlight.
-    {"SameToolAgainRefillsNothing", {Load("three"), Tool(0), Point(2), Tool(0)},
-     0, 2, kThreeToolRows, kTool7Points, {0}, {2}, "three", {}, "gyr"},
-    {"ToolLosingSelectionChangesNothing", {Load("three"), Tool(0), Point(1), CtrlTool(0)},
-     0, 1, kThreeToolRows, kTool7Points, {}, {1}, "three", {}, "gyr"},
-    {"OptimizeKeepsToolShowsNewOrder", {Load("three"), Tool(0), kOptimize},
-     0, -1, kThreeToolRows, kTool7Optimized, {}, {}, "three", {}, "gy"},
-    // The rebuilt list has no mark, so the second pass selects no tool.
-    {"OptimizeTwiceSelectsNoTool", {Load("three"), Tool(0), kOptimize, kOptimize},
-     -1, -1, kThreeToolRows, {}, {}, {}, "three", {}, "g"},
-    {"OptimizeWithoutFile", {kOptimize},
-     -1, -1, {}, {}, {}, {}, "", {}, ""},
-    {"ReloadMarkWithinNewTools", {Load("three"), Tool(2), Load("four")},
-     2, -1, {"01|0.500", "02|0.600", "03|0.700", "04|0.900"}, {"3.000|3.500", "3.100|3.600"}, {}, {}, "four", {}, "gy"},
-    {"ReloadMarkBeyondNewTools", {Load("three"), Tool(2), Load("two")},
-     2, -1, {"05|1.100", "06|1.200"}, {}, {}, {}, "two", {}, "g"},
-    {"PointIndexSurvivesToolChange", {Load("three"), Tool(0), Point(1), Tool(2)},
-     2, 1, kThreeToolRows, {"0.100|0.200", "0.200|0.100"}, {2}, {}, "three", {}, "gyr"},
-    {"PointsMultiSelectLastCounts", {Load("three"), Tool(0), Point(0), CtrlPoint(2)},
-     0, 2, kThreeToolRows, kTool7Points, {0}, {0, 2}, "three", {}, "gyr"},
-    // A range grown upwards: the clicked row is the point, not the range's end.
-    {"PointsShiftRangeUpClickedCounts", {Load("three"), Tool(0), Point(2), ShiftPoint(0)},
-     0, 0, kThreeToolRows, kTool7Points, {0}, {0, 1, 2}, "three", {}, "gyr"},
-    // The label shows the new path; the old job stays, its marked tool refilled.
-    {"MissingFileKeepsJob", {Load("three"), Tool(0), Load("missing")},
-     0, -1, kThreeToolRows, kTool7Points, {}, {}, "missing", {"Cannot open file"}, "gy"},
-    // Opens, then fails to read (EIO at offset 0): the old job stays too.
-    {"UnreadableFileKeepsJob", {Load("three"), Tool(0), Load("unreadable")},
-     0, -1, kThreeToolRows, kTool7Points, {}, {}, "unreadable", {"Cannot read file"}, "gy"},
-    {"MissingFirstFile", {Load("missing")},
-     -1, -1, {}, {}, {}, {}, "missing", {"Cannot open file"}, ""},
-    {"ChooserCancelledChangesNothing", {Load("three"), Tool(0), Point(1), kCancel},
-     0, 1, kThreeToolRows, kTool7Points, {0}, {1}, "three", {}, "gyr"},
-};
-// clang-format on
-
-class MainDlgBehaviour : public testing::TestWithParam<Case>
+class MainDlgBehaviour : public testing::TestWithParam<WindowCase>
 {};
 
 TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
 {
-    const Case& c = GetParam();
+    const WindowCase& c = GetParam();
     CWindowTest t;
     const std::map<std::string, QString> files = {
         {"three", t.WriteFile("three.drl", kThreeTools)},
@@ -155,14 +67,14 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
 
     EXPECT_EQ(dlg.m_job.m_nSelTool, c.nSelTool);
     EXPECT_EQ(dlg.m_job.m_nSelPoint, c.nSelPoint);
-    EXPECT_EQ(RowTexts(dlg.m_listTools), c.toolRows);
-    EXPECT_EQ(RowTexts(dlg.m_listPoints), c.pointRows);
+    EXPECT_EQ(Strings(RowTexts(dlg.m_listTools)), c.toolRows);
+    EXPECT_EQ(Strings(RowTexts(dlg.m_listPoints)), c.pointRows);
     EXPECT_EQ(SelectedRows(dlg.m_listTools), c.selectedTools);
     EXPECT_EQ(SelectedRows(dlg.m_listPoints), c.selectedPoints);
     const QString label = *c.szLabelFile ? files.at(c.szLabelFile) : QStringLiteral("<Source file path>");
-    EXPECT_EQ(dlg.GetDlgItemText(IDC_SOURCE_PATH), label);
-    EXPECT_EQ(dlg.m_strPath, *c.szLabelFile ? label : QString());
-    EXPECT_EQ(dlg.GetDlgItem(IDC_SOURCE_PATH)->toolTip(), dlg.m_strPath);
+    EXPECT_EQ(Q(dlg.GetDlgItemText(IDC_SOURCE_PATH)), label);
+    EXPECT_EQ(Q(dlg.m_strPath), *c.szLabelFile ? label : QString());
+    EXPECT_EQ(Widget(dlg.GetDlgItem(IDC_SOURCE_PATH))->toolTip(), Q(dlg.m_strPath));
     QStringList boxes;
     for (const ModalRecord& record : t.m_answerer.m_answered) {
         boxes << record.strText;
@@ -172,7 +84,7 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
         EXPECT_FALSE(record.bBusyCursor);
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // the busy cursor ended with the work
-    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(Strings(boxes), c.boxes);
 
     const std::string preview = c.szPreview;
     const std::vector<std::pair<char, COLORREF>> colours = {
@@ -181,6 +93,6 @@ TEST_P(MainDlgBehaviour, ShowsWhatTheActionsLeave)
         EXPECT_EQ(CountPixels(dlg.m_wndPreview, colour) > 0, preview.find(key) != std::string::npos) << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, MainDlgBehaviour, testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Window, MainDlgBehaviour, testing::ValuesIn(kWindowCases), CaseName());
 
 } // namespace

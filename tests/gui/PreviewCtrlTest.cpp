@@ -9,6 +9,7 @@
 
 #include "model/DrillData.h"
 #include "platform/Raster.h"
+#include "platform/qt/QtWindow.h"
 #include "ui/LayoutDrawing.h"
 #include "ui/PreviewCtrl.h"
 
@@ -56,7 +57,7 @@ std::string CompareBuffer(const CBitmap& buffer, const CBitmap& expected)
 // What the widget shows on the screen, against its buffer.
 std::string CompareScreen(CPreviewCtrl& w)
 {
-    const QImage shown = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = QtWidget(w)->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const CBitmap& buffer = w.Buffer();
     if (shown.width() != buffer.Width() || shown.height() != buffer.Height())
         return "size differs";
@@ -67,6 +68,12 @@ std::string CompareScreen(CPreviewCtrl& w)
                 return "at " + std::to_string(x) + "," + std::to_string(y);
         }
     return "";
+}
+
+// A preview of its own, not yet shown, of the given size.
+void Make(CPreviewCtrl& w, int cx, int cy)
+{
+    w.Create("", SS_BLACKRECT, CRect(0, 0, cx, cy));
 }
 
 struct Expected {
@@ -86,7 +93,7 @@ struct Expected {
 TEST(PreviewCtrl, DrawLayoutBeforeFirstPaintDrawsNothing)
 {
     CPreviewCtrl w;
-    w.resize(kW, kH);
+    Make(w, kW, kH);
     CDrillData job;
     FillTwoToolJob(job);
     w.DrawLayout(&job);
@@ -94,8 +101,8 @@ TEST(PreviewCtrl, DrawLayoutBeforeFirstPaintDrawsNothing)
     EXPECT_FALSE(w.Buffer().IsCreated());
 
     // The first paint then shows the plain margin colour, until the next DrawLayout.
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QtWidget(w)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QtWidget(w)));
     ASSERT_TRUE(w.IsBufferReady());
     EXPECT_EQ(w.ClientRect(), CRect(0, 0, kW, kH));
     CDrillData none;
@@ -107,11 +114,11 @@ TEST(PreviewCtrl, DrawLayoutBeforeFirstPaintDrawsNothing)
 TEST(PreviewCtrl, DrawLayoutRepaintsBeforeReturning)
 {
     CPreviewCtrl w;
-    w.resize(kW, kH);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Make(w, kW, kH);
+    QtWidget(w)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QtWidget(w)));
     PaintCounter counter;
-    w.installEventFilter(&counter);
+    QtWidget(w)->installEventFilter(&counter);
 
     CDrillData job;
     FillTwoToolJob(job);
@@ -137,15 +144,15 @@ TEST(PreviewCtrl, DrawLayoutRepaintsBeforeReturning)
     Expected margin(single);
     EXPECT_EQ(CompareBuffer(w.Buffer(), margin.bitmap), "");
     EXPECT_EQ(CompareScreen(w), "");
-    w.removeEventFilter(&counter);
+    QtWidget(w)->removeEventFilter(&counter);
 }
 
 TEST(PreviewCtrl, KeepsItsPenAndLeaksNone)
 {
     CPreviewCtrl w;
-    w.resize(kW, kH);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Make(w, kW, kH);
+    QtWidget(w)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QtWidget(w)));
     CPen* const original = w.BufferDC().GetCurrentPen();
     const int livePens = CPen::LiveCount();
     CDrillData job;
@@ -164,10 +171,10 @@ TEST(PreviewCtrl, KeepsItsPenAndLeaksNone)
 TEST(PreviewCtrl, BufferKeepsItsFirstSize)
 {
     CPreviewCtrl w;
-    w.resize(120, 90);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.resize(200, 150);
+    Make(w, 120, 90);
+    QtWidget(w)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QtWidget(w)));
+    QtWidget(w)->resize(200, 150);
     CDrillData job;
     FillTwoToolJob(job);
     w.DrawLayout(&job);

@@ -8,9 +8,12 @@
 #include <QMenu>
 #include <QSet>
 
+#include "app/MainApp.h"
 #include "app/WindowChrome.h"
-#include "platform/qt/WinApp.h"
-#include "res/AppResources.h"
+#include "platform/qt/QtWindow.h"
+#include "platform/qt/ResourceLookup.h"
+#include "platform/window/WinApp.h"
+#include "res/resource.h"
 #include "tests/support/TestCases.h"
 
 namespace {
@@ -71,7 +74,8 @@ class IconicIconPosTest : public ::testing::TestWithParam<IconPosCase>
 TEST_P(IconicIconPosTest, CentresWithTruncatingDivision)
 {
     const IconPosCase& c = GetParam();
-    EXPECT_EQ(IconicIconPos(c.client, c.icon), c.pos);
+    const CPoint pos = IconicIconPos(c.client.width(), c.client.height(), c.icon.width(), c.icon.height());
+    EXPECT_EQ(QPoint(pos.x, pos.y), c.pos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IconicIconPosTest, ::testing::ValuesIn(kIconPosCases), CaseName());
@@ -87,40 +91,50 @@ QStringList Entries(const QMenu& menu)
     return entries;
 }
 
-TEST(SystemMenu, AboutEntryComesLastAfterASeparator)
+// The system menu of a window of its own, as the window system gives it.
+class SystemMenu : public testing::Test
 {
-    QMenu menu;
-    AppendWindowCommands(menu);
-    QAction* pAbout = AppendAboutEntry(menu, QStringLiteral("&About Pertolan..."));
-    ASSERT_NE(pAbout, nullptr);
-    EXPECT_EQ(menu.actions().last(), pAbout);
+protected:
+    void SetUp() override
+    {
+        wnd.Create("", 0, CRect(0, 0, 20, 20));
+        pMenu = wnd.GetSystemMenu(false);
+        ASSERT_NE(QtMenu(pMenu), nullptr);
+    }
+
+    CStatic wnd;
+    CMenu* pMenu = nullptr;
+};
+
+TEST_F(SystemMenu, AboutEntryComesLastAfterASeparator)
+{
+    ASSERT_TRUE(AppendAboutEntry(*pMenu, "&About Pertolan..."));
+    const QMenu& menu = *QtMenu(pMenu);
     EXPECT_EQ(Entries(menu), (QStringList{QStringLiteral("&Close\tAlt+F4 #f060"), QStringLiteral("-"),
                                           QStringLiteral("&About Pertolan... #10")}));
-    EXPECT_EQ(RouteSysCommand(SysCommandOf(pAbout)), SysCommandRoute::AboutBox);
+    EXPECT_EQ(RouteSysCommand(SysCommandOf(menu.actions().last())), SysCommandRoute::AboutBox);
 }
 
-TEST(SystemMenu, EmptyTextAppendsNeitherSeparatorNorEntry)
+TEST_F(SystemMenu, EmptyTextAppendsNeitherSeparatorNorEntry)
 {
-    QMenu menu;
-    AppendWindowCommands(menu);
-    const QStringList before = Entries(menu);
-    EXPECT_EQ(AppendAboutEntry(menu, QString()), nullptr);
-    EXPECT_EQ(Entries(menu), before);
+    const QStringList before = Entries(*QtMenu(pMenu));
+    EXPECT_FALSE(AppendAboutEntry(*pMenu, CString()));
+    EXPECT_EQ(Entries(*QtMenu(pMenu)), before);
     EXPECT_EQ(before.size(), 1);
 }
 
 TEST(StringTable, HoldsTheAboutEntryOnly)
 {
-    EXPECT_EQ(LoadResString(IDS_ABOUTBOX), QStringLiteral("&About Pertolan..."));
+    EXPECT_EQ(LoadResString(IDS_ABOUTBOX), "&About Pertolan...");
     EXPECT_EQ(IDS_ABOUTBOX, 101);
-    for (int nId : {0, 100, 102, 128})
-        EXPECT_TRUE(LoadResString(nId).isEmpty()) << "string " << nId;
+    for (UINT nId : {0, 100, 102, 128})
+        EXPECT_TRUE(LoadResString(nId).empty()) << "string " << nId;
 }
 
 TEST(CommandIds, HaveTheFrameworkValues)
 {
-    EXPECT_EQ(IDM_ABOUTBOX, 16u);
-    EXPECT_EQ(ID_HELP, 57670u);
+    EXPECT_EQ(IDM_ABOUTBOX, 16);
+    EXPECT_EQ(ID_HELP, 57670);
     EXPECT_EQ(IDR_MAINFRAME, 128);
 }
 
@@ -164,13 +178,14 @@ void ExpectSixteenColourPicture(const QImage& image, const QString& what)
 
 TEST(IconResource, HoldsA32And16PixelImage)
 {
-    const QIcon icon = LoadIcon(IDR_MAINFRAME);
+    const QIcon icon = QtIcon(theApp.LoadIcon(IDR_MAINFRAME));
     ASSERT_FALSE(icon.isNull());
     const QList<QSize> sizes = icon.availableSizes();
     EXPECT_EQ(sizes.size(), 2);
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
-    EXPECT_TRUE(LoadIcon(129).isNull());
+    EXPECT_EQ(theApp.LoadIcon(129), nullptr);
+    EXPECT_TRUE(FindIcon(129).isNull());
 }
 
 TEST(IconResource, ImagesAre16ColourPicturesInAFile)

@@ -5,19 +5,6 @@
 #include <QFile>
 #include <QTest>
 
-// clang-format off
-const char kThreeTools[] =
-    "M48\nMETRIC,TZ\nT7C0.800\nT12C1.000\nT123C0.350\n%\n"
-    "T7\nX5000Y5000\nX1000Y1000\nX3000Y3000\n"
-    "T12\nX-3500Y500\n"
-    "T123\nX100Y200\nX200Y100\nM30\n";
-const char kFourTools[] =
-    "M48\nMETRIC,TZ\nT1C0.500\nT2C0.600\nT3C0.700\nT4C0.900\n%\n"
-    "T1\nX1000Y1000\nT2\nX2000Y2000\nT3\nX3000Y3500\nX3100Y3600\nT4\nX4000Y4000\nM30\n";
-const char kTwoTools[] =
-    "M48\nMETRIC,TZ\nT5C1.100\nT6C1.200\n%\nT5\nX11000Y12000\nT6\nX13000Y14000\nM30\n";
-// clang-format on
-
 int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
 {
     const CBitmap& bitmap = preview.Buffer();
@@ -30,8 +17,11 @@ int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
 
 CWindowTest::CWindowTest() : m_pDlg(std::make_unique<CMainDlg>())
 {
-    m_pDlg->m_dlgOpen.SetRunner([this](const CFileDialog& dlg, QWidget*) -> std::optional<CFileDialog::Choice> {
-        m_chooserRuns.push_back({dlg.GetPathName(), dlg.GetFilterIndex(), dlg.GetFilterNames()});
+    m_pDlg->m_dlgOpen.SetRunner([this](const CFileDialog& dlg, CWnd*) -> std::optional<CFileDialog::Choice> {
+        QStringList filterNames;
+        for (const CString& strName : dlg.GetFilterNames())
+            filterNames << Q(strName);
+        m_chooserRuns.push_back({Q(dlg.GetPathName()), dlg.GetFilterIndex(), filterNames});
         if (m_choices.empty()) {
             ADD_FAILURE() << "the chooser ran without an answer";
             return std::nullopt;
@@ -40,10 +30,10 @@ CWindowTest::CWindowTest() : m_pDlg(std::make_unique<CMainDlg>())
         m_choices.pop_front();
         if (path.isEmpty())
             return std::nullopt; // cancelled
-        return CFileDialog::Choice{path, 2};
+        return CFileDialog::Choice{C(path), 2};
     });
     m_pDlg->Create();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_pDlg.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window(*m_pDlg)));
 }
 
 CWindowTest::~CWindowTest()
@@ -73,7 +63,7 @@ void CWindowTest::Browse(const std::optional<QString>& path)
 
 void CWindowTest::ClickButton(int nId)
 {
-    QWidget* pButton = m_pDlg->GetDlgItem(nId);
+    QWidget* pButton = Widget(m_pDlg->GetDlgItem(nId));
     ASSERT_NE(pButton, nullptr);
     QTest::mouseClick(pButton, Qt::LeftButton);
 }

@@ -10,19 +10,35 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "res/Resources.h"
+#include "platform/qt/QtWindow.h"
+#include "res/resource.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/ModalAnswerer.h"
+#include "tests/support/WindowCases.h"
 #include "ui/LayoutDrawing.h"
 #include "ui/MainDlg.h"
 
-// Three tools numbered 7, 12 and 123; tool 7's points are not in the order
-// the optimiser gives.
-extern const char kThreeTools[];
-// Four tools, one or two points each.
-extern const char kFourTools[];
-// Two tools.
-extern const char kTwoTools[];
+// The window layer's text as Qt's, and back.
+inline QString Q(const CString& str)
+{
+    return QString::fromStdString(str);
+}
+inline CString C(const QString& str)
+{
+    return str.toStdString();
+}
+
+// The widget of a window or control, nullptr for none.
+inline QWidget* Widget(const CWnd* pWnd)
+{
+    return pWnd ? QtWidget(*pWnd) : nullptr;
+}
+
+// The dialog's window, which the window layer's object stands for.
+inline QWidget& Window(const CWnd& wnd)
+{
+    return *QtWidget(wnd);
+}
 
 // Writes the text to a new file at `path` and returns the path.
 QString WriteTextFile(const QString& path, const char* szText);

@@ -47,7 +47,7 @@ TEST(DialogBuilder, KnownFontGivesTemplateRectangles)
     const DialogBaseUnits expected = UnitsOf(dialog.font());
     EXPECT_EQ(units.nX, expected.nX);
     EXPECT_EQ(units.nY, expected.nY);
-    const std::vector<QWidget*> controls = BuildControls(dialog, tpl, units, {});
+    const std::vector<QWidget*> controls = BuildControls(dialog, tpl, units);
     ASSERT_EQ(controls.size(), tpl.controls.size());
     for (size_t i = 0; i < controls.size(); ++i) {
         EXPECT_EQ(ControlId(controls[i]), tpl.controls[i].nId);
@@ -85,7 +85,7 @@ TEST_P(StaticText, OneLineShowsAsMuchAsFitsTallerWraps)
         {{IDC_STATIC, WC_STATIC, text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 220, c.nHeightDu}}};
     QWidget dialog;
     const DialogBaseUnits units = ApplyWindowTemplate(dialog, tpl);
-    const std::vector<QWidget*> controls = BuildControls(dialog, tpl, units, {});
+    const std::vector<QWidget*> controls = BuildControls(dialog, tpl, units);
     ASSERT_EQ(controls.size(), 1u);
     const QImage image = controls[0]->grab().toImage();
     const int nLine = QFontMetrics(controls[0]->font()).height();

@@ -9,8 +9,10 @@
 #include <QScreen>
 #include <QTest>
 
-#include "platform/qt/Dialog.h"
 #include "platform/qt/DialogBuilder.h"
+#include "platform/qt/QtWindow.h"
+#include "platform/window/Dialog.h"
+#include "platform/window/ListCtrl.h"
 #include "tests/qt/TestResources.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/ModalAnswerer.h"
@@ -59,19 +61,21 @@ TEST_P(HiddenTemplateEnd, OpensCentredOverTheActiveWindowAndEndsWithItsCommand)
     QPoint centreOffset;
     QString title;
     bool bModal = false;
+    QWidget* pParent = nullptr;
     answerer.ExpectModal([&](QWidget* pModal) {
-        bModal = pModal == &dlg; // the run is modal, not only shown
+        bModal = pModal == QtWidget(dlg); // the run is modal, not only shown
         title = pModal->windowTitle();
         centreOffset = pModal->frameGeometry().center() - owner.frameGeometry().center();
+        pParent = pModal->parentWidget();
         switch (c.press) {
         case Press::OkButton:
-            QTest::mouseClick(dlg.GetDlgItem(IDOK), Qt::LeftButton);
+            QTest::mouseClick(QtWidget(*dlg.GetDlgItem(IDOK)), Qt::LeftButton);
             break;
         case Press::Enter:
             QTest::keyClick(pModal, Qt::Key_Return);
             break;
         case Press::CancelButton:
-            QTest::mouseClick(dlg.GetDlgItem(IDCANCEL), Qt::LeftButton);
+            QTest::mouseClick(QtWidget(*dlg.GetDlgItem(IDCANCEL)), Qt::LeftButton);
             break;
         case Press::Escape:
             QTest::keyClick(pModal, Qt::Key_Escape);
@@ -88,7 +92,8 @@ TEST_P(HiddenTemplateEnd, OpensCentredOverTheActiveWindowAndEndsWithItsCommand)
     EXPECT_EQ(title, "Hidden");
     EXPECT_LE(std::abs(centreOffset.x()), 1);
     EXPECT_LE(std::abs(centreOffset.y()), 1);
-    EXPECT_EQ(dlg.parentWidget(), &owner);
+    EXPECT_EQ(pParent, &owner);
+    EXPECT_EQ(dlg.m_hWnd, nullptr); // the run's window is gone with it
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialog, HiddenTemplateEnd, testing::ValuesIn(kEndCases), CaseName());
@@ -102,12 +107,13 @@ TEST(VisibleTemplate, OpensAtItsPlaceFromTheScreenCornerWithoutOwner)
 
     CDialog dlg(IDD_TEST_VISIBLE);
     dlg.Create();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QWidget& window = *QtWidget(dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const DialogTemplate& tpl = *FindDialogTemplate(IDD_TEST_VISIBLE);
     const DialogBaseUnits units = MeasureBaseUnits(DialogFont(tpl));
-    EXPECT_EQ(dlg.pos(), dlg.screen()->geometry().topLeft() + DialogUnitsToPixels(units, 10, 20, 0, 0).topLeft());
-    EXPECT_EQ(dlg.parentWidget(), nullptr);
-    EXPECT_EQ(dlg.windowTitle(), "Visible");
+    EXPECT_EQ(window.pos(), window.screen()->geometry().topLeft() + DialogUnitsToPixels(units, 10, 20, 0, 0).topLeft());
+    EXPECT_EQ(window.parentWidget(), nullptr);
+    EXPECT_EQ(window.windowTitle(), "Visible");
 }
 
 struct FrameCase : NamedCase {
@@ -132,19 +138,20 @@ TEST_P(TemplateFrame, BoxesAndBorderFollowTheStyles)
     const FrameCase& c = GetParam();
     CDialog dlg(c.nTemplate);
     dlg.Create();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    const Qt::WindowFlags flags = dlg.windowFlags();
+    QWidget& window = *QtWidget(dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const Qt::WindowFlags flags = window.windowFlags();
     EXPECT_EQ(bool(flags & Qt::WindowMinimizeButtonHint), c.bMinimizeBox);
     EXPECT_EQ(bool(flags & Qt::WindowMaximizeButtonHint), c.bMaximizeBox);
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint); // WS_SYSMENU
-    EXPECT_EQ(dlg.size(), ClientSize(c.nTemplate));
+    EXPECT_EQ(window.size(), ClientSize(c.nTemplate));
 
     // Only a sizing border lets the window grow.
-    const QSize larger = dlg.size() + QSize(40, 30);
-    dlg.resize(larger);
-    EXPECT_EQ(dlg.size(), c.bSizingBorder ? larger : ClientSize(c.nTemplate));
-    EXPECT_EQ(dlg.minimumSize() == dlg.maximumSize(), !c.bSizingBorder);
+    const QSize larger = window.size() + QSize(40, 30);
+    window.resize(larger);
+    EXPECT_EQ(window.size(), c.bSizingBorder ? larger : ClientSize(c.nTemplate));
+    EXPECT_EQ(window.minimumSize() == window.maximumSize(), !c.bSizingBorder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialog, TemplateFrame, testing::ValuesIn(kFrameCases), CaseName());
@@ -153,17 +160,17 @@ TEST(IconStatic, ShowsItsIconResourceAt32Pixels)
 {
     CDialog dlg(IDD_TEST_HIDDEN);
     dlg.Create();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    auto* pIcon = qobject_cast<QLabel*>(dlg.GetDlgItem(IDC_TEST_ICON));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QtWidget(dlg)));
+    auto* pIcon = qobject_cast<QLabel*>(QtWidget(*dlg.GetDlgItem(IDC_TEST_ICON)));
     ASSERT_NE(pIcon, nullptr);
     EXPECT_EQ(pIcon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), TestIconImage(32));
     EXPECT_EQ(pIcon->size(), QSize(32, 32)); // the icon's size, not the template's
 
     // An icon that does not exist leaves an empty static of the template's size.
-    auto* pNoIcon = qobject_cast<QLabel*>(dlg.GetDlgItem(IDC_TEST_NO_ICON));
+    auto* pNoIcon = qobject_cast<QLabel*>(QtWidget(*dlg.GetDlgItem(IDC_TEST_NO_ICON)));
     ASSERT_NE(pNoIcon, nullptr);
     EXPECT_TRUE(pNoIcon->pixmap().isNull());
-    EXPECT_EQ(pNoIcon->size(), DialogUnitsToPixels(MeasureBaseUnits(dlg.font()), 0, 0, 20, 20).size());
+    EXPECT_EQ(pNoIcon->size(), DialogUnitsToPixels(MeasureBaseUnits(QtWidget(dlg)->font()), 0, 0, 20, 20).size());
 }
 
 // A dialog that binds its list to a member and records what reaches it.
@@ -180,12 +187,13 @@ protected:
     void DoDataExchange() override { DDX_Control(IDC_TEST_LIST, m_list); }
     bool OnInitDialog() override
     {
+        CDialog::OnInitDialog();
         m_list.InsertColumn(0, "A", LVCFMT_LEFT, 60);
         m_list.InsertItem(0, "row 0");
         m_list.InsertItem(1, "row 1");
         return true;
     }
-    void OnCommand(int nId) override { m_commands.push_back(nId); }
+    void OnCommand(UINT nId) override { m_commands.push_back(int(nId)); }
     void OnNotify(int nId, const NMLISTVIEW& nm, LRESULT* pResult) override
     {
         m_notes.emplace_back(nId, nm.iItem);
@@ -197,12 +205,12 @@ TEST(BoundControls, AreTheMembersAndReportToTheDialog)
 {
     CBindingDlg dlg;
     dlg.Create();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(QtWidget(dlg)));
     EXPECT_EQ(dlg.GetDlgItem(IDC_TEST_LIST), &dlg.m_list);
-    EXPECT_EQ(dlg.m_list.parentWidget(), &dlg);
+    EXPECT_EQ(QtWidget(dlg.m_list)->parentWidget(), QtWidget(dlg));
     EXPECT_EQ(RowTexts(dlg.m_list), QStringList({"row 0|", "row 1|"}));
 
-    QTest::mouseClick(dlg.GetDlgItem(IDC_TEST_BUTTON), Qt::LeftButton);
+    QTest::mouseClick(QtWidget(*dlg.GetDlgItem(IDC_TEST_BUTTON)), Qt::LeftButton);
     EXPECT_EQ(dlg.m_commands, std::vector<int>({IDC_TEST_BUTTON}));
     ClickRow(dlg.m_list, 1);
     ASSERT_FALSE(dlg.m_notes.empty());

@@ -9,22 +9,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/qt/DialogTemplate.h"
 #include "platform/qt/FileDialog.h"
 #include "tests/support/ModalAnswerer.h"
 
 namespace {
 
-const QString kFilter = "All files (*.*)|*.*|Drill files (*.drl)|*.drl||";
+const char kFilter[] = "All files (*.*)|*.*|Drill files (*.drl)|*.drl||";
 
 TEST(FileDialog, FilterEntriesWithEveryFileForStarDotStar)
 {
     const CFileDialog dlg(true, kFilter);
-    EXPECT_EQ(dlg.GetFilterNames(), QStringList({"All files (*.*)", "Drill files (*.drl)"}));
+    EXPECT_EQ(dlg.GetFilterNames(), std::vector<CString>({"All files (*.*)", "Drill files (*.drl)"}));
+    EXPECT_EQ(dlg.GetFilterPatterns(), std::vector<CString>({"*.*", "*.drl"}));
     // Qt reads the patterns from the last parentheses and shows only the name.
-    EXPECT_EQ(dlg.GetNameFilters(), QStringList({"All files (*.*) (*)", "Drill files (*.drl) (*.drl)"}));
+    EXPECT_EQ(QtNameFilters(dlg), QStringList({"All files (*.*) (*)", "Drill files (*.drl) (*.drl)"}));
     EXPECT_EQ(dlg.GetFilterIndex(), 1);
-    EXPECT_TRUE(dlg.GetPathName().isEmpty());
+    EXPECT_TRUE(dlg.GetPathName().empty());
 }
 
 QStringList ComboTexts(QFileDialog& chooser)
@@ -66,7 +66,7 @@ TEST(FileDialog, QtChooserTakesTypedMissingNameAndRemembers)
                     return true;
             return false;
         });
-        pChooser->selectNameFilter(dlg.GetNameFilters().at(1));
+        pChooser->selectNameFilter(QtNameFilters(dlg).at(1));
         // Typed as a user types it, into the name field.
         auto* pName = pChooser->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(pName, nullptr);
@@ -75,7 +75,7 @@ TEST(FileDialog, QtChooserTakesTypedMissingNameAndRemembers)
         static_cast<QDialog*>(pChooser)->accept(); // QFileDialog::accept, which checks the name
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(dlg.GetPathName(), missing);
+    EXPECT_EQ(QString::fromStdString(dlg.GetPathName()), missing);
     EXPECT_EQ(dlg.GetFilterIndex(), 2);
     EXPECT_EQ(shown, QStringList({"All files (*.*)", "Drill files (*.drl)"}));
     EXPECT_EQ(firstFilter, "All files (*.*)");
@@ -92,7 +92,7 @@ TEST(FileDialog, QtChooserTakesTypedMissingNameAndRemembers)
     EXPECT_TRUE(answerer.WaitUntilAnswered());
     EXPECT_EQ(secondFilter, "Drill files (*.drl)");
     EXPECT_EQ(secondDir, QDir(dir.path()).absolutePath());
-    EXPECT_EQ(dlg.GetPathName(), missing); // a cancelled run changes nothing
+    EXPECT_EQ(QString::fromStdString(dlg.GetPathName()), missing); // a cancelled run changes nothing
     EXPECT_TRUE(answerer.m_unexpected.isEmpty()) << answerer.m_unexpected.join(", ").toStdString();
 }
 

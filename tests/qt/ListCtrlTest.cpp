@@ -8,38 +8,39 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/qt/DialogTemplate.h"
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/ListView.h"
+#include "platform/qt/QtWindow.h"
 #include "tests/support/ListRows.h"
 #include "tests/support/TestCases.h"
 
 namespace {
 
-constexpr uint32_t kReport = WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER;
+constexpr DWORD kReport = LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_BORDER;
 
 class ListCtrlTest : public testing::Test
 {
 protected:
-    void Make(uint32_t dwStyle, int nRows)
+    void Make(DWORD dwStyle, int nRows)
     {
-        list.SetStyle(dwStyle);
+        list.Create(dwStyle, CRect(0, 0, 200, 300), nullptr, 1);
         list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
         list.InsertColumn(0, "A", LVCFMT_LEFT, 60);
         list.InsertColumn(1, "B", LVCFMT_RIGHT, 60);
-        list.resize(200, 300);
         for (int i = 0; i < nRows; ++i) {
-            list.InsertItem(i, QString::number(i));
-            list.SetItemText(i, 1, QString::number(i * 10));
+            list.InsertItem(i, std::to_string(i));
+            list.SetItemText(i, 1, std::to_string(i * 10));
         }
-        list.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        view().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
         connect();
     }
 
     void connect()
     {
-        QObject::connect(&list, &CListCtrl::itemChanged, [this](const NMLISTVIEW& nm) { notes.push_back(nm); });
+        QObject::connect(&view(), &CQtListView::itemChanged, [this](const NMLISTVIEW& nm) { notes.push_back(nm); });
     }
+
+    CQtListView& view() { return *qobject_cast<CQtListView*>(QtWidget(list)); }
 
     // The state each row was last reported with.
     std::map<int, unsigned> LastStates() const
@@ -63,7 +64,7 @@ TEST_F(ListCtrlTest, RowsAndSubItems)
     EXPECT_TRUE(list.SetItemText(1, 1, "b1"));
     EXPECT_FALSE(list.SetItemText(3, 1, "none"));
     EXPECT_EQ(RowTexts(list), QStringList({"a|", "b|b1", "c|"}));
-    EXPECT_EQ(list.model()->data(list.model()->index(1, 1), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+    EXPECT_EQ(view().model()->data(view().model()->index(1, 1), Qt::TextAlignmentRole).value<Qt::Alignment>() &
                   Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
     EXPECT_TRUE(notes.empty());
@@ -76,7 +77,7 @@ struct Click {
 
 struct MarkCase {
     const char* name;
-    uint32_t dwStyle;
+    DWORD dwStyle;
     std::vector<Click> clicks;
     int nMark;
     std::vector<int> selected;
@@ -157,7 +158,7 @@ TEST_P(ListCtrlLastReport, IsTheRowActedOn)
     for (const Click& click : c.clicks)
         ClickRow(list, click.nRow, click.modifiers);
     if (c.key != Qt::Key_unknown)
-        QTest::keyClick(list.viewport(), c.key, Qt::ShiftModifier);
+        QTest::keyClick(view().viewport(), c.key, Qt::ShiftModifier);
     int nLast = -1;
     for (const NMLISTVIEW& nm : notes)
         if (nm.uNewState & kFS)
@@ -172,7 +173,7 @@ TEST_F(ListCtrlTest, ArrowKeyMovesSelectionAndMark)
 {
     Make(kReport | LVS_SINGLESEL, 4);
     ClickRow(list, 1);
-    QTest::keyClick(list.viewport(), Qt::Key_Down);
+    QTest::keyClick(view().viewport(), Qt::Key_Down);
     EXPECT_EQ(list.GetSelectionMark(), 2);
     EXPECT_EQ(LastStates().at(2), kFS);
 }
@@ -181,7 +182,7 @@ TEST_F(ListCtrlTest, ArrowKeyMovesSelectionAndMark)
 // Shift they select the range from the row before.
 struct KeyCase {
     const char* name;
-    uint32_t dwStyle;
+    DWORD dwStyle;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     int nMark;
@@ -210,7 +211,7 @@ TEST_P(ListCtrlKeys, HomeAndEndReachTheFirstAndLastRow)
     const KeyCase& c = GetParam();
     Make(c.dwStyle, 6);
     ClickRow(list, 2);
-    QTest::keyClick(list.viewport(), c.key, c.modifiers);
+    QTest::keyClick(view().viewport(), c.key, c.modifiers);
     EXPECT_EQ(list.GetSelectionMark(), c.nMark);
     EXPECT_EQ(SelectedRows(list), c.selected);
     EXPECT_EQ(LastStates().at(c.nMark), kFS);
@@ -246,7 +247,7 @@ TEST_P(ListCtrlRebuild, LeavesNothingSelectedAndRaisesNoNotification)
         list.SetItemSource(5, [](int nItem, int nSubItem) { return std::to_string(nItem * 100 + nSubItem); });
     } else {
         for (int i = 0; i < 5; ++i) {
-            list.InsertItem(i, QString::number(i));
+            list.InsertItem(i, std::to_string(i));
             list.SetItemText(i, 1, "x");
         }
     }
@@ -270,18 +271,18 @@ TEST_P(ListCtrlRebuild, ShowsTheFirstRowAtTheTop)
     constexpr int kRows = 200;
     Make(kReport, kRows);
     ClickRow(list, 150);
-    ASSERT_GT(list.rowAt(0), 100);
+    ASSERT_GT(view().rowAt(0), 100);
 
     list.DeleteAllItems();
     if (GetParam().bSource) {
         list.SetItemSource(kRows, [](int nItem, int) { return std::to_string(nItem); });
     } else {
         for (int i = 0; i < kRows; ++i)
-            list.InsertItem(i, QString::number(i));
+            list.InsertItem(i, std::to_string(i));
     }
     QTest::qWait(1);
-    EXPECT_EQ(list.rowAt(0), 0);
-    EXPECT_EQ(list.GetItemText(list.rowAt(0), 0), "0");
+    EXPECT_EQ(view().rowAt(0), 0);
+    EXPECT_EQ(list.GetItemText(view().rowAt(0), 0), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(List, ListCtrlRebuild,
@@ -296,7 +297,7 @@ TEST_F(ListCtrlTest, MillionRowsAreFormattedOnlyWhenShown)
         ++nCalls;
         return std::to_string(nItem) + (nSubItem ? "y" : "x");
     });
-    list.repaint();
+    view().repaint();
     EXPECT_EQ(list.GetItemCount(), kRows);
     EXPECT_GT(nCalls, 0);     // the visible rows were drawn
     EXPECT_LT(nCalls, 10000); // and only those
@@ -304,7 +305,7 @@ TEST_F(ListCtrlTest, MillionRowsAreFormattedOnlyWhenShown)
     EXPECT_EQ(list.GetItemText(kRows, 0), ""); // past the end
     // Select the last row by the keyboard, as a user would.
     ClickRow(list, 0);
-    QTest::keyClick(&list, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&view(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(list.GetSelectionMark(), kRows - 1);
     EXPECT_EQ(SelectedRows(list).size(), 1u);
 }

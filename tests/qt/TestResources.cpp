@@ -4,15 +4,15 @@
 
 namespace {
 
-constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
-constexpr uint32_t kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
 
 // clang-format off
 const DialogTemplate kHidden = {
     IDD_TEST_HIDDEN, "Hidden", "MS Sans Serif", 8, kPopup | DS_MODALFRAME, 0, 0, 0, 160, 50,
     {
-        {IDC_TEST_ICON,    WC_STATIC, "7",    kChild | SS_ICON,                          4,  4, 20, 20},
-        {IDC_TEST_NO_ICON, WC_STATIC, "8",    kChild | SS_ICON,                          30, 4, 20, 20},
+        {IDC_TEST_ICON,    WC_STATIC, "",     kChild | SS_ICON,                          4,  4, 20, 20, IDI_TEST},
+        {IDC_TEST_NO_ICON, WC_STATIC, "",     kChild | SS_ICON,                          30, 4, 20, 20, 8},
         {IDC_STATIC,       WC_STATIC, "Text", kChild | SS_LEFT | SS_NOPREFIX | WS_GROUP, 56, 8, 40,  8},
         {IDOK,             WC_BUTTON, "OK",     kChild | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 104, 4,  50, 14},
         {IDCANCEL,         WC_BUTTON, "Cancel", kChild | BS_PUSHBUTTON | WS_TABSTOP,               104, 22, 50, 14},
@@ -63,7 +63,17 @@ const DialogTemplate* FindDialogTemplate(int nId)
     return nullptr;
 }
 
-QIcon LoadIcon(int nId)
+QString FindString(int)
+{
+    return QString();
+}
+
+std::vector<Accelerator> FindAccelerators(int)
+{
+    return {};
+}
+
+QIcon FindIcon(int nId)
 {
     if (nId != IDI_TEST)
         return QIcon();

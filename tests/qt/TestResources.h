@@ -1,5 +1,5 @@
 // Dialog templates and an icon made for the platform's tests. They are what
-// the platform's look-ups (platform/qt/ResourceLookup.h) find in this test
+// the Qt side's look-ups (platform/qt/ResourceLookup.h) find in this test
 // program, which links no application resources.
 #pragma once
 

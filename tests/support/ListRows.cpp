@@ -1,12 +1,17 @@
 #include "tests/support/ListRows.h"
 
+#include <gtest/gtest.h>
+
+#include <QTableView>
 #include <QTest>
+
+#include "platform/qt/QtWindow.h"
 
 QStringList RowTexts(const CListCtrl& list)
 {
     QStringList rows;
     for (int i = 0; i < list.GetItemCount(); ++i)
-        rows << list.GetItemText(i, 0) + QLatin1Char('|') + list.GetItemText(i, 1);
+        rows << QString::fromStdString(list.GetItemText(i, 0) + '|' + list.GetItemText(i, 1));
     return rows;
 }
 
@@ -21,7 +26,9 @@ std::vector<int> SelectedRows(const CListCtrl& list)
 
 void ClickRow(CListCtrl& list, int nRow, Qt::KeyboardModifiers modifiers)
 {
-    const QModelIndex index = list.model()->index(nRow, 0);
-    list.scrollTo(index);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualRect(index).center());
+    auto* pView = qobject_cast<QTableView*>(QtWidget(list));
+    ASSERT_NE(pView, nullptr);
+    const QModelIndex index = pView->model()->index(nRow, 0);
+    pView->scrollTo(index);
+    QTest::mouseClick(pView->viewport(), Qt::LeftButton, modifiers, pView->visualRect(index).center());
 }

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "platform/qt/ListCtrl.h"
+#include "platform/window/ListCtrl.h"
 
 // The texts of a list's rows, "first|second" each.
 QStringList RowTexts(const CListCtrl& list);

@@ -1,4 +1,4 @@
-#include "platform/qt/ListCtrl.h"
+#include "platform/qt/ListView.h"
 
 #include <vector>
 
@@ -9,10 +9,10 @@
 #include <QScrollBar>
 #include <QStyle>
 
-#include "platform/qt/DialogTemplate.h"
+#include "platform/qt/QtWindow.h"
+#include "platform/window/WindowDispatch.h"
 
-// The rows of a CListCtrl: either rows inserted one by one with their texts
-// (a few tools), or a count and a text function (the holes of a tool).
+// The columns of a list view, and its rows as its CListCtrl keeps them.
 class CListModel : public QAbstractTableModel
 {
 public:
@@ -22,10 +22,11 @@ public:
     };
 
     std::vector<Column> m_columns;
+    const CListCtrl* m_pList = nullptr;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : (m_fnText ? m_nSourceCount : int(m_rows.size()));
+        return parent.isValid() || !m_pList ? 0 : m_pList->GetItemCount();
     }
 
     int columnCount(const QModelIndex& parent = QModelIndex()) const override
@@ -35,10 +36,10 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid())
+        if (!index.isValid() || !m_pList)
             return QVariant();
         if (role == Qt::DisplayRole)
-            return Text(index.row(), index.column());
+            return QString::fromStdString(m_pList->GetItemText(index.row(), index.column()));
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(m_columns[size_t(index.column())].alignment);
         return QVariant();
@@ -55,16 +56,6 @@ public:
         return QVariant();
     }
 
-    QString Text(int nRow, int nCol) const
-    {
-        if (nRow < 0 || nRow >= rowCount() || nCol < 0)
-            return QString();
-        if (m_fnText)
-            return QString::fromStdString(m_fnText(nRow, nCol));
-        const std::vector<QString>& row = m_rows[size_t(nRow)];
-        return size_t(nCol) < row.size() ? row[size_t(nCol)] : QString();
-    }
-
     void InsertColumn(int nCol, const Column& column)
     {
         beginInsertColumns(QModelIndex(), nCol, nCol);
@@ -72,45 +63,14 @@ public:
         endInsertColumns();
     }
 
-    void InsertRow(int nRow, const QString& strText)
-    {
-        if (m_fnText)
-            Clear();
-        beginInsertRows(QModelIndex(), nRow, nRow);
-        m_rows.insert(m_rows.begin() + nRow, std::vector<QString>{strText});
-        endInsertRows();
-    }
-
-    bool SetText(int nRow, int nCol, const QString& strText)
-    {
-        if (m_fnText || nRow < 0 || nRow >= int(m_rows.size()) || nCol < 0)
-            return false;
-        std::vector<QString>& row = m_rows[size_t(nRow)];
-        if (row.size() <= size_t(nCol))
-            row.resize(size_t(nCol) + 1);
-        row[size_t(nCol)] = strText;
-        emit dataChanged(index(nRow, nCol), index(nRow, nCol));
-        return true;
-    }
-
-    void SetSource(int nCount, CListCtrl::ItemTextFn fnText)
-    {
-        beginResetModel();
-        m_rows.clear();
-        m_nSourceCount = nCount;
-        m_fnText = std::move(fnText);
-        endResetModel();
-    }
-
-    void Clear() { SetSource(0, nullptr); }
-
-private:
-    std::vector<std::vector<QString>> m_rows;
-    int m_nSourceCount = 0;
-    CListCtrl::ItemTextFn m_fnText;
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+    void BeginInsert(int nRow) { beginInsertRows(QModelIndex(), nRow, nRow); }
+    void EndInsert() { endInsertRows(); }
+    void Changed(int nRow, int nCol) { emit dataChanged(index(nRow, nCol), index(nRow, nCol)); }
 };
 
-CListCtrl::CListCtrl(QWidget* pParent) : QTableView(pParent), m_pModel(new CListModel)
+CQtListView::CQtListView(QWidget* pParent) : QTableView(pParent), m_pModel(new CListModel)
 {
     m_pModel->setParent(this);
     setModel(m_pModel);
@@ -129,13 +89,18 @@ CListCtrl::CListCtrl(QWidget* pParent) : QTableView(pParent), m_pModel(new CList
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setHighlightSections(false);
     UpdateRowHeight();
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CListCtrl::OnCurrentChanged);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CListCtrl::OnSelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &CQtListView::OnCurrentChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CQtListView::OnSelectionChanged);
 }
 
-CListCtrl::~CListCtrl() = default;
+CQtListView::~CQtListView() = default;
 
-void CListCtrl::SetStyle(uint32_t dwStyle)
+void CQtListView::SetList(const CListCtrl* pList)
+{
+    ChangeRows(true, [&] { m_pModel->m_pList = pList; });
+}
+
+void CQtListView::SetStyle(DWORD dwStyle)
 {
     setSelectionMode((dwStyle & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                : QAbstractItemView::ExtendedSelection);
@@ -155,80 +120,57 @@ void CListCtrl::SetStyle(uint32_t dwStyle)
     }
 }
 
-void CListCtrl::SetExtendedStyle(uint32_t dwExStyle)
+void CQtListView::SetExtendedStyle(DWORD dwExStyle)
 {
-    m_dwExStyle = dwExStyle;
     setSelectionBehavior((dwExStyle & LVS_EX_FULLROWSELECT) ? QAbstractItemView::SelectRows
                                                             : QAbstractItemView::SelectItems);
 }
 
-int CListCtrl::InsertColumn(int nCol, const QString& strHeading, int nFormat, int nWidth)
+int CQtListView::InsertColumn(int nCol, const CString& strHeading, int nFormat, int nWidth)
 {
     nCol = qBound(0, nCol, int(m_pModel->m_columns.size()));
     const Qt::Alignment align = (nFormat == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-    m_pModel->InsertColumn(nCol, {strHeading, align});
+    m_pModel->InsertColumn(nCol, {QString::fromStdString(strHeading), align});
     if (nWidth >= 0)
         horizontalHeader()->resizeSection(nCol, nWidth);
     return nCol;
 }
 
-int CListCtrl::GetColumnWidth(int nCol) const
-{
-    return horizontalHeader()->sectionSize(nCol);
-}
-
-int CListCtrl::InsertItem(int nItem, const QString& strText)
+void CQtListView::ChangeRows(bool bAll, const std::function<void()>& fnChange)
 {
     m_bRebuilding = true;
-    nItem = qBound(0, nItem, m_pModel->rowCount());
-    m_pModel->InsertRow(nItem, strText);
-    m_bRebuilding = false;
-    return nItem;
-}
-
-bool CListCtrl::SetItemText(int nItem, int nSubItem, const QString& strText)
-{
-    m_bRebuilding = true;
-    const bool bDone = m_pModel->SetText(nItem, nSubItem, strText);
-    m_bRebuilding = false;
-    return bDone;
-}
-
-QString CListCtrl::GetItemText(int nItem, int nSubItem) const
-{
-    return m_pModel->Text(nItem, nSubItem);
-}
-
-void CListCtrl::SetItemSource(int nCount, ItemTextFn fnText)
-{
-    m_bRebuilding = true;
-    m_pModel->SetSource(nCount, std::move(fnText));
-    m_nSelectionMark = -1;
+    if (bAll)
+        m_pModel->BeginReset();
+    fnChange();
+    if (bAll) {
+        m_pModel->EndReset();
+        selectionModel()->clear();
+        m_nSelectionMark = -1;
+        // An empty list has nothing to scroll: rows inserted next start at the top.
+        scrollToTop();
+    }
     m_bRebuilding = false;
 }
 
-bool CListCtrl::DeleteAllItems()
+void CQtListView::InsertRow(int nItem, const std::function<void()>& fnInsert)
 {
     m_bRebuilding = true;
-    m_pModel->Clear();
-    selectionModel()->clear();
-    m_nSelectionMark = -1;
-    // An empty list has nothing to scroll: rows inserted next start at the top.
-    scrollToTop();
+    m_pModel->BeginInsert(nItem);
+    fnInsert();
+    m_pModel->EndInsert();
     m_bRebuilding = false;
-    return true;
 }
 
-int CListCtrl::GetItemCount() const
+void CQtListView::TextChanged(int nItem, int nSubItem)
 {
-    return m_pModel->rowCount();
+    m_pModel->Changed(nItem, nSubItem);
 }
 
-unsigned CListCtrl::GetItemState(int nItem) const
+UINT CQtListView::GetItemState(int nItem) const
 {
     if (nItem < 0 || nItem >= m_pModel->rowCount())
         return 0;
-    unsigned uState = 0;
+    UINT uState = 0;
     if (selectionModel()->currentIndex().isValid() && selectionModel()->currentIndex().row() == nItem)
         uState |= LVIS_FOCUSED;
     if (selectionModel()->isRowSelected(nItem, QModelIndex()) ||
@@ -237,17 +179,7 @@ unsigned CListCtrl::GetItemState(int nItem) const
     return uState;
 }
 
-QRect CListCtrl::GetClientRect() const
-{
-    return QRect(QPoint(0, 0), contentsRect().size());
-}
-
-int CListCtrl::GetVScrollBarWidth() const
-{
-    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-}
-
-void CListCtrl::focusInEvent(QFocusEvent* pEvent)
+void CQtListView::focusInEvent(QFocusEvent* pEvent)
 {
     // Qt gives the first row the focus when the list is tabbed into; a list
     // view does not, so taking the focus changes no row and tells nothing.
@@ -259,7 +191,7 @@ void CListCtrl::focusInEvent(QFocusEvent* pEvent)
     m_bRebuilding = false;
 }
 
-QModelIndex CListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+QModelIndex CQtListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     // The table view goes to the first or last row only with Ctrl; the
     // selection still follows the key's own modifiers.
@@ -268,21 +200,21 @@ QModelIndex CListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
     return QTableView::moveCursor(action, modifiers);
 }
 
-void CListCtrl::changeEvent(QEvent* pEvent)
+void CQtListView::changeEvent(QEvent* pEvent)
 {
     QTableView::changeEvent(pEvent);
     if (pEvent->type() == QEvent::FontChange)
         UpdateRowHeight();
 }
 
-void CListCtrl::UpdateRowHeight()
+void CQtListView::UpdateRowHeight()
 {
     // A list-view row is one line of the list's font with a little air.
     verticalHeader()->setMinimumSectionSize(0);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
 }
 
-void CListCtrl::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+void CQtListView::OnCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     if (m_bRebuilding || current.row() == previous.row())
         return;
@@ -293,7 +225,7 @@ void CListCtrl::OnCurrentChanged(const QModelIndex& current, const QModelIndex& 
     UpdateSelectionMark();
 }
 
-void CListCtrl::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+void CQtListView::OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     if (m_bRebuilding)
         return;
@@ -316,7 +248,7 @@ void CListCtrl::OnSelectionChanged(const QItemSelection& selected, const QItemSe
     UpdateSelectionMark();
 }
 
-void CListCtrl::UpdateSelectionMark()
+void CQtListView::UpdateSelectionMark()
 {
     // The mark follows the row the user selected, not the focus alone: the
     // focus also moves to the first row when the list is tabbed into.
@@ -325,7 +257,114 @@ void CListCtrl::UpdateSelectionMark()
         m_nSelectionMark = current.row();
 }
 
-void CListCtrl::Notify(int nItem)
+void CQtListView::Notify(int nItem)
 {
     emit itemChanged(NMLISTVIEW{nItem, GetItemState(nItem)});
+}
+
+// ---- CListCtrl on the view -------------------------------------------------
+
+namespace {
+
+CQtListView* ViewOf(const CListCtrl& list)
+{
+    return qobject_cast<CQtListView*>(QtWidget(list));
+}
+
+} // namespace
+
+CListCtrl::CListCtrl() = default;
+
+CListCtrl::~CListCtrl()
+{
+    if (CQtListView* pView = ViewOf(*this))
+        pView->SetList(nullptr);
+}
+
+bool CListCtrl::Create(DWORD dwStyle, const CRect& rect, CWnd* pParentWnd, UINT nID)
+{
+    auto* pView = new CQtListView(pParentWnd ? QtWidget(*pParentWnd) : nullptr);
+    pView->setProperty("controlId", int(nID));
+    pView->SetStyle(dwStyle);
+    pView->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    AttachWidget(*this, pView, !pParentWnd);
+    pView->SetList(this);
+    pView->setVisible((dwStyle & WS_VISIBLE) != 0);
+    return true;
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD dwExStyle)
+{
+    const DWORD dwBefore = m_dwExStyle;
+    m_dwExStyle = dwExStyle;
+    if (CQtListView* pView = ViewOf(*this))
+        pView->SetExtendedStyle(dwExStyle);
+    return dwBefore;
+}
+
+DWORD CListCtrl::GetExtendedStyle() const
+{
+    return m_dwExStyle;
+}
+
+int CListCtrl::InsertColumn(int nCol, const CString& strHeading, int nFormat, int nWidth)
+{
+    CQtListView* pView = ViewOf(*this);
+    return pView ? pView->InsertColumn(nCol, strHeading, nFormat, nWidth) : -1;
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const
+{
+    const CQtListView* pView = ViewOf(*this);
+    return pView ? pView->horizontalHeader()->sectionSize(nCol) : 0;
+}
+
+int CListCtrl::InsertItem(int nItem, const CString& strText)
+{
+    CQtListView* pView = ViewOf(*this);
+    if (!pView)
+        return m_rows.Insert(nItem, strText);
+    if (m_rows.IsSource())
+        pView->ChangeRows(true, [&] { m_rows.Clear(); }); // a function's rows go first, all at once
+    const int nAt = qBound(0, nItem, m_rows.Count());
+    pView->InsertRow(nAt, [&] { m_rows.Insert(nAt, strText); });
+    return nAt;
+}
+
+bool CListCtrl::SetItemText(int nItem, int nSubItem, const CString& strText)
+{
+    if (!m_rows.SetText(nItem, nSubItem, strText))
+        return false;
+    if (CQtListView* pView = ViewOf(*this))
+        pView->TextChanged(nItem, nSubItem);
+    return true;
+}
+
+void CListCtrl::SetItemSource(int nCount, ItemTextFn fnText)
+{
+    if (CQtListView* pView = ViewOf(*this))
+        pView->ChangeRows(true, [&] { m_rows.SetSource(nCount, std::move(fnText)); });
+    else
+        m_rows.SetSource(nCount, std::move(fnText));
+}
+
+bool CListCtrl::DeleteAllItems()
+{
+    if (CQtListView* pView = ViewOf(*this))
+        pView->ChangeRows(true, [&] { m_rows.Clear(); });
+    else
+        m_rows.Clear();
+    return true;
+}
+
+int CListCtrl::GetSelectionMark() const
+{
+    const CQtListView* pView = ViewOf(*this);
+    return pView ? pView->GetSelectionMark() : -1;
+}
+
+UINT CListCtrl::GetItemState(int nItem, UINT nMask) const
+{
+    const CQtListView* pView = ViewOf(*this);
+    return pView ? pView->GetItemState(nItem) & nMask : 0;
 }
