@@ -29,7 +29,7 @@ void CMainDlg::OnSysCommand(UINT nID, LPARAM lParam)
     if (RouteSysCommand(nID) == SysCommandRoute::AboutBox) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
-    } else {
+    } else if (!OnFileCommand(nID)) {
         CDialog::OnSysCommand(nID, lParam);
     }
 }

@@ -7,6 +7,7 @@
 #include "excellon/ReadingText.h"
 #include "excellon/RepeatExpansion.h"
 #include "excellon/WriteBack.h"
+#include "excellon/WriteBackFile.h"
 
 namespace {
 
@@ -50,23 +51,6 @@ bool ExpandTheRepeats(const std::string& in, const CReadOptions& options, CExcel
            (expanded.m_nRepeats == 1 ? " repeat, " : " repeats, ") + std::to_string(expanded.m_nHoles) +
            (expanded.m_nHoles == 1 ? " hole\n" : " holes\n");
     return true;
-}
-
-// One line per block that keeps the file's order: "T3 keeps the file's
-// order in lines 12 to 40: the new one is longer".
-std::string FormatKeptBlocks(const CExcellonReading& reading, const CWriteBack& plan)
-{
-    std::string text;
-    for (const CHoleBlock& block : plan.m_blocks) {
-        if (!block.m_bKeptInFileOrder)
-            continue;
-        const CFileHole& first = reading.m_holes[block.m_nFirstHole];
-        const CFileHole& last = reading.m_holes[block.m_nFirstHole + block.m_nHoles - 1];
-        text += "T" + std::to_string(reading.m_tools[size_t(first.m_nTool)].m_nNumber) +
-                " keeps the file's order in lines " + std::to_string(uint64_t(first.m_nLine) + 1) + " to " +
-                std::to_string(uint64_t(last.m_nLine) + 1) + ": the new one is longer\n";
-    }
-    return text;
 }
 
 int RunOptimize(OptimizeOptions& options)

@@ -1,15 +1,47 @@
 #include "ui/MainDlg.h"
 
+#include <cmath>
+#include <new>
+
+#include "excellon/ExcellonJob.h"
+#include "excellon/WriteBackFile.h"
+#include "model/Travel.h"
 #include "platform/Numbers.h"
+#include "platform/window/WinApp.h"
 #include "res/resource.h"
 
 namespace {
 
 const char kFilter[] = "All files (*.*)|*.*|Drill files (*.drl)|*.drl||";
+const char kSaveFilter[] = "Drill files (*.drl)|*.drl|All files (*.*)|*.*||";
 
 } // namespace
 
-CMainDlg::CMainDlg(CWnd* pParent) : CDialog(IDD_PERTOLAN_DIALOG, pParent), m_dlgOpen(true, kFilter)
+CProfile WindowProfile()
+{
+    return CProfile("Pertolan", "Pertolan");
+}
+
+CString FormatTravelChange(double dBefore, double dAfter)
+{
+    double dChange = dBefore > 0.0 ? 100.0 * (dAfter - dBefore) / dBefore : 0.0;
+    // What rounds to 0.0 shows so, neither as -0.0 nor as +0.0.
+    const CString strChange = std::fabs(dChange) < 0.05 ? CString("0.0") : FormatC("%+.1f", dChange);
+    return FormatC("%.2f", dBefore) + " mm -> " + FormatC("%.2f", dAfter) + " mm, " + strChange + " %";
+}
+
+CString OptimizedFileName(const CString& strPath)
+{
+    const size_t nName = strPath.find_last_of("/\\") == CString::npos ? 0 : strPath.find_last_of("/\\") + 1;
+    size_t nDot = strPath.rfind('.');
+    if (nDot == CString::npos || nDot <= nName)
+        nDot = strPath.size(); // no extension, or a name that starts with its dot
+    return strPath.substr(0, nDot) + "-optimized" + strPath.substr(nDot);
+}
+
+CMainDlg::CMainDlg(CWnd* pParent)
+    : CDialog(IDD_PERTOLAN_DIALOG, pParent), m_dlgOpen(true, kFilter), m_dlgSave(false, kSaveFilter, "drl"),
+      m_bReadAsFileStates(WindowProfile().GetInt(kSettingsSection, kReadAsFileStatesEntry, 0) == 1)
 {
     BuildChrome();
 }
@@ -26,6 +58,7 @@ void CMainDlg::DoDataExchange()
 bool CMainDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    InitFileEntries();
     InitChrome();
 
     // The columns fill the client width less a vertical scroll bar, so that
@@ -177,7 +210,14 @@ void CMainDlg::OnPointChanged(const NMLISTVIEW* pNMLV, LRESULT* pResult)
 void CMainDlg::OnOptimize()
 {
     CWaitCursor wait;
+    const double dBefore = JobTravel(m_job);
     m_job.OptimizeOrder();
+    // The saving is the loaded file's; with no file there is none to show.
+    if (!m_strLoadedPath.empty()) {
+        m_bOptimized = true;
+        if (CWnd* pButton = GetDlgItem(IDC_OPTIMIZE))
+            pButton->SetToolTip(FormatTravelChange(dBefore, JobTravel(m_job)));
+    }
     FillToolList();
 }
 
@@ -192,16 +232,114 @@ void CMainDlg::OnCancel()
         CDialog::OnCancel();
 }
 
-ReadResult CMainDlg::LoadDrillFile(const CString& strPath)
+bool CMainDlg::LoadDrillFile(const CString& strPath)
 {
-    ReadResult result;
+    bool bLoaded = false;
+    if (m_bReadAsFileStates) {
+        bLoaded = LoadAsFileStates(strPath);
+    } else {
+        ReadResult result;
+        {
+            CWaitCursor wait;
+            result = ReadDrillFile(m_job, strPath);
+        }
+        if (result == ReadResult::CannotOpen)
+            MessageBox("Cannot open file", "ERROR:", MB_OK | MB_ICONSTOP);
+        else if (result == ReadResult::ReadFailed || result == ReadResult::OutOfMemory)
+            MessageBox("Cannot read file", "ERROR:", MB_OK | MB_ICONSTOP);
+        bLoaded = result == ReadResult::Read;
+    }
+    if (!bLoaded)
+        return false;
+    // A new job: its holes in the file's order, no saving shown yet.
+    m_strLoadedPath = strPath;
+    m_bLoadedAsFileStates = m_bReadAsFileStates;
+    m_bOptimized = false;
+    m_dlgSave.SetPathName(OptimizedFileName(strPath));
+    if (CWnd* pButton = GetDlgItem(IDC_OPTIMIZE))
+        pButton->SetToolTip(CString());
+    if (CMenu* pSysMenu = GetSystemMenu(false))
+        pSysMenu->EnableMenuItem(IDM_SAVE_OPTIMIZED, MF_ENABLED);
+    return true;
+}
+
+bool CMainDlg::LoadAsFileStates(const CString& strPath)
+{
+    // The command line's reading: the file's units, zeros and digits, the
+    // companions of its export; slots and routes are no holes of the job.
+    CReadOptions options;
+    options.m_bFindCompanions = true;
+    CExcellonReading reading;
+    EExcellonResult result = EExcellonResult::Read;
+    try {
+        CWaitCursor wait;
+        result = ReadExcellonFile(strPath, options, reading);
+        if (result == EExcellonResult::Read) {
+            reading.DropText();
+            ToDrillData(reading, m_job); // built apart: the job changes only once it is whole
+        }
+    } catch (const std::bad_alloc&) {
+        result = EExcellonResult::OutOfMemory; // the job is as it was
+    }
+    if (result != EExcellonResult::Read)
+        MessageBox(DescribeReadFailure(strPath, result, reading), "ERROR:", MB_OK | MB_ICONSTOP);
+    return result == EExcellonResult::Read;
+}
+
+void CMainDlg::InitFileEntries()
+{
+    CMenu* pSysMenu = GetSystemMenu(false);
+    if (!pSysMenu)
+        return;
+    pSysMenu->AppendMenu(MF_SEPARATOR);
+    pSysMenu->AppendMenu(MF_STRING, IDM_READ_AS_FILE_STATES, LoadResString(IDS_READ_AS_FILE_STATES));
+    pSysMenu->CheckMenuItem(IDM_READ_AS_FILE_STATES, m_bReadAsFileStates ? MF_CHECKED : MF_UNCHECKED);
+    // Until a file is loaded there is nothing to save.
+    pSysMenu->AppendMenu(MF_STRING | MF_GRAYED, IDM_SAVE_OPTIMIZED, LoadResString(IDS_SAVE_OPTIMIZED));
+}
+
+bool CMainDlg::OnFileCommand(UINT nID)
+{
+    switch (nID & 0xFFF0) {
+    case IDM_READ_AS_FILE_STATES:
+        OnReadAsFileStates();
+        return true;
+    case IDM_SAVE_OPTIMIZED:
+        OnSaveOptimized();
+        return true;
+    }
+    return false;
+}
+
+void CMainDlg::OnReadAsFileStates()
+{
+    m_bReadAsFileStates = !m_bReadAsFileStates;
+    if (CMenu* pSysMenu = GetSystemMenu(false))
+        pSysMenu->CheckMenuItem(IDM_READ_AS_FILE_STATES, m_bReadAsFileStates ? MF_CHECKED : MF_UNCHECKED);
+    WindowProfile().WriteInt(kSettingsSection, kReadAsFileStatesEntry, m_bReadAsFileStates ? 1 : 0);
+    // The file shown is read again the way now chosen.
+    if (!m_strLoadedPath.empty())
+        OpenFile(m_strLoadedPath);
+}
+
+void CMainDlg::OnSaveOptimized()
+{
+    // Ctrl+S reaches here only through the entry, which is grayed until a
+    // file is loaded; a command sent without it finds nothing to save.
+    if (m_strLoadedPath.empty() || m_dlgSave.DoModal(this) != IDOK)
+        return;
+    std::string strError, strKept;
+    bool bSaved = false;
     {
         CWaitCursor wait;
-        result = ReadDrillFile(m_job, strPath);
+        bSaved = WriteBackFile(m_strLoadedPath, m_dlgSave.GetPathName(),
+                               m_bLoadedAsFileStates ? EGeometry::File : EGeometry::Window,
+                               m_bOptimized ? EHoleOrder::Greedy : EHoleOrder::File, strError, strKept);
     }
-    if (result == ReadResult::CannotOpen)
-        MessageBox("Cannot open file", "ERROR:", MB_OK | MB_ICONSTOP);
-    else if (result == ReadResult::ReadFailed || result == ReadResult::OutOfMemory)
-        MessageBox("Cannot read file", "ERROR:", MB_OK | MB_ICONSTOP);
-    return result;
+    if (!bSaved)
+        MessageBox(strError, "ERROR:", MB_OK | MB_ICONSTOP);
+    else if (m_bOptimized && !strKept.empty())
+        // Their holes are written in the file's order, not the one shown.
+        MessageBox(m_dlgSave.GetPathName() + " was written.\n" + strKept.substr(0, strKept.size() - 1), "Pertolan",
+                   MB_OK | MB_ICONINFORMATION);
 }

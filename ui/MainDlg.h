@@ -9,6 +9,7 @@
 #include "platform/window/Dialog.h"
 #include "platform/window/FileDialog.h"
 #include "platform/window/ListCtrl.h"
+#include "platform/window/Profile.h"
 #include "ui/PreviewCtrl.h"
 
 class CMainDlg : public CDialog
@@ -31,6 +32,8 @@ public:
     CFileDialog m_dlgOpen;     // built once; remembers the last file and filter
     CString m_strPath;         // full path of the file chosen last; empty until then
     CDrillData m_job;
+    CFileDialog m_dlgSave;    // the save chooser; remembers the file saved last
+    bool m_bReadAsFileStates; // the system menu's "Read as the file states", kept between runs
 
 protected:
     void DoDataExchange() override;
@@ -47,7 +50,18 @@ protected:
     void OnToolChanged(const NMLISTVIEW* pNMLV, LRESULT* pResult);
     void OnPointChanged(const NMLISTVIEW* pNMLV, LRESULT* pResult);
     void OnOptimize();
-    ReadResult LoadDrillFile(const CString& strPath);
+    // Reads the file into the job, as the window does or, with
+    // m_bReadAsFileStates, as the file states; shows why it could not in an
+    // error box. Whether the job now holds the file.
+    bool LoadDrillFile(const CString& strPath);
+
+    // The window's own entries of the system menu: the choice of reading and
+    // the saving of the order shown. OnSysCommand passes them on; true for
+    // a command that is one of them.
+    void InitFileEntries();
+    bool OnFileCommand(UINT nID);
+    void OnReadAsFileStates();
+    void OnSaveOptimized();
 
     // Window chrome: the system menu with the About entry, the icon and the
     // picture while minimised. The application defines these
@@ -61,6 +75,24 @@ protected:
 
 private:
     void OpenChosenFile();
+    bool LoadAsFileStates(const CString& strPath);
 
     CString m_strStartupFile;
+    CString m_strLoadedPath;            // the file the job was read from; empty until one was
+    bool m_bLoadedAsFileStates = false; // how it was read
+    bool m_bOptimized = false;          // the job's holes are in the greedy order
 };
+
+// Where the window keeps its settings between runs, and the entry of the
+// reading's choice: 1 on; 0, or no entry, off.
+CProfile WindowProfile();
+constexpr char kSettingsSection[] = "Settings";
+constexpr char kReadAsFileStatesEntry[] = "ReadAsFileStates";
+
+// The Optimize button's tooltip: the travel before and after, and the
+// change, "1086.97 mm -> 1042.12 mm, -4.1 %".
+CString FormatTravelChange(double dBefore, double dAfter);
+
+// The name the save chooser offers for a file: "board.drl" becomes
+// "board-optimized.drl" beside it.
+CString OptimizedFileName(const CString& strPath);

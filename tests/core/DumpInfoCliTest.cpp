@@ -87,21 +87,23 @@ TEST(DumpInfoCli, InfoTotalsMatchFileAndReferenceOrderOnEveryCorpusFile)
 
 // The file's reading: every move of the machine goes to some tool's hole,
 // slot end or route point, so the tools' travel adds up to the total, in
-// file order and in the order optimize writes (where it writes the file).
+// file order and in the order optimize --greedy writes (where it writes the
+// file): the sum does not depend on the order, and WriteBackCorpusFile runs
+// info's search on every corpus file.
 TEST(DumpInfoCli, InfoToolTravelAddsUpToTheTotalOnEveryCorpusFile)
 {
     for (const std::string& path : CorpusFiles()) {
         for (const bool optimize : {false, true}) {
             std::vector<std::string> argv = {CLI_PATH, "info", path};
             if (optimize)
-                argv.push_back("--optimize");
+                argv.insert(argv.end(), {"--optimize", "--greedy"});
             const ProcessResult run = RunProgram(argv);
             if (run.status != 0)
                 continue; // refused by the reading: ReadingCliTest
             const std::vector<std::string> lines = Lines(run.out);
-            const std::string total = FieldAfter(lines, optimize ? "travel optimized" : "travel in file order");
-            if (total == "none,")
+            if (optimize && FieldAfter(lines, "travel optimized") == "none,")
                 continue; // refused by optimize: WriteBackCorpusTest
+            const std::string total = FieldAfter(lines, optimize ? "travel greedy" : "travel in file order");
             double sum = 0.0;
             int rows = 0;
             bool inTable = false;

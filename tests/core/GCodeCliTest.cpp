@@ -61,9 +61,10 @@ void KeepTheShortestOfBothOrders(CDrillData& job, const CDrillData& file)
 // What the program must drill, worked out here from the file's reading: the
 // tools in the order the file first drills with them, a tool 0 numbered
 // above the highest (T0 M6 unloads the spindle), every hole placed, and the
-// default order: the reference greedy order, then the local search, which
-// depends on the job alone, each never longer than the file's order.
-void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
+// order: the reference greedy order, then (when `searched`) the local
+// search, which depends on the job alone, each never longer than the file's
+// order.
+void ExpectedJob(const CExcellonReading& reading, bool mirror, bool searched, CDrillData& job)
 {
     CDrillData named;
     ToDrillData(reading, named);
@@ -94,8 +95,10 @@ void ExpectedJob(const CExcellonReading& reading, bool mirror, CDrillData& job)
         file.AddTool(*job.GetTool(t));
     PlainOptimizeOrder(job);
     KeepTheShortestOfBothOrders(job, file); // the greedy order as gcode searches from
-    ImproveOrder(job);
-    KeepTheShortestOfBothOrders(job, file);
+    if (searched) {
+        ImproveOrder(job);
+        KeepTheShortestOfBothOrders(job, file);
+    }
 }
 
 bool HasHolesWithoutTool(const CDrillData& job)
@@ -112,7 +115,9 @@ class GCodeOnRealFiles : public testing::TestWithParam<std::string>
 // Refusals first: a file the reading refuses, one without holes, one whose
 // holes have no tool. Every other file, with canned cycles and plain moves,
 // as it is and mirrored with an offset, in mm and in inches: rs274 runs the
-// program without error and drills exactly the holes.
+// program without error and drills exactly the holes in the order expected:
+// the default order as it is in mm; --greedy for the rest, which the order
+// does not change.
 TEST_P(GCodeOnRealFiles, Rs274DrillsExactlyTheFilesHoles)
 {
     SKIP_WITHOUT_RS274();
@@ -136,12 +141,15 @@ TEST_P(GCodeOnRealFiles, Rs274DrillsExactlyTheFilesHoles)
         return;
     }
     for (const bool mirror : {false, true}) {
-        CDrillData expected;
-        ExpectedJob(reading, mirror, expected);
         for (const bool inch : {false, true}) {
+            const bool searched = !mirror && !inch;
+            CDrillData expected;
+            ExpectedJob(reading, mirror, searched, expected);
             std::vector<MachineTrace> traces;
             for (const bool canned : {true, false}) {
                 std::vector<std::string> argv = {CLI_PATH, "gcode", in, "-o", out, "--force"};
+                if (!searched)
+                    argv.push_back("--greedy");
                 if (reading.m_choice.m_bWeak)
                     argv.push_back("--accept-guess"); // refused otherwise, as a test of its own shows
                 if (!canned)

@@ -9,7 +9,8 @@
 #   tests/desktop/CheckWindowsPackages.sh BUILD_DIR LINUX_CLI
 #
 # Run by scripts/test-windows from the source folder, with a wine prefix of
-# its own in WINEPREFIX (scripts/wine.sh).
+# its own in WINEPREFIX (scripts/wine.sh) and, for the window program, an X
+# display in DISPLAY.
 set -euo pipefail
 . scripts/wine.sh
 build=$1
@@ -137,6 +138,17 @@ if [ -n "$window" ]; then
   done
   [ "$(reg_default 'HKCR\Pertolan.DrillFile\shell\open\command')" = "$command" ] ||
     fail "Pertolan.DrillFile does not open with $command"
+  # "Open with Pertolan" on a drill file starts the installed window program,
+  # which shows the file: the probe runs the command with the file for %1,
+  # waits until the window is ready for input and reads it back.
+  [ -n "${DISPLAY:-}" ] || fail "the window program needs the stage's display (DISPLAY)"
+  drill=$(winpath "$PWD/examples/two-tools.drl")
+  started=${command//%1/$drill}
+  wine_run "$work/open.out" "$work/open.err" "$(built open_probe.exe)" "$started" ||
+    fail "\"Open with Pertolan\" did not show a window: $(cat "$work/open.err")"
+  printf 'title Pertolan\npath %s\ntools 2\n' "$drill" >"$work/open.expected"
+  diff "$work/open.expected" <(tr -d '\r' <"$work/open.out") ||
+    fail "the window opened by \"Open with Pertolan\" does not show $drill with its 2 tools (above)"
 else
   same_files "$start_menu" Uninstall.lnk
 fi

@@ -186,7 +186,8 @@ TEST(MainWindowMenu, EndsWithASeparatorAndTheAboutEntry)
     CWindowTest t;
     const CMenu* pMenu = t.m_pDlg->GetSystemMenu(false);
     ASSERT_NE(QtMenu(pMenu), nullptr);
-    EXPECT_EQ(MenuEntries(pMenu), (QStringList{"&Close\tAlt+F4", "-", "&About Pertolan..."}));
+    EXPECT_EQ(MenuEntries(pMenu), (QStringList{"&Close\tAlt+F4", "-", "Read as the file states",
+                                               "Save optimized as...\tCtrl+S", "-", "&About Pertolan..."}));
     EXPECT_EQ(SysCommandOf(QtMenu(pMenu)->actions().last()), UINT(IDM_ABOUTBOX));
 }
 

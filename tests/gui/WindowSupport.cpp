@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 
 int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
@@ -15,7 +16,21 @@ int CountPixels(const CPreviewCtrl& preview, COLORREF colour)
     return nCount;
 }
 
-CWindowTest::CWindowTest() : m_pDlg(std::make_unique<CMainDlg>())
+namespace {
+
+std::unique_ptr<CMainDlg> NewWindow(CWindowTest::Settings settings)
+{
+    if (settings == CWindowTest::ForgetSettings) {
+        QSettings stored("Pertolan", "Pertolan");
+        stored.clear();
+        stored.sync();
+    }
+    return std::make_unique<CMainDlg>();
+}
+
+} // namespace
+
+CWindowTest::CWindowTest(Settings settings) : m_pDlg(NewWindow(settings))
 {
     m_pDlg->m_dlgOpen.SetRunner([this](const CFileDialog& dlg, CWnd*) -> std::optional<CFileDialog::Choice> {
         QStringList filterNames;

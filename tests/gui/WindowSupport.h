@@ -49,7 +49,10 @@ int CountPixels(const CPreviewCtrl& preview, COLORREF colour);
 class CWindowTest
 {
 public:
-    CWindowTest();
+    // The window starts with nothing stored of its settings, as on a first
+    // run, or with the settings as a test left them.
+    enum Settings { ForgetSettings, KeepSettings };
+    explicit CWindowTest(Settings settings = ForgetSettings);
     ~CWindowTest();
 
     QString WriteFile(const QString& strName, const char* szText);

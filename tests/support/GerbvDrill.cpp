@@ -16,6 +16,12 @@ CGerbvDrill ReadWithGerbv(const std::string& path, const std::string& exportPath
                                              : "gerbv failed (status " + std::to_string(run.status) + ")";
         return drill;
     }
+    return ReadGerbvExport(exportPath);
+}
+
+CGerbvDrill ReadGerbvExport(const std::string& exportPath)
+{
+    CGerbvDrill drill;
     std::ifstream in(exportPath, std::ios::binary);
     if (!in) {
         drill.m_strError = "gerbv wrote no export";

@@ -24,6 +24,8 @@ struct CGerbvDrill {
 
 // Runs gerbv on `path`, writing its export to `exportPath`.
 CGerbvDrill ReadWithGerbv(const std::string& path, const std::string& exportPath);
+// The export gerbv wrote to `exportPath`, for a caller that ran gerbv itself.
+CGerbvDrill ReadGerbvExport(const std::string& exportPath);
 
 // Equal headers and the same holes, in any order: what a reordering keeps.
 bool SameHolesAnyOrder(const CGerbvDrill& a, const CGerbvDrill& b, std::string& difference);
