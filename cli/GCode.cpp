@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 #include "cli/Cli.h"
 #include "cli/Progress.h"
@@ -338,22 +339,34 @@ bool WriteProgramPlot(const std::string& path, const CMachinePlan& plan, const C
     return WriteOutput(path, png, force);
 }
 
+// A block's holes in the file's order, from their order now and
+// `fileIndex`, the file's position of the hole at each position now.
+CDrillTool InFileOrder(const CDrillTool& made, const std::vector<int>& fileIndex)
+{
+    CDrillTool file = made;
+    for (size_t k = 0; k < fileIndex.size(); ++k)
+        file.m_pData[fileIndex[k]] = made.m_pData[k];
+    return file;
+}
+
 // Gives each block whose holes' new order lengthens the program its holes
-// in the file's order back (`fileHoles` and `fileMilled` as the plan held
-// them before ordering), marking it in `kept`; a block already in the
-// file's order stays as it was marked.
-void KeepFileHoleOrdersWhereShorter(CMachinePlan& plan, const CDrillData& fileHoles,
-                                    const std::vector<std::vector<double>>& fileMilled, std::vector<bool>& kept)
+// in the file's order back (`fileIndex` as for InFileOrder, the identity
+// then), marking it in `kept`; a block already in the file's order stays as
+// it was marked. The file's order is made again one block at a time, so
+// that the holes are never held twice.
+void KeepFileHoleOrdersWhereShorter(CMachinePlan& plan, std::vector<std::vector<int>>& fileIndex,
+                                    std::vector<bool>& kept)
 {
     std::vector<CTwoOrders> runs;
     std::vector<size_t> blockOfRun;
+    std::vector<bool> inFileOrder; // per run: its points already stand as in the file
     // What the machine cuts between two blocks' holes: the paths of the blocks between.
     bool fixed = false;
     CDrillPoint fixedFirst, fixedLast;
     for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
         const CDrillTool& made = *plan.m_holes.GetTool(int(b));
-        const CDrillTool& file = *fileHoles.GetTool(int(b));
         if (made.GetSize() > 0) {
+            const CDrillTool file = InFileOrder(made, fileIndex[b]);
             CTwoOrders run;
             run.m_ptMadeFirst = made.m_pData[0];
             run.m_ptMadeLast = made.m_pData[made.GetSize() - 1];
@@ -366,6 +379,9 @@ void KeepFileHoleOrdersWhereShorter(CMachinePlan& plan, const CDrillData& fileHo
             run.m_ptFixedLast = fixedLast;
             runs.push_back(run);
             blockOfRun.push_back(b);
+            inFileOrder.push_back(
+                std::equal(made.m_pData, made.m_pData + made.GetSize(), file.m_pData,
+                           [](const CDrillPoint& p, const CDrillPoint& q) { return p.x == q.x && p.y == q.y; }));
             fixed = false;
         }
         for (const CCutPath& path : plan.m_blocks[b].m_paths) {
@@ -377,17 +393,24 @@ void KeepFileHoleOrdersWhereShorter(CMachinePlan& plan, const CDrillData& fileHo
     }
     const std::vector<bool> keep = ChooseFileOrders(runs, fixed ? &fixedFirst : nullptr);
     for (size_t r = 0; r < runs.size(); ++r) {
-        const size_t b = blockOfRun[r];
-        CDrillTool& made = *plan.m_holes.GetTool(int(b));
-        const CDrillTool& file = *fileHoles.GetTool(int(b));
-        if (std::equal(made.m_pData, made.m_pData + made.GetSize(), file.m_pData,
-                       [](const CDrillPoint& p, const CDrillPoint& q) { return p.x == q.x && p.y == q.y; }))
+        if (inFileOrder[r])
             continue;
+        const size_t b = blockOfRun[r];
         kept[b] = keep[r];
         if (!keep[r])
             continue;
+        CDrillTool& made = *plan.m_holes.GetTool(int(b));
+        std::vector<int>& index = fileIndex[b];
+        const CDrillTool file = InFileOrder(made, index);
         std::copy(file.m_pData, file.m_pData + file.GetSize(), made.m_pData);
-        plan.m_blocks[b].m_vdMilled = fileMilled[b];
+        std::vector<double>& milled = plan.m_blocks[b].m_vdMilled;
+        if (!milled.empty()) {
+            std::vector<double> fileMilled(milled.size());
+            for (size_t k = 0; k < index.size(); ++k)
+                fileMilled[size_t(index[k])] = milled[k];
+            milled.swap(fileMilled);
+        }
+        std::iota(index.begin(), index.end(), 0);
     }
 }
 
@@ -397,22 +420,17 @@ void KeepFileHoleOrdersWhereShorter(CMachinePlan& plan, const CDrillData& fileHo
 // order is longer keeps the file's, said in `kept`.
 CTravelFigures OrderAsChosen(CMachinePlan& plan, const COrderChoice& choice, std::string& kept)
 {
-    CDrillData fileHoles;
-    std::vector<std::vector<double>> fileMilled;
-    for (int t = 0; t < plan.m_holes.GetSize(); ++t)
-        fileHoles.AddTool(*plan.m_holes.GetTool(t));
-    for (const CMachineBlock& block : plan.m_blocks)
-        fileMilled.push_back(block.m_vdMilled);
+    std::vector<std::vector<int>> fileIndex; // per block: the file's position of the hole at each position
     CTravelFigures figures;
     figures.m_dFileOrder = PlanTravel(plan, true);
     {
         std::atomic<int64_t> placed{0};
         const CShownStep shown(CProgressStep::Count("optimising", placed, CountHoles(plan.m_holes), "holes"));
-        OrderPlanGreedy(plan, &placed);
+        OrderPlanGreedy(plan, &placed, &fileIndex);
     }
     // The greedy order as --greedy writes it: a block it makes longer keeps the file's.
     std::vector<bool> keptBlocks(plan.m_blocks.size(), false);
-    KeepFileHoleOrdersWhereShorter(plan, fileHoles, fileMilled, keptBlocks);
+    KeepFileHoleOrdersWhereShorter(plan, fileIndex, keptBlocks);
     figures.m_dGreedy = PlanTravel(plan, false);
     if (!choice.m_bGreedy) {
         std::vector<std::vector<int>> orders;
@@ -421,9 +439,14 @@ CTravelFigures OrderAsChosen(CMachinePlan& plan, const COrderChoice& choice, std
             [&](const CImproveControl& control) { return ImproveOrder(plan.m_holes, control, &orders); },
             choice.m_dSeconds, choice.m_nThreads, "writing the best order found so far");
         FollowHoleOrders(plan, orders);
+        for (size_t b = 0; b < fileIndex.size() && b < orders.size(); ++b) {
+            std::vector<int> index(orders[b].size());
+            for (size_t k = 0; k < index.size(); ++k)
+                index[k] = fileIndex[b][size_t(orders[b][k])];
+            fileIndex[b].swap(index);
+        }
+        KeepFileHoleOrdersWhereShorter(plan, fileIndex, keptBlocks);
     }
-    if (figures.m_bSearched)
-        KeepFileHoleOrdersWhereShorter(plan, fileHoles, fileMilled, keptBlocks);
     for (size_t b = 0; b < plan.m_blocks.size(); ++b)
         if (keptBlocks[b])
             kept += "T" + std::to_string(plan.m_blocks[b].m_nTool) + " keeps the file's order: the new one is longer\n";
@@ -505,7 +528,12 @@ int RunGCode(GCodeCommand& command)
     WarnIfNothingWasRead(in, reading);
     CMachinePlan plan;
     std::string problem;
-    if (!PlanMachineJob(reading, setup, plan, problem)) {
+    bool planned;
+    {
+        const CShownStep shown(CProgressStep::Plain("planning"));
+        planned = PlanMachineJob(reading, setup, plan, problem);
+    }
+    if (!planned) {
         if (problem == "no holes to drill")
             problem += "; " + Count(int64_t(reading.m_slots.size()), "slot", "slots") + " and " +
                        Count(reading.CountRoutesCut(), "route", "routes") + " are for milling";

@@ -1,4 +1,6 @@
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -185,7 +187,16 @@ int RunRender(RenderOptions& options)
                                     : !ReadChosen(options.strFile, options.reading, reading))
         return kExitFailed;
     CBitmap bitmap;
-    if (!bitmap.Create(width, height)) {
+    bool created = false;
+    try {
+        created = bitmap.Create(width, height);
+    } catch (const std::bad_alloc&) {
+        const int64_t mib = (int64_t(width) * height * 4) >> 20;
+        ReportError("out of memory while making a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                    " pixels (" + std::to_string(mib) + " MiB)");
+        return kExitFailed;
+    }
+    if (!created) {
         ReportError("cannot create a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels");
         return kExitFailed;
     }

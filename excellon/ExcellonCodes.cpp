@@ -397,7 +397,9 @@ ELineKind CParse::ReadRepeat(uint32_t line, const CWord* words, int count)
     }
     m_nRepeatHoles += times;
     if (m_nRepeatHoles > m_nRepeatLimit)
-        Refuse(line, "repeats expand to more holes than a file of this size can mean");
+        Refuse(line, "repeats expand to more holes than a file of this size can mean (at most " +
+                         std::to_string(kRepeatHolesFree) + " and " + std::to_string(kRepeatHolesPerByte) +
+                         " a byte of the file: " + std::to_string(m_nRepeatLimit) + " here)");
     if (int64_t(m_r.m_holes.size()) + m_nRepeatHoles > INT32_MAX)
         Refuse(line, "more holes than this reading can count");
     const double dx = x ? ValueMm(*x) : 0.0;

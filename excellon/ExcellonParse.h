@@ -127,6 +127,9 @@ private:
     double m_dX = 0.0, m_dY = 0.0;             // programmed position, mm
     double m_dOffsetX = 0.0, m_dOffsetY = 0.0; // G93 zero, mm
     CTextSpan m_xText, m_yText;                // the texts that set m_dX and m_dY
+    // Repeats may expand a small file into many holes; a legitimate file
+    // never comes near kRepeatHolesFree and kRepeatHolesPerByte a byte.
+    static const int64_t kRepeatHolesFree = 65536, kRepeatHolesPerByte = 4;
     int64_t m_nRepeatHoles = 0;
     int64_t m_nRepeatLimit = 0;
     // A repeat line's holes, added to the reading's once the whole file is

@@ -31,9 +31,7 @@ CParse::CParse(const CReadOptions& options, const CGuesses& guesses, CExcellonRe
 {
     SettleUnstated();
     m_r.m_formats.push_back({0, m_format});
-    // Repeats may expand a small file into many holes; a legitimate file
-    // never comes near this.
-    m_nRepeatLimit = 65536 + 4 * int64_t(reading.m_bytes.Size());
+    m_nRepeatLimit = kRepeatHolesFree + kRepeatHolesPerByte * int64_t(reading.m_bytes.Size());
 }
 
 void CParse::Run()

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "excellon/ExcellonJob.h"
 #include "platform/Shapes.h"
@@ -26,6 +29,44 @@ int MarginOf(int side)
 {
     return std::min(kPictureMargin, std::max(0, (side - 1) / 4));
 }
+
+// The holes drawn lately, by their exact position and tool: a hole drawn
+// again where one of its tool was drawn changes no pixel, unless a disc of
+// another colour came between (it may lie over the first). A file of
+// millions of holes on a few positions, each disc as large as the picture,
+// so takes no longer than its distinct holes.
+class CDrawnHoles
+{
+public:
+    // Whether the hole's disc is already there; remembers it otherwise.
+    bool Drawn(const CFileHole& hole, COLORREF color)
+    {
+        if (color != m_color) {
+            m_color = color;
+            ++m_nGeneration; // forgets every hole drawn before
+        }
+        uint64_t x, y;
+        std::memcpy(&x, &hole.m_dX, sizeof x);
+        std::memcpy(&y, &hole.m_dY, sizeof y);
+        const uint64_t key = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full) ^ uint64_t(hole.m_nTool);
+        Slot& slot = m_slots[size_t(key >> 52) % kSlots];
+        if (slot.generation == m_nGeneration && slot.x == hole.m_dX && slot.y == hole.m_dY && slot.tool == hole.m_nTool)
+            return true;
+        slot = {hole.m_dX, hole.m_dY, hole.m_nTool, m_nGeneration};
+        return false;
+    }
+
+private:
+    static const size_t kSlots = 4096;
+    struct Slot {
+        double x = 0.0, y = 0.0;
+        int32_t tool = 0;
+        uint32_t generation = 0; // valid only in m_nGeneration
+    };
+    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
+    COLORREF m_color = 0;
+    uint32_t m_nGeneration = 0; // 0: no slot is valid yet
+};
 
 } // namespace
 
@@ -93,8 +134,12 @@ void DrawReadingPicture(CBitmap& bitmap, const CExcellonReading& reading, const 
                    reading.m_routePoints[route.m_nFirstPoint + i].m_pt, route.m_nTool);
     for (const CFileSlot& slot : reading.m_slots)
         stroke(slot.m_ptStart, slot.m_ptEnd, slot.m_nTool);
-    for (const CFileHole& hole : reading.m_holes)
-        FillDisc(bitmap, at.X(hole.m_dX), at.Y(hole.m_dY), RadiusOf(reading, hole.m_nTool) * s, colorOf(hole.m_nTool));
+    CDrawnHoles drawn;
+    for (const CFileHole& hole : reading.m_holes) {
+        const COLORREF color = colorOf(hole.m_nTool);
+        if (!drawn.Drawn(hole, color))
+            FillDisc(bitmap, at.X(hole.m_dX), at.Y(hole.m_dY), RadiusOf(reading, hole.m_nTool) * s, color);
+    }
 
     // The path over them, from the first position on; the selected hole
     // found on the way is drawn last, over the path.

@@ -883,17 +883,20 @@ void FollowHoleOrders(CMachinePlan& plan, const std::vector<std::vector<int>>& o
     }
 }
 
-void OrderPlanGreedy(CMachinePlan& plan, std::atomic<int64_t>* placed)
+void OrderPlanGreedy(CMachinePlan& plan, std::atomic<int64_t>* placed, std::vector<std::vector<int>>* wanted)
 {
     CDrillPoint reference(0.0, 0.0);
     std::vector<std::vector<int>> orders(plan.m_blocks.size());
     for (size_t b = 0; b < plan.m_blocks.size(); ++b) {
         const CMachineBlock& block = plan.m_blocks[b];
-        OptimizeTool(*plan.m_holes.GetTool(int(b)), reference, block.m_vdMilled.empty() ? nullptr : &orders[b], placed);
+        const bool ordered = wanted || !block.m_vdMilled.empty();
+        OptimizeTool(*plan.m_holes.GetTool(int(b)), reference, ordered ? &orders[b] : nullptr, placed);
         if (!block.m_paths.empty()) {
             const CCutPath& last = block.m_paths.back();
             reference = last.m_segments.empty() ? last.m_ptStart : last.m_segments.back().m_ptEnd;
         }
     }
     FollowHoleOrders(plan, orders);
+    if (wanted)
+        *wanted = std::move(orders);
 }

@@ -176,5 +176,7 @@ void FollowHoleOrders(CMachinePlan& plan, const std::vector<std::vector<int>>& o
 // The greedy pass over each block's holes, from where the machine stands
 // when the block starts (the origin, then the end of the block before: its
 // last path's end or its last hole); the mill's diameters follow. `placed`,
-// when given, counts the holes placed (see OptimizeTool).
-void OrderPlanGreedy(CMachinePlan& plan, std::atomic<int64_t>* placed = nullptr);
+// when given, counts the holes placed (see OptimizeTool); `orders`, when
+// given, gets each block's order as FollowHoleOrders takes it.
+void OrderPlanGreedy(CMachinePlan& plan, std::atomic<int64_t>* placed = nullptr,
+                     std::vector<std::vector<int>>* orders = nullptr);

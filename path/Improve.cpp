@@ -1438,13 +1438,40 @@ double ToolLegs(const CDrillTool& tool, CDrillPoint from, const CDrillPoint* nex
     return next && tool.GetSize() > 0 ? travel + from.Distance(*next) : travel;
 }
 
+// The tool as it stood before the search: the point at position k is the
+// one that stood at ids[k]. Made one tool at a time, so that the job is
+// never held twice.
+CDrillTool ToolBefore(const CDrillTool& tool, const std::vector<int>& ids)
+{
+    CDrillTool before = tool;
+    for (size_t k = 0; k < ids.size(); ++k)
+        before.m_pData[ids[k]] = tool.m_pData[k];
+    return before;
+}
+
+// The tool `before` in the order `ids` (position k holds its point ids[k]).
+CDrillTool ToolInOrder(const CDrillTool& before, const std::vector<int>& ids)
+{
+    CDrillTool tool = before;
+    for (size_t k = 0; k < ids.size(); ++k)
+        tool.m_pData[k] = before.m_pData[ids[k]];
+    return tool;
+}
+
+// Puts tool t back in its order before the search.
+void RestoreTool(CDrillData& job, int t, std::vector<std::vector<int>>& ids)
+{
+    CDrillTool& tool = *job.GetTool(t);
+    tool = ToolBefore(tool, ids[size_t(t)]);
+    std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
+}
+
 // After a search cut short: tool by tool along the path, the order kept is
-// the shortest of the search's, the quick round's (`quick`, when there is
-// one) and the order before (`original`), counting the move on to the next
+// the shortest of the search's, the quick round's (its orders `quickIds`,
+// when there is one) and the order before, counting the move on to the next
 // tool's first point. A tool that started along the curve and was not
 // searched all through may well be longer than before.
 void KeepToolsThatGotShorter(CDrillData& job, std::vector<std::vector<int>>& ids,
-                             const std::vector<CDrillTool>& original, const std::vector<CDrillTool>* quick,
                              const std::vector<std::vector<int>>* quickIds)
 {
     CDrillPoint at(0.0, 0.0);
@@ -1456,12 +1483,16 @@ void KeepToolsThatGotShorter(CDrillData& job, std::vector<std::vector<int>>& ids
         for (int u = t + 1; u < job.GetSize() && !next; ++u)
             if (job.GetTool(u)->GetSize() > 0)
                 next = &job.GetTool(u)->m_pData[0];
-        if (quick && ToolLegs((*quick)[size_t(t)], at, next) < ToolLegs(tool, at, next)) {
-            tool = (*quick)[size_t(t)];
-            ids[size_t(t)] = (*quickIds)[size_t(t)];
+        const CDrillTool before = ToolBefore(tool, ids[size_t(t)]);
+        if (quickIds) {
+            CDrillTool quick = ToolInOrder(before, (*quickIds)[size_t(t)]);
+            if (ToolLegs(quick, at, next) < ToolLegs(tool, at, next)) {
+                tool = quick;
+                ids[size_t(t)] = (*quickIds)[size_t(t)];
+            }
         }
-        if (ToolLegs(original[size_t(t)], at, next) < ToolLegs(tool, at, next)) {
-            tool = original[size_t(t)];
+        if (ToolLegs(before, at, next) < ToolLegs(tool, at, next)) {
+            tool = before;
             std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
         }
         at = tool.GetAt(tool.GetSize() - 1);
@@ -1479,7 +1510,6 @@ bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<s
         control.m_pProgress->m_dGreedyTravel.store(before, std::memory_order_relaxed);
         control.m_pProgress->m_dBestTravel.store(before, std::memory_order_relaxed);
     }
-    std::vector<CDrillTool> original(job.m_pData, job.m_pData + job.GetSize());
     bool done = false;
     std::vector<std::vector<int>> ids;
     if (control.m_dSeconds <= 0.0) {
@@ -1487,7 +1517,7 @@ bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<s
         done = search.Run(before);
         ids = search.Orders();
         if (!done)
-            KeepToolsThatGotShorter(job, ids, original, nullptr, nullptr);
+            KeepToolsThatGotShorter(job, ids, nullptr);
     } else {
         // With a time limit, first the quick round along the given order, so
         // that the path is shorter from the first section on.
@@ -1508,15 +1538,14 @@ bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<s
         } else if (rest.m_dSeconds >= kFullSearchFactor * processor / threads) {
             // Time for the full search, which starts large tools along a
             // curve: the quick round's order stays where it gets no farther.
-            const std::vector<CDrillTool> quickTools(job.m_pData, job.m_pData + job.GetSize());
-            const std::vector<std::vector<int>> quickIds = std::move(ids);
+            std::vector<std::vector<int>> quickIds = std::move(ids);
             for (int t = 0; t < job.GetSize(); ++t)
-                *job.GetTool(t) = original[size_t(t)];
+                *job.GetTool(t) = ToolBefore(*job.GetTool(t), quickIds[size_t(t)]);
             CJobSearch search(job, rest);
             done = search.Run(best);
             ids = search.Orders();
             if (!done)
-                KeepToolsThatGotShorter(job, ids, original, &quickTools, &quickIds);
+                KeepToolsThatGotShorter(job, ids, &quickIds);
         } else {
             // Too little for it: the full search's rounds go on from the quick
             // round's order, and each of them only shortens it.
@@ -1534,10 +1563,8 @@ bool ImproveOrder(CDrillData& job, const CImproveControl& control, std::vector<s
     // Every kept section shortened the path as its pins then stood; the sums
     // are rounded, so the job's own sum has the last word.
     if (JobTravel(job) > before) {
-        for (int t = 0; t < job.GetSize(); ++t) {
-            *job.GetTool(t) = original[size_t(t)];
-            std::iota(ids[size_t(t)].begin(), ids[size_t(t)].end(), 0);
-        }
+        for (int t = 0; t < job.GetSize(); ++t)
+            RestoreTool(job, t, ids);
     }
     if (control.m_pProgress)
         control.m_pProgress->m_dBestTravel.store(std::min(before, JobTravel(job)), std::memory_order_relaxed);

@@ -22,5 +22,7 @@ void UseStartingConsole();
 // peak follows what it holds. glibc otherwise raises the size above which
 // a block gets pages of its own each time such a block is freed, up to
 // 32 MiB, and then keeps what threads free in their arenas: on all cores
-// the local search held a third more than it used. Nothing to do elsewhere.
+// the local search held a third more than it used. The threads share one
+// arena, so that the address space follows what is held too. Nothing to do
+// elsewhere.
 void ReturnFreedMemory();

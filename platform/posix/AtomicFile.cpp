@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/Interrupt.h"
 
@@ -47,34 +48,92 @@ bool MayFollow(const std::string& folder, const struct stat& link)
     return !shared || link.st_uid == geteuid() || link.st_uid == st.st_uid;
 }
 
-// Where a replacing write goes: `path` with the symbolic links at its end
-// followed. Links among the folders on the way need no following: the
-// system goes through them when it names the file.
-bool FollowLinks(const std::string& path, std::string& target, std::string& error)
+// The names of `path` between its slashes, last first, without the empty
+// ones and ".".
+std::vector<std::string> NamesLastFirst(const std::string& path)
+{
+    std::vector<std::string> names;
+    size_t end = path.size();
+    while (end > 0) {
+        const size_t slash = path.rfind('/', end - 1);
+        const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        const std::string name = path.substr(begin, end - begin);
+        if (!name.empty() && name != ".")
+            names.push_back(name);
+        if (slash == std::string::npos)
+            break;
+        end = slash;
+    }
+    return names;
+}
+
+// Where a write to `path` goes: its symbolic links followed as the system
+// follows them, each by the rule of MayFollow, the last one only with
+// `followLast` (a write that may not replace must not go through a link at
+// all). Where no link is met `target` is `path` as it stands; where a name
+// on the way is missing, the rest is left to the system, which fails then.
+bool FollowLinks(const std::string& path, bool followLast, std::string& target, std::string& error)
 {
     target = path;
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    if (path.empty())
+        return true;
+    std::vector<std::string> left = NamesLastFirst(path);
+    std::string walked = path[0] == '/' ? "" : "."; // free of links; "" is the root
+    bool followed = false;
+    int hops = 0;
+    while (!left.empty()) {
+        const std::string name = left.back();
+        left.pop_back();
+        if (name == "..") {
+            const size_t slash = walked.rfind('/');
+            const bool above = walked == "." || walked.compare(slash + 1, std::string::npos, "..") == 0;
+            walked = above ? walked + "/.." : walked.substr(0, slash == std::string::npos ? 0 : slash);
+            continue;
+        }
+        const std::string next = walked + "/" + name;
         struct stat st;
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return true;
-        if (!MayFollow(FolderOf(target), st)) {
+        if (lstat(next.c_str(), &st) != 0) {
+            walked = next;
+            break; // missing: the system says so when the file is named
+        }
+        if (!S_ISLNK(st.st_mode) || (left.empty() && !followLast)) {
+            walked = next;
+            continue;
+        }
+        if (!MayFollow(walked.empty() ? "/" : walked, st)) {
             error = "is a symbolic link of another user in a shared folder (sticky and writable by all), which "
                     "is never followed";
-            if (target != path)
-                error = "leads to " + target + ", which " + error;
+            if (!left.empty())
+                error = "goes through " + next + ", which " + error;
+            else if (next != path && next != "./" + path)
+                error = "leads to " + next + ", which " + error;
+            return false;
+        }
+        if (++hops > kMaxLinks) {
+            error = Describe("cannot follow the symbolic link", ELOOP);
             return false;
         }
         std::string link(PATH_MAX, '\0');
-        const ssize_t n = readlink(target.c_str(), &link[0], link.size());
-        if (n < 0) {
-            error = Describe("cannot read the symbolic link", errno);
+        const ssize_t n = readlink(next.c_str(), &link[0], link.size());
+        if (n <= 0) {
+            error = Describe("cannot read the symbolic link", n < 0 ? errno : ENOENT);
             return false;
         }
         link.resize(size_t(n));
-        target = link[0] == '/' ? link : FolderOf(target) + "/" + link;
+        for (std::string& linked : NamesLastFirst(link))
+            left.push_back(std::move(linked)); // walked before what followed the link
+        if (link[0] == '/')
+            walked = "";
+        followed = true;
     }
-    error = Describe("cannot follow the symbolic link", ELOOP);
-    return false;
+    if (!followed)
+        return true;
+    for (auto name = left.rbegin(); name != left.rend(); ++name)
+        walked += "/" + *name;
+    target = walked.empty() ? "/" : walked;
+    if (path.back() == '/')
+        target += "/";
+    return true;
 }
 
 // Only a regular file, or nothing, may be replaced.
@@ -336,8 +395,8 @@ FileWriteResult Write(const std::string& path, const FilePieces& content, bool r
         error = "the name holds a NUL byte";
         return FileWriteResult::Failed;
     }
-    std::string target = path;
-    if (replace && (!FollowLinks(path, target, error) || !MayReplace(target, error)))
+    std::string target;
+    if (!FollowLinks(path, replace, target, error) || (replace && !MayReplace(target, error)))
         return FileWriteResult::Failed;
     const std::string folder = FolderOf(target);
     Outcome outcome = Outcome::Unsupported;

@@ -18,5 +18,10 @@ void ReturnFreedMemory()
 #ifdef __GLIBC__
     // A fixed threshold ends the raising.
     mallopt(M_MMAP_THRESHOLD, 1 << 17);
+    // One arena for all threads: each further one reserves 64 MiB of
+    // address space, so that on many cores the local search failed under an
+    // address-space limit (ulimit -v) far above what it holds. The search's
+    // threads allocate little: one arena costs it no measurable time.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }

@@ -238,43 +238,52 @@ TEST(AtomicFile, LinkLoopFailsWithAReason)
 // A link in a folder that is sticky and writable by all (/tmp) is followed
 // only when its owner is the user or the folder's owner, as the kernel's
 // fs.protected_symlinks has it, whether or not this system enforces that:
-// another user can plant a link there, and a replacing write must never
-// reach the file it names. Links of another user need root to make.
+// another user can plant a link there, and a write must never reach the
+// file or the folder it names. That holds for a link at OUT, one reached
+// through the user's own link, and a link to a folder on the way to OUT
+// (where a new file must not appear either). Links of another user need
+// root to make.
 TEST(AtomicFile, LinksInSharedFoldersAreFollowedOnlyAsTheKernelAllows)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "making a link owned by another user needs root";
     const uid_t other = 65534, me = geteuid();
+    enum class Reach { Link, ThroughOwnLink, FolderOnTheWay };
     struct Case {
         const char* name;
         mode_t folderMode;
         uid_t folderOwner, linkOwner;
-        bool throughOwnLink; // OUT is the user's own link to the link in the folder
+        Reach reach;
         bool followed;
     };
     const Case cases[] = {
-        {"another user's link in a sticky folder writable by all", 01777, me, other, false, false},
-        {"reached through the user's own link", 01777, me, other, true, false},
-        {"the user's own link there", 01777, me, me, false, true},
-        {"the folder owner's link there", 01777, other, other, false, true},
-        {"another user's link in a folder writable by all, not sticky", 0777, me, other, false, true},
-        {"another user's link in a sticky folder only its owner writes", 01755, me, other, false, true},
+        {"another user's link in a sticky folder writable by all", 01777, me, other, Reach::Link, false},
+        {"reached through the user's own link", 01777, me, other, Reach::ThroughOwnLink, false},
+        {"another user's link to a folder on the way", 01777, me, other, Reach::FolderOnTheWay, false},
+        {"the user's own link there", 01777, me, me, Reach::Link, true},
+        {"the user's own link to a folder on the way", 01777, me, me, Reach::FolderOnTheWay, true},
+        {"the folder owner's link there", 01777, other, other, Reach::Link, true},
+        {"another user's link in a folder writable by all, not sticky", 0777, me, other, Reach::Link, true},
+        {"another user's link in a sticky folder only its owner writes", 01755, me, other, Reach::Link, true},
     };
     for (const Writer& writer : kWriters) {
         for (const Case& c : cases) {
             const std::string what = std::string(writer.name) + ", " + c.name;
             CScratchDir dir;
-            const std::string victim = dir.Write("victim", "secret\n");
+            const std::string real = dir.Path() + "/real";
+            ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+            const std::string victim = dir.Write("real/out.drl", "secret\n");
             ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
             const std::string shared = dir.Path() + "/shared";
             ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
             ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
             ASSERT_EQ(chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
-            const std::string link = shared + "/out.drl";
-            ASSERT_EQ(symlink("../victim", link.c_str()), 0);
+            const bool folder = c.reach == Reach::FolderOnTheWay;
+            const std::string link = shared + (folder ? "/sub" : "/out.drl");
+            ASSERT_EQ(symlink(folder ? "../real" : "../real/out.drl", link.c_str()), 0);
             ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
-            std::string out = link;
-            if (c.throughOwnLink) {
+            std::string out = folder ? link + "/out.drl" : link;
+            if (c.reach == Reach::ThroughOwnLink) {
                 out = dir.Path() + "/own.drl";
                 ASSERT_EQ(symlink("shared/out.drl", out.c_str()), 0);
             }
@@ -289,8 +298,17 @@ TEST(AtomicFile, LinksInSharedFoldersAreFollowedOnlyAsTheKernelAllows)
                 EXPECT_EQ(ReadWholeFile(victim), "secret\n") << what;
                 EXPECT_EQ(ModeOf(victim), mode_t(0600)) << what;
             }
+            if (folder) {
+                const FileWriteResult made = writer.write(link + "/new.drl", "new\n", false, error);
+                EXPECT_EQ(made, c.followed ? FileWriteResult::Written : FileWriteResult::Failed)
+                    << what << ": " << error;
+            }
+            const std::vector<std::string> inReal = folder && c.followed
+                                                        ? std::vector<std::string>{"new.drl", "out.drl"}
+                                                        : std::vector<std::string>{"out.drl"};
+            EXPECT_EQ(FolderNames(real), inReal) << what;
             EXPECT_TRUE(std::filesystem::is_symlink(FsPath(link))) << what;
-            EXPECT_EQ(FolderNames(shared), std::vector<std::string>{"out.drl"}) << what;
+            EXPECT_EQ(FolderNames(shared), std::vector<std::string>{folder ? "sub" : "out.drl"}) << what;
         }
     }
 }

@@ -228,7 +228,7 @@ const std::vector<RefusalCase> kRefusals = {
     {"junk after a hit", Lines({"T1", "X1Y2Z3"}), 2, "unexpected Z"},
     {"a repeat in route mode", Lines({"T1", "G00X1", "R2X1"}), 3, "repeat in route mode"},
     {"a huge repeat", Lines({"T1", "X1", "R99999X1"}), 3, "whole number after R"},
-    {"repeats too many for the file", Lines({"T1", "X1", "R65535X1", "R65535X1"}), 4, "expand to more holes"},
+    {"repeats too many for the file", Lines({"T1", "X1", "R65535X1", "R65535X1"}), 4, "expand to more holes than a file of this size can mean (at most 65536 and 4 a byte of the file: 65632 here)"},
     {"a number too long", Lines({"T1", "X1234567890123456789"}), 2, "too long"},
     {"a slot without its end", Lines({"T1", "X1Y1", "G85"}), 3, "slot without its end"},
     {"a slot whose end is its start", Lines({"T1", "X1Y1G85"}), 2, "slot without its end"},

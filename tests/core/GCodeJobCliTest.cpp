@@ -222,11 +222,33 @@ TEST(GCodeReach, PositionsBeyondTenMetresAreRefused)
     EXPECT_NE(run.err.find("board.drl: line 7: a position at X99999999999.9 Y0 mm on the machine lies beyond 10 m"),
               std::string::npos)
         << run.err;
+    // Placed by the options: the reach counts where the hole ends up.
     dir.Write("board.drl", "M48\nMETRIC\nT1C0.8\n%\nT1\nX5.0Y5.0\nM30\n");
-    run = Gcode(dir, {"--offset", "9999,0"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("line 6: a position at X10004 Y5 mm"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/out.nc"));
+    const struct {
+        std::vector<std::string> options;
+        const char* beyond; // the position refused, or null where it is within reach
+    } placements[] = {
+        {{"--offset", "9999,0"}, "X10004 Y5"},   {{"--offset", "0,9999"}, "X5 Y10004"},
+        {{"--offset", "0,-9999"}, nullptr},      {{"--mirror-x", "9999"}, "X19993 Y5"},
+        {{"--mirror-x", "-5000"}, "X-10005 Y5"}, {{"--mirror-x", "5000", "--offset", "5000,0"}, "X14995 Y5"},
+        {{"--mirror-x", "4999"}, nullptr},       {{"--mirror-x", "5000", "--offset", "-5000,0"}, nullptr},
+    };
+    for (const auto& p : placements) {
+        std::filesystem::remove(dir.Path() + "/out.nc");
+        run = Gcode(dir, p.options);
+        std::string what;
+        for (const std::string& o : p.options)
+            what += o + " ";
+        if (!p.beyond) {
+            EXPECT_EQ(run.status, 0) << what << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_NE(run.err.find(std::string("board.drl: line 6: a position at ") + p.beyond + " mm on the machine"),
+                  std::string::npos)
+            << what << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/out.nc")) << what;
+    }
 }
 
 TEST(GCodeCutters, RefusesWhatCannotWork)

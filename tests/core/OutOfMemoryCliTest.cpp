@@ -29,7 +29,7 @@ namespace {
 // 160,000 random holes in 64 tools: a few MB to read, some tens of MB to
 // work on. Where no memory is left for the greedy pass's index, the pass
 // takes its plain way, n * n / 2 steps a tool, which small tools keep short.
-std::string WriteInput(const CScratchDir& dir)
+[[maybe_unused]] std::string WriteInput(const CScratchDir& dir)
 {
     std::mt19937 random(5);
     CDrillData job;
@@ -67,6 +67,7 @@ TEST(OutOfMemoryCli, EveryCommandFailsCleanlyOrWorksWhole)
         {{"info", "--greedy"}, nullptr, true},
         {{"info", "--as-window", "--optimize"}, nullptr, true},
         {{"render", "--optimize", "--greedy", "-o", "out.png"}, "out.png", true},
+        {{"render", "--size", "8192x8192", "-o", "out.png"}, "out.png", true}, // a picture of 256 MiB
         {{"optimize", "--greedy", "-o", "out.drl"}, "out.drl", true},
         {{"optimize", "--improve=0.2", "-o", "out.drl"}, "out.drl", false},
         {{"gcode", "--greedy", "-o", "out.ngc"}, "out.ngc", true},

@@ -379,6 +379,29 @@ TEST(RenderFileReading, SelectionByToolAndHole)
     }
 }
 
+// Holes drawn again on the same positions change nothing: the picture of
+// each hole three times over is that of each once (the path between the
+// copies has no length). A hole drawn again
+// after another tool's disc (in another colour) over it paints it again:
+// T1's disc of 1 mm over T2's of 0.5 mm, selected, hides it.
+TEST(RenderFileReading, HolesDrawnAgainChangeOnlyWhatCameBetween)
+{
+    CScratchDir dir;
+    const std::string header = "M48\nMETRIC\nT1C1.0\nT2C0.5\n%\n";
+    const std::string a = "X0.0Y0.0\n", b = "X20.0Y0.0\n";
+    const DecodedPng once = RenderBoard(dir, header + "T1\n" + a + b + "M30\n");
+    const DecodedPng thrice = RenderBoard(dir, header + "T1\n" + a + a + a + b + b + b + "M30\n");
+    ASSERT_TRUE(once.ok && thrice.ok);
+    EXPECT_EQ(FirstDifference(once, thrice), -1);
+
+    const std::string between = header + "T1\nX0.0Y0.0\nX20.0Y0.0\nT2\nX0.0Y0.0\n";
+    const DecodedPng shown = RenderBoard(dir, between + "M30\n", {"--tool", "T2"});
+    const DecodedPng hidden = RenderBoard(dir, between + "T1\nX0.0Y0.0\nM30\n", {"--tool", "T2"});
+    ASSERT_TRUE(shown.ok && hidden.ok);
+    EXPECT_GT(CountColor(shown, kPictureSelectedTool, 0, 0, shown.width / 2, shown.height), 50);
+    EXPECT_EQ(CountColor(hidden, kPictureSelectedTool, 0, 0, hidden.width / 2, hidden.height), 0);
+}
+
 // --optimize draws the order optimize writes: the picture of IN with it is
 // that of OUT in its own order.
 TEST(RenderFileReading, OptimizeDrawsTheOrderOptimizeWrites)
