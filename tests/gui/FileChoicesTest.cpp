@@ -342,8 +342,9 @@ TEST_P(SaveOptimized, WritesTheInputsHolesInTheWindowsOrder)
     ASSERT_TRUE(input.m_bRead && saved.m_bRead) << input.m_strError << saved.m_strError;
     std::string difference;
     EXPECT_TRUE(SameHolesAnyOrder(input, saved, difference)) << difference;
-    if (!c.bOptimize)
+    if (!c.bOptimize) {
         EXPECT_EQ(saved.m_holes, input.m_holes);
+    }
 
     CDrillData readBack;
     ReadAs(C(out), c.bReadAsStated, readBack);
