@@ -5,7 +5,8 @@
 // which joins the pieces, stays as it is. Moves: Lin-Kernighan chains of
 // sequential 3-opt steps among each point's candidate neighbours; then kicks.
 // Also the deadline that ends it early. The rounds that cut the job into
-// sections and drive this engine are Improve.cpp's.
+// sections and drive this engine are Improve.cpp's (their pieces in
+// SearchPlan.h).
 //
 // Costs: about 30 bytes a node besides its candidates, 4 bytes each; a move
 // reverses at most half of the section.
