@@ -79,7 +79,8 @@ bool WaitForHandler(pid_t pid, bool catches)
 // log, and interrupts it once a progress line shows that the search has made
 // the path shorter: a fixed wait may end before the first round is done on a
 // slow or busy machine (the sanitizer build). Standard error is in `log`
-// afterwards; false when no such line came within 120 s.
+// afterwards; false when no such line came within 500 s (a loaded machine
+// running the sanitizer build takes over a minute; CTest stops a test at 600).
 bool InterruptOnceImproved(const CScratchDir& dir, std::vector<std::string> args, ProcessResult& run, std::string& log)
 {
     const std::string logPath = dir.Path() + "/err.log";
@@ -89,7 +90,7 @@ bool InterruptOnceImproved(const CScratchDir& dir, std::vector<std::string> args
     setenv("PERTOLAN_TEST_LOG", logPath.c_str(), 1);
     bool improved = false;
     run = RunProgram(argv, [&](pid_t pid) {
-        const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(500);
         while (!improved && Clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             improved = ReadWholeFile(logPath).find("travel -") != std::string::npos;
