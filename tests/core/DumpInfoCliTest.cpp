@@ -94,9 +94,11 @@ TEST(DumpInfoCli, InfoToolTravelAddsUpToTheTotalOnEveryCorpusFile)
 {
     for (const std::string& path : CorpusFiles()) {
         for (const bool optimize : {false, true}) {
-            std::vector<std::string> argv = {CLI_PATH, "info", path};
+            // --greedy in both: without it info searches for its figure of
+            // the optimized travel, which neither table needs.
+            std::vector<std::string> argv = {CLI_PATH, "info", path, "--greedy"};
             if (optimize)
-                argv.insert(argv.end(), {"--optimize", "--greedy"});
+                argv.push_back("--optimize");
             const ProcessResult run = RunProgram(argv);
             if (run.status != 0)
                 continue; // refused by the reading: ReadingCliTest
